@@ -1,0 +1,53 @@
+#pragma once
+// Files and folders. Paths use '/'.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtl {
+
+constexpr char PathDelim = '/';
+
+// The host folder: the folder named by ZENDRO_HOME when set, else the folder
+// of the running executable; SetHostFolder replaces both (tests, settings).
+// Always ends with '/'.
+std::string HostFolder();
+void SetHostFolder(std::string folder);  // "" restores the default rule
+
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// Creates the folder and its parents; false when it cannot.
+bool ForceDirectories(const std::string& path);
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+std::string ExcludeTrailingPathDelimiter(std::string_view path);
+std::string ExtractFilePath(std::string_view path);   // with trailing '/'
+std::string ExtractFileDir(std::string_view path);    // without trailing '/'
+std::string ExtractFileName(std::string_view path);
+std::string ExtractFileExt(std::string_view path);    // ".xml"
+std::string ChangeFileExt(std::string_view path, std::string_view ext);
+// Converts the Parts' '\' separators to '/'.
+std::string NormalizePath(std::string_view path);
+
+// Finds `path` ignoring the letter case of its last component (and of each
+// folder on the way, as Windows would). Returns the path as it exists on disk,
+// or "" when nothing matches. An exact match wins.
+std::string FindFileCaseInsensitive(const std::string& path);
+
+// Whole-file I/O. ReadFileBytes raises EFOpenError when the file cannot be read.
+std::string ReadFileBytes(const std::string& path);
+// Writes to a temporary name in the same folder, then renames: a reader never
+// sees half a file. Raises EInOutError on failure.
+void WriteFileBytes(const std::string& path, std::string_view data);
+
+// Files matching a mask ("*.xsd", "nfe_v*.xsd") in a folder, names only, sorted.
+std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask);
+bool MatchesMask(std::string_view name, std::string_view mask);  // '*' and '?', case-insensitive
+
+// A fresh temporary folder (tests, spools); removed by the caller.
+std::string MakeTempFolder(std::string_view prefix);
+
+}  // namespace rtl
