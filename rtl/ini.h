@@ -23,7 +23,7 @@ public:
   void SetText(std::string_view utf8Text);
   std::string GetText() const;  // lines joined with CR LF, a CR LF after the last
   void SetStrings(const std::vector<std::string>& lines);
-  std::vector<std::string> GetStrings() const { return lines_; }
+  std::vector<std::string> GetStrings() const;
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   int ReadInteger(std::string_view section, std::string_view key, int def) const;
@@ -55,7 +55,11 @@ private:
 
   std::string fileName_;
   TextEncoding encoding_ = TextEncoding::Utf8;
-  std::vector<std::string> lines_;  // UTF-8
+  struct Line {
+    std::string text;        // UTF-8
+    std::string eol = "\r\n";  // the line's own ending, kept as read
+  };
+  std::vector<Line> lines_;
 };
 
 // TIniFile: the same, writing the file at every Write/Erase/Delete.
