@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "rtl/datetime.h"
+#include "rtl/exception.h"
+
+using namespace rtl;
+
+TEST(DateTime, EncodeDecodeAtMillisecondEdges) {
+  EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);
+  EXPECT_DOUBLE_EQ(EncodeDate(1900, 1, 1), 2.0);
+  EXPECT_DOUBLE_EQ(EncodeDate(2019, 2, 17), 43513.0);
+  TDateTime t = EncodeDateTime(2024, 2, 29, 10, 15, 0, 0);
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", t), "2024-02-29T10:15:00");
+  // a value a hair below 10:15:00 (accumulated arithmetic) still reads 10:15:00
+  EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", t - 1e-10), "10:15:00.000");
+  EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", EncodeDateTime(2020, 1, 1, 23, 59, 59, 999)), "23:59:59.999");
+  // rounding up past midnight carries into the next day
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn:ss", EncodeDate(2020, 1, 2) - 1e-10), "02/01/2020 00:00:00");
+  auto p = DecodeDateTime(EncodeDateTime(2000, 12, 31, 1, 2, 3, 4));
+  EXPECT_EQ(p.year, 2000);
+  EXPECT_EQ(p.month, 12);
+  EXPECT_EQ(p.day, 31);
+  EXPECT_EQ(p.hour, 1);
+  EXPECT_EQ(p.minute, 2);
+  EXPECT_EQ(p.second, 3);
+  EXPECT_EQ(p.msec, 4);
+  EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 27)), 1);  // Sunday
+  EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
+  EXPECT_THROW(EncodeTime(24, 0, 0), EConvertError);
+}
+
+TEST(DateTime, ZeroDateAndMasks) {
+  EXPECT_EQ(FormatDateTime("dd/mm/yyyy", 0), "30/12/1899");
+  EXPECT_EQ(DateTimeToStr(EncodeDate(2021, 3, 4)), "04/03/2021");
+  EXPECT_EQ(DateTimeToStr(EncodeDateTime(2021, 3, 4, 5, 6, 7)), "04/03/2021 05:06:07");
+  TDateTime t = EncodeDateTime(2021, 3, 4, 5, 6, 7);
+  EXPECT_EQ(FormatDateTime("hh:mm", t), "05:06");    // mm after hh is minutes
+  EXPECT_EQ(FormatDateTime("yymm", t), "2103");
+  EXPECT_EQ(FormatDateTime("d/m/yy", t), "4/3/21");
+  EXPECT_EQ(FormatDateTime("mmmm", t), "março");
+}
+
+TEST(DateTime, MonthArithmeticAndParsing) {
+  EXPECT_EQ(DateToStr(IncMonth(EncodeDate(2024, 1, 31), 1)), "29/02/2024");
+  EXPECT_EQ(DateToStr(IncMonth(EncodeDate(2024, 3, 31), -13)), "28/02/2023");
+  EXPECT_EQ(DateToStr(EndOfTheMonth(EncodeDate(2023, 2, 10))), "28/02/2023");
+  EXPECT_EQ(DateToStr(StartOfTheMonth(EncodeDate(2023, 2, 10))), "01/02/2023");
+  EXPECT_EQ(DaysBetween(EncodeDate(2024, 1, 1), EncodeDate(2023, 1, 1)), 365);
+  EXPECT_EQ(FormatDateTime("hh:nn:ss", IncSecond(EncodeDateTime(2020, 1, 1, 23, 59, 59), 2)), "00:00:01");
+  EXPECT_DOUBLE_EQ(StrToDate("05/06/2021"), EncodeDate(2021, 6, 5));
+  EXPECT_DOUBLE_EQ(StrToDateTime("05/06/2021 10:11"), EncodeDateTime(2021, 6, 5, 10, 11, 0));
+  EXPECT_THROW(StrToDate("31/02/2021"), EConvertError);
+  EXPECT_THROW(StrToDate("2021-06-05"), EConvertError);
+  EXPECT_EQ(DateTimeToUnix(EncodeDate(1970, 1, 2)), 86400);
+  EXPECT_DOUBLE_EQ(UnixToDateTime(0), EncodeDate(1970, 1, 1));
+}
+
+TEST(ClockTest, InjectedClockIsWhatNowReads) {
+  TDateTime fixed = EncodeDateTime(2018, 11, 4, 12, 0, 0);
+  {
+    ScopedClock scoped(std::make_shared<FixedClock>(fixed, -120));
+    EXPECT_DOUBLE_EQ(Now(), fixed);
+    EXPECT_DOUBLE_EQ(Date(), EncodeDate(2018, 11, 4));
+    EXPECT_EQ(GetClock().LocalOffsetMinutes(Now()), -120);
+    EXPECT_EQ(FormatDateTime("hh:nn", GetClock().NowUtc()), "14:00");
+  }
+  EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
+}
