@@ -19,10 +19,13 @@ private:
 };
 
 // Declares an exception class `Name` deriving from `Base` with its ClassName.
+// `Base` may be a qualified name (rtl::Exception).
 #define RTL_DECLARE_EXCEPTION(Name, Base)                                     \
   class Name : public Base {                                                  \
+    using BaseException_ = Base;                                              \
+                                                                              \
   public:                                                                     \
-    using Base::Base;                                                         \
+    using BaseException_::BaseException_;                                     \
     const char* ClassName() const noexcept override { return #Name; }         \
   }
 
