@@ -1,0 +1,44 @@
+#include "dfe/dfe_ssl_util.h"
+
+#include <openssl/crypto.h>
+
+#include "rtl/text.h"
+
+namespace dfe {
+
+std::string XorScramble(std::string_view texto, std::string_view chave) {
+  std::string r(texto);
+  if (chave.empty()) return r;
+  for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<char>(r[i] ^ chave[i % chave.size()]);
+  return r;
+}
+
+bool XmlEhUTF8(std::string_view xml) {
+  const std::string inicio = rtl::LowerCase(xml.substr(0, 50));
+  if (inicio.find("<?xml") == std::string::npos) return false;
+  return inicio.find("encoding=\"utf-8\"") != std::string::npos ||
+         inicio.find("encoding='utf-8'") != std::string::npos;
+}
+
+std::string ObtemDeclaracaoXML(std::string_view xml) {
+  size_t b = 0;
+  while (b < xml.size() && static_cast<unsigned char>(xml[b]) <= ' ') ++b;
+  if (xml.substr(b, 5) != "<?xml") return {};
+  const size_t e = xml.find("?>", b);
+  if (e == std::string_view::npos) return {};
+  return std::string(xml.substr(b, e + 2 - b));
+}
+
+std::string RemoverDeclaracaoXML(std::string_view xml) {
+  const std::string decl = ObtemDeclaracaoXML(xml);
+  if (decl.empty()) return std::string(xml);
+  const size_t p = xml.find(decl);
+  return std::string(xml.substr(0, p)) + std::string(xml.substr(p + decl.size()));
+}
+
+void LimparSegredo(std::string& s) {
+  if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
+  s.clear();
+}
+
+}  // namespace dfe
