@@ -1,0 +1,73 @@
+#include "nfe/model/signature.h"
+
+#include "foundation/gerador.h"
+
+namespace nfe {
+
+namespace {
+
+constexpr const char* kXmlDsig = "http://www.w3.org/2000/09/xmldsig#";
+constexpr const char* kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+constexpr const char* kRsaSha1 = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
+constexpr const char* kEnveloped = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
+constexpr const char* kSha1 = "http://www.w3.org/2000/09/xmldsig#sha1";
+
+std::string ComAlgoritmo(const char* tag, const char* algoritmo) {
+  return std::string(tag) + " Algorithm=\"" + algoritmo + "\"/";
+}
+
+}  // namespace
+
+TSignature::TSignature() : gerador_(std::make_unique<foundation::TGerador>()) {}
+TSignature::~TSignature() = default;
+
+TSignature::TSignature(const TSignature& o)
+    : URI(o.URI),
+      DigestValue(o.DigestValue),
+      SignatureValue(o.SignatureValue),
+      X509Certificate(o.X509Certificate),
+      gerador_(std::make_unique<foundation::TGerador>()) {}
+
+TSignature& TSignature::operator=(const TSignature& o) {
+  URI = o.URI;
+  DigestValue = o.DigestValue;
+  SignatureValue = o.SignatureValue;
+  X509Certificate = o.X509Certificate;
+  return *this;
+}
+
+bool TSignature::GerarXML() {
+  using foundation::fcTexto;
+  auto& g = *gerador_;
+  g.ArquivoFormatoXML.clear();
+  g.Opcoes.TagVaziaNoFormatoResumido = false;
+  // Self-closing tags written as groups must not push the indentation further.
+  g.IgnorarNaIdentacao = std::string("|Reference URI|SignatureMethod|Transform Algorithm=\"") +
+                         "http://www.w3.org/TR/" + "|/Transforms|/Reference|";
+
+  g.GerarGrupo(std::string("Signature xmlns=\"") + kXmlDsig + "\"", "XS01");
+  g.GerarGrupo("SignedInfo", "XS02");
+  g.GerarGrupo(ComAlgoritmo("CanonicalizationMethod", kC14N), "XS03");
+  g.GerarGrupo(ComAlgoritmo("SignatureMethod", kRsaSha1), "XS05");
+  g.GerarGrupo("Reference URI=\"#NFe" + URI + "\"", "XS07");
+  g.GerarGrupo("Transforms", "XS10");
+  g.GerarGrupo(ComAlgoritmo("Transform", kEnveloped), "SX12");
+  g.GerarGrupo(ComAlgoritmo("Transform", kC14N), "SX12");
+  g.GerarGrupo("/Transforms");
+  g.GerarGrupo(ComAlgoritmo("DigestMethod", kSha1), "XS15");
+  g.GerarCampo(fcTexto, "XS17", "DigestValue", 0, 999, 1, DigestValue, "Digest Value", false);
+  g.GerarGrupo("/Reference");
+  g.GerarGrupo("/SignedInfo");
+  g.GerarCampo(fcTexto, "XS18", "SignatureValue", 0, 999, 1, SignatureValue, "Signature Value",
+               false);
+  g.GerarGrupo("KeyInfo", "XS19");
+  g.GerarGrupo("X509Data", "XS20");
+  g.GerarCampo(fcTexto, "XS21", "X509Certificate", 0, 999, 1, X509Certificate,
+               "X509 Certificate", false);
+  g.GerarGrupo("/X509Data");
+  g.GerarGrupo("/KeyInfo");
+  g.GerarGrupo("/Signature");
+  return g.ListaDeAlertas.Count() == 0;
+}
+
+}  // namespace nfe
