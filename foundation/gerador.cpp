@@ -1,0 +1,680 @@
+#include "foundation/gerador.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "foundation/cpf_cnpj.h"
+#include "rtl/datetime.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace foundation {
+
+namespace {
+
+constexpr std::string_view kNenhumValor = "Nenhum valor informado";
+constexpr std::string_view kTamanhoMenor = "Tamanho menor que o mínimo permitido";
+constexpr std::string_view kTamanhoMaior = "Tamanho maior que o máximo permitido";
+constexpr std::string_view kConteudoInvalido = "Conteúdo inválido";
+constexpr std::string_view kCasasDecimais = "Numero máximo de casas decimais permitidas ";
+// The slot marker of the TXT layout (the diaeresis, U+00A8).
+constexpr std::string_view kMarcaCampo = "\xC2\xA8";
+
+std::string_view TrimView(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  size_t e = s.size();
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+bool IsBlank(std::string_view s) { return TrimView(s).empty(); }
+
+// Length of the well-formed UTF-8 sequence at s[i] that XML 1.0 allows, or 0
+// when the bytes there are malformed or the character is U+FFFE / U+FFFF.
+size_t SequenciaValida(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  const size_t resto = s.size() - i;
+  const auto cont = [&](size_t k) { return (b(k) & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) return resto >= 2 && cont(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (resto < 3 || !cont(i + 1) || !cont(i + 2)) return 0;
+    if (c == 0xE0 && b(i + 1) < 0xA0) return 0;                   // overlong
+    if (c == 0xED && b(i + 1) > 0x9F) return 0;                   // surrogates
+    if (c == 0xEF && b(i + 1) == 0xBF && b(i + 2) >= 0xBE) return 0;  // U+FFFE, U+FFFF
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (resto < 4 || !cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
+    if (c == 0xF0 && b(i + 1) < 0x90) return 0;
+    if (c == 0xF4 && b(i + 1) > 0x8F) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+// Appends s to out, every character that XML 1.0 forbids (controls other
+// than tab, LF and CR, U+FFFE, U+FFFF, malformed UTF-8 bytes) as a blank.
+void AcrescentarSemProibidos(std::string& out, std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out.push_back(c < 0x20 && c != 9 && c != 10 && c != 13 ? ' ' : static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    const size_t n = SequenciaValida(s, i);
+    if (n == 0) {
+      out.push_back(' ');
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+}
+
+bool TemProibidos(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if (c < 0x20 && c != 9 && c != 10 && c != 13) return true;
+      ++i;
+      continue;
+    }
+    const size_t n = SequenciaValida(s, i);
+    if (n == 0) return true;
+    i += n;
+  }
+  return false;
+}
+
+void Dois(std::string& out, int v) {
+  if (v < 0) v = 0;
+  if (v >= 100) {
+    out += rtl::IntToStr(v);
+    return;
+  }
+  out.push_back(static_cast<char>('0' + v / 10));
+  out.push_back(static_cast<char>('0' + v % 10));
+}
+
+void Quatro(std::string& out, int v) {
+  if (v < 0 || v > 9999) {
+    out += rtl::IntToStr(v);
+    return;
+  }
+  out.push_back(static_cast<char>('0' + v / 1000));
+  out.push_back(static_cast<char>('0' + v / 100 % 10));
+  out.push_back(static_cast<char>('0' + v / 10 % 10));
+  out.push_back(static_cast<char>('0' + v % 10));
+}
+
+bool DataZero(const rtl::DateTimeParts& p) {
+  return p.year == 1899 && p.month == 12 && p.day == 30;
+}
+
+void PreencherZerosAEsquerda(std::string& texto, int minimo) {
+  if (rtl::Utf8Length(texto) < minimo) texto = rtl::FillLeftToWidth(texto, minimo, '0');
+}
+
+const std::string& MascaraDecimal(int n) {
+  static const std::string m2 = "0.00", m3 = "0.000", m4 = "0.0000", m6 = "0.000000",
+                           m10 = "0.0000000000";
+  switch (n) {
+    case 3: return m3;
+    case 4: return m4;
+    case 6: return m6;
+    case 10: return m10;
+    default: return m2;
+  }
+}
+
+int CasasDecimais(TFormatoCampo tipo) {
+  switch (tipo) {
+    case fcDecimal3: return 3;
+    case fcDecimal4: return 4;
+    case fcDecimal6: return 6;
+    case fcDecimal10: return 10;
+    default: return 2;
+  }
+}
+
+// "|" + TAG contains "|" + item.
+bool BarraTagContemItem(std::string_view tag, std::string_view item) {
+  if (tag.starts_with(item)) return true;
+  for (size_t i = tag.find('|'); i != std::string_view::npos; i = tag.find('|', i + 1)) {
+    if (tag.substr(i + 1).starts_with(item)) return true;
+  }
+  return false;
+}
+
+void SubstituirPrimeiro(std::string& s, std::string_view de, std::string_view para) {
+  const size_t p = s.find(de);
+  if (p != std::string::npos) s.replace(p, de.size(), para);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::string PrepararTextoXML(bool RetirarEspacos, std::string_view Texto, bool RetirarAcentos,
+                             bool SubstituirQuebras, std::string_view Separador) {
+  std::string base;
+  if (RetirarAcentos) {
+    base = rtl::StripAccents(Texto);
+  } else {
+    base.assign(Texto);
+  }
+  std::string limpo;
+  limpo.reserve(base.size());
+  AcrescentarSemProibidos(limpo, base);
+  // A blank text stays blank through escaping and collapsing, its line
+  // breaks are not replaced, and trimming empties it.
+  if (IsBlank(limpo)) return {};
+
+  std::string out;
+  out.reserve(limpo.size() + limpo.size() / 8 + 8);
+  bool ultimoEspaco = false;  // last character written was a blank of the text
+  for (size_t i = 0; i < limpo.size(); ++i) {
+    const char c = limpo[i];
+    if (c == ' ') {
+      if (RetirarEspacos && ultimoEspaco) continue;
+      out.push_back(' ');
+      ultimoEspaco = true;
+      continue;
+    }
+    ultimoEspaco = false;
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '\r':
+        if (SubstituirQuebras) {
+          if (i + 1 < limpo.size() && limpo[i + 1] == '\n') ++i;
+          out += Separador;
+        } else {
+          out.push_back(c);
+        }
+        break;
+      case '\n':
+        if (SubstituirQuebras) {
+          out += Separador;
+        } else {
+          out.push_back(c);
+        }
+        break;
+      default: out.push_back(c);
+    }
+  }
+  const std::string_view t = TrimView(out);
+  if (t.size() == out.size()) return out;
+  return std::string(t);
+}
+
+bool TGerador::ContemPrefixoDaLista(std::string_view TAG, std::string_view Lista) {
+  std::string_view s = Lista;
+  while (!s.empty()) {
+    s.remove_prefix(1);
+    const size_t barra = s.find('|');
+    const std::string_view item = s.substr(0, barra);
+    if (!item.empty() && BarraTagContemItem(TAG, item)) return true;
+    if (barra == std::string_view::npos) break;
+    s.remove_prefix(barra);
+  }
+  return false;
+}
+
+void TGerador::Identar() {
+  if (!Opcoes.IdentarXML) return;
+  const int n = Opcoes.TamanhoIdentacao * Opcoes.NivelIdentacao;
+  if (n > 0) ArquivoFormatoXML.append(static_cast<size_t>(n), ' ');
+}
+
+void TGerador::FimDeLinha() {
+  if (Opcoes.IdentarXML) ArquivoFormatoXML += "\r\n";
+}
+
+void TGerador::AdicionarTexto(std::string_view Texto) {
+  if (TemProibidos(Texto)) {
+    AcrescentarSemProibidos(ArquivoFormatoXML, Texto);
+  } else {
+    ArquivoFormatoXML.append(Texto);
+  }
+}
+
+void TGerador::GerarAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,
+                           std::string_view Alerta) {
+  if (IsBlank(Alerta)) return;
+  std::string s = Opcoes.FormatoAlerta;
+  s = rtl::StringReplace(s, "%TAGNIVEL%", CaminhoTag);
+  s = rtl::StringReplace(s, "%TAG%", TAG);
+  s = rtl::StringReplace(s, "%ID%", ID);
+  s = rtl::StringReplace(s, "%MSG%", Alerta);
+  s = rtl::StringReplace(s, "%DESCRICAO%", TrimView(Descricao));
+  ListaDeAlertas.Add(std::move(s));
+}
+
+void TGerador::GerarGrupo(std::string_view TAG, std::string_view ID, bool MudaNivel) {
+  SelecionarLinhasTXT(ID);
+  if (LayoutArquivoTXT.Count() > 0 &&
+      (TAG.find("=\"") != std::string_view::npos || TAG.find("= \"") != std::string_view::npos)) {
+    const std::string valor = rtl::TextBetween(TAG, "\"", "\"");
+    const std::string nome = rtl::TextBetween(TAG, " ", "=");
+    PreencherCampoTXT(nome, valor);
+  }
+
+  const bool fechamento = !TAG.empty() && TAG[0] == '/';
+  if (!ContemPrefixoDaLista(TAG, IgnorarNoCaminho)) {
+    if (!fechamento) {
+      CaminhoTag.push_back('<');
+      CaminhoTag.append(TAG);
+      CaminhoTag.push_back('>');
+    } else {
+      const std::string_view nome = TAG.substr(1);
+      if (nome.starts_with("det")) {
+        const size_t p = CaminhoTag.find("<det");
+        if (p == std::string::npos) {
+          CaminhoTag.clear();
+        } else {
+          CaminhoTag.resize(p);
+        }
+      } else {
+        std::string marca;
+        marca.reserve(nome.size() + 2);
+        marca.push_back('<');
+        marca.append(nome);
+        marca.push_back('>');
+        const size_t p = CaminhoTag.find(marca);
+        if (p != std::string::npos) CaminhoTag.erase(p, marca.size());
+      }
+    }
+  }
+
+  if (MudaNivel && fechamento) --Opcoes.NivelIdentacao;
+  if (ContemPrefixoDaLista(TAG, IgnorarNaIdentacao)) --Opcoes.NivelIdentacao;
+
+  Identar();
+  ArquivoFormatoXML.push_back('<');
+  ArquivoFormatoXML.append(TAG);
+  ArquivoFormatoXML.push_back('>');
+  FimDeLinha();
+
+  if (MudaNivel && !fechamento) ++Opcoes.NivelIdentacao;
+}
+
+void TGerador::EscreverConteudo(std::string_view texto, bool preparar) {
+  if (!preparar) {
+    AdicionarTexto(texto);
+    return;
+  }
+  // Plain printable ASCII with nothing to escape, collapse or trim goes out as it is.
+  bool simples = !texto.empty() && texto.front() != ' ' && texto.back() != ' ';
+  if (simples) {
+    char anterior = 0;
+    for (char c : texto) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u > 0x7E || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' ||
+          (c == ' ' && anterior == ' ' && Opcoes.RetirarEspacos)) {
+        simples = false;
+        break;
+      }
+      anterior = c;
+    }
+  }
+  if (simples) {
+    ArquivoFormatoXML.append(texto);
+  } else {
+    ArquivoFormatoXML += foundation::PrepararTextoXML(Opcoes.RetirarEspacos, texto,
+                                                      Opcoes.RetirarAcentos, true, ";");
+  }
+}
+
+void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_view TAG_,
+                          int16_t Min, int16_t Max, int16_t Obrigatoriedade,
+                          const TValorCampo& Valor, std::string_view Descricao,
+                          bool PrepararTexto, std::string_view Atributo_) {
+  const std::string_view ID = TrimView(ID_);
+  const std::string_view TAG = TrimView(TAG_);
+  const std::string_view Atributo = TrimView(Atributo_);
+  int minimo = Min;
+  int maximo = Max;
+  std::string texto;
+  bool vazio = false;
+
+  const auto textoDoValor = [&]() -> std::string {
+    if (const std::string* t = Valor.Texto()) return *t;
+    return Valor.AsString();
+  };
+  const auto alertaConversao = [&]() {
+    std::string msg(kConteudoInvalido);
+    msg += " [";
+    msg += Valor.AsString();
+    msg += "]";
+    GerarAlerta(ID, TAG, Descricao, msg);
+  };
+
+  switch (Tipo) {
+    case fcInteiro: {
+      int64_t n = 0;
+      if (!Valor.TryAsInt64(n)) {
+        n = 0;
+        alertaConversao();
+      }
+      texto = rtl::IntToStr(n);
+      vazio = n == 0 && Obrigatoriedade == 0;
+      PreencherZerosAEsquerda(texto, minimo);
+      break;
+    }
+    case fcData:
+    case fcDataHora:
+    case fcHora:
+    case fcDataCompacta:
+    case fcHoraCompacta:
+    case fcDataBR: {
+      const rtl::DateTimeParts p = rtl::DecodeDateTime(Valor.AsDateTime());
+      texto.reserve(19);
+      switch (Tipo) {
+        case fcData:
+        case fcDataCompacta:
+          Quatro(texto, p.year);
+          if (Tipo == fcData) texto.push_back('-');
+          Dois(texto, p.month);
+          if (Tipo == fcData) texto.push_back('-');
+          Dois(texto, p.day);
+          vazio = DataZero(p);
+          break;
+        case fcDataHora:
+          Quatro(texto, p.year);
+          texto.push_back('-');
+          Dois(texto, p.month);
+          texto.push_back('-');
+          Dois(texto, p.day);
+          texto.push_back('T');
+          Dois(texto, p.hour);
+          texto.push_back(':');
+          Dois(texto, p.minute);
+          texto.push_back(':');
+          Dois(texto, p.second);
+          vazio = DataZero(p);
+          break;
+        case fcHora:
+        case fcHoraCompacta:
+          Dois(texto, p.hour);
+          if (Tipo == fcHora) texto.push_back(':');
+          Dois(texto, p.minute);
+          if (Tipo == fcHora) texto.push_back(':');
+          Dois(texto, p.second);
+          vazio = p.hour == 0 && p.minute == 0 && p.second == 0;
+          break;
+        default:  // fcDataBR
+          Dois(texto, p.day);
+          texto.push_back('/');
+          Dois(texto, p.month);
+          texto.push_back('/');
+          Quatro(texto, p.year);
+          vazio = DataZero(p);
+          break;
+      }
+      break;
+    }
+    case fcDigitos: {
+      const std::string bruto = textoDoValor();
+      texto.assign(TrimView(bruto));
+      vazio = bruto.empty();
+      if (!rtl::IsAllDigits(texto)) GerarAlerta(ID, TAG, Descricao, kConteudoInvalido);
+      break;
+    }
+    case fcDecimal2:
+    case fcDecimal3:
+    case fcDecimal4:
+    case fcDecimal10:
+    case fcDecimal6: {
+      const int n = CasasDecimais(Tipo);
+      if (!Opcoes.SuprimirDecimais) {
+        ++minimo;
+        ++maximo;
+      }
+      bool inteiro = false;  // the number has no fractional part
+      int64_t parteInteira = 0;
+      if (Valor.tipo() == TValorCampo::Tipo::Moeda) {
+        // Money is formatted from its exact fixed-point value.
+        const rtl::Currency c = Valor.AsCurrency();
+        texto = c.ToString(n < 4 ? n : 4, Opcoes.DecimalChar);
+        if (n > 4) texto.append(static_cast<size_t>(n - 4), '0');
+        vazio = c.IsZero() && Obrigatoriedade == 0;
+        inteiro = c.Raw() % rtl::Currency::kScale == 0;
+        parteInteira = c.Raw() / rtl::Currency::kScale;
+      } else {
+        double v = 0;
+        if (!Valor.TryAsFloat(v) || !std::isfinite(v)) {
+          v = 0;
+          texto = "0.00";
+          alertaConversao();
+        } else {
+          texto = rtl::FormatFloat(MascaraDecimal(n), v, Opcoes.DecimalChar);
+        }
+        vazio = v == 0 && Obrigatoriedade == 0;
+        inteiro = std::trunc(v) == v && std::fabs(v) < 9.2e18;
+        if (inteiro) parteInteira = static_cast<int64_t>(std::llround(v));
+      }
+      const int p = rtl::Pos(std::string_view(&Opcoes.DecimalChar, 1), texto);
+      int excesso = 0;
+      if (rtl::TryStrToInt(rtl::Copy(texto, p + n + 1, 10), excesso) && excesso > 0) {
+        std::string msg(kCasasDecimais);
+        msg += rtl::IntToStr(n);
+        GerarAlerta(ID, TAG, Descricao, msg);
+      }
+      if (Opcoes.SuprimirDecimais && inteiro) texto = rtl::IntToStr(parteInteira);
+      PreencherZerosAEsquerda(texto, minimo);
+      break;
+    }
+    case fcDataHoraCompacta:
+      break;
+    case fcLogico:
+      texto = Valor.AsBoolean() ? "true" : "false";
+      break;
+    case fcTextoBruto:
+      texto = textoDoValor();
+      vazio = texto.empty();
+      break;
+    case fcNumeroZeros: {
+      const std::string bruto = textoDoValor();
+      texto.assign(TrimView(bruto));
+      vazio = texto.empty();
+      PreencherZerosAEsquerda(texto, minimo);
+      break;
+    }
+    case fcTexto:
+    default: {
+      if (const std::string* t = Valor.Texto()) {
+        texto.assign(TrimView(*t));
+      } else {
+        texto.assign(TrimView(Valor.AsString()));
+      }
+      vazio = texto.empty();
+      break;
+    }
+  }
+
+  // Presence and size: at most one alert.
+  const int tamanho = rtl::Utf8Length(texto);
+  std::string_view mensagem;
+  if (Obrigatoriedade == 1 && vazio && minimo > 0) {
+    mensagem = kNenhumValor;
+  } else if (tamanho < minimo && tamanho >= 2) {
+    mensagem = kTamanhoMenor;
+  }
+  if (tamanho > maximo) mensagem = kTamanhoMaior;
+  if (!mensagem.empty()) {
+    if (mensagem != kNenhumValor && !vazio) {
+      std::string msg(mensagem);
+      msg += " [";
+      msg += Valor.AsString();
+      msg += "]";
+      GerarAlerta(ID, TAG, Descricao, msg);
+    } else {
+      GerarAlerta(ID, TAG, Descricao, mensagem);
+    }
+  }
+
+  if (Opcoes.SomenteValidar) return;
+
+  if (LayoutArquivoTXT.Count() > 0) PreencherCampoTXT(TAG, vazio ? std::string_view() : texto);
+
+  if (Obrigatoriedade == 1 && vazio) {
+    Identar();
+    ArquivoFormatoXML.push_back('<');
+    ArquivoFormatoXML.append(TAG);
+    if (!Atributo.empty()) {
+      ArquivoFormatoXML.push_back(' ');
+      ArquivoFormatoXML.append(Atributo);
+    }
+    if (Opcoes.TagVaziaNoFormatoResumido) {
+      ArquivoFormatoXML += "/>";
+    } else {
+      ArquivoFormatoXML += "></";
+      ArquivoFormatoXML.append(TAG);
+      ArquivoFormatoXML.push_back('>');
+    }
+    FimDeLinha();
+  } else if (!vazio) {
+    Identar();
+    ArquivoFormatoXML.push_back('<');
+    ArquivoFormatoXML.append(TAG);
+    if (!Atributo.empty()) {
+      ArquivoFormatoXML.push_back(' ');
+      ArquivoFormatoXML.append(Atributo);
+    }
+    ArquivoFormatoXML.push_back('>');
+    EscreverConteudo(texto, PrepararTexto);
+    ArquivoFormatoXML += "</";
+    ArquivoFormatoXML.append(TAG);
+    ArquivoFormatoXML.push_back('>');
+    FimDeLinha();
+  }
+}
+
+void TGerador::GerarCampoCNPJCPF(std::string_view IDCNPJ, std::string_view IDCPF,
+                                 std::string_view Valor, bool Obrigatoriedade,
+                                 bool CompletarZeros) {
+  std::string digitos = rtl::KeepDigits(TrimView(Valor));
+  int tamanho = static_cast<int>(digitos.size());
+  const int16_t ocorrencia = Obrigatoriedade ? 1 : 0;
+  if (tamanho > 0 && tamanho <= 11) {
+    if (CompletarZeros && tamanho != 11) {
+      digitos = rtl::FillLeftToWidth(digitos, 11, '0');
+      tamanho = 11;
+    }
+    GerarCampo(fcTexto, IDCPF, "CPF", 0, 11, ocorrencia, digitos);
+    if (!ValidarCPF(digitos)) GerarAlerta(IDCPF, "CPF", "CPF", kConteudoInvalido);
+  } else {
+    if (CompletarZeros && (Obrigatoriedade || tamanho > 0) && tamanho != 14) {
+      // Only shorter numbers are filled; a longer one stays as it is.
+      if (tamanho < 14) digitos = rtl::FillLeftToWidth(digitos, 14, '0');
+      tamanho = 14;
+    }
+    GerarCampo(fcTexto, IDCNPJ, "CNPJ", 0, 14, ocorrencia, digitos);
+    if (tamanho > 0 && !ValidarCNPJ(digitos)) GerarAlerta(IDCNPJ, "CNPJ", "CNPJ", kConteudoInvalido);
+  }
+  if (tamanho != 0 && tamanho != 11 && tamanho != 14) {
+    std::string id(IDCNPJ);
+    id += "-";
+    id.append(IDCPF);
+    GerarAlerta(id, "CNPJ-CPF", "CNPJ/CPF", kConteudoInvalido);
+  }
+}
+
+void TGerador::GerarCampoCNPJ(std::string_view ID, std::string_view CNPJ, int CodigoPais,
+                              bool Obrigatorio) {
+  if (CodigoPais != 1058) {
+    GerarCampo(fcTexto, ID, "CNPJ", 0, 0, 1, std::string());
+    return;
+  }
+  const std::string digitos = rtl::KeepDigits(TrimView(CNPJ));
+  GerarCampo(fcDigitos, ID, "CNPJ", 14, 14, Obrigatorio ? 1 : 0, digitos, "CNPJ(MF)");
+  if (!ValidarCNPJ(digitos)) GerarAlerta(ID, "CNPJ", "CNPJ(MF)", kConteudoInvalido);
+}
+
+// ---------------------------------------------------------------------------
+// TXT form
+
+void TGerador::SelecionarLinhasTXT(std::string_view ID) {
+  IDNivel = rtl::UpperCase(ID);
+  if (LayoutArquivoTXT.Count() == 0 || IDNivel.empty()) return;
+  const std::string seletor = "<" + IDNivel + ">";
+  for (const std::string& linha : LayoutArquivoTXT) {
+    if (rtl::UpperCase(linha).find(seletor) != std::string::npos) {
+      ArquivoFormatoTXT += linha;
+      ArquivoFormatoTXT.push_back('\r');
+    }
+  }
+}
+
+void TGerador::PreencherCampoTXT(std::string_view TAG, std::string_view Valor) {
+  if (LayoutArquivoTXT.Count() == 0) return;
+  rtl::TStringList linhas;
+  linhas.SetText(ArquivoFormatoTXT);
+  const std::string seletor = "<" + IDNivel + ">";
+  const std::string procura = "|" + rtl::UpperCase(TAG) + std::string(kMarcaCampo);
+  const std::string troca = "|" + rtl::UpperCase(TrimView(TAG)) + std::string(kMarcaCampo);
+  const std::string valor = "|" + std::string(Valor);
+  for (std::string& linha : linhas.Items()) {
+    if (linha.find(seletor) != std::string::npos &&
+        rtl::UpperCase(linha).find(procura) != std::string::npos) {
+      SubstituirPrimeiro(linha, troca, valor);
+    }
+  }
+  ArquivoFormatoTXT = linhas.Text();
+}
+
+void TGerador::FinalizarTXT(std::string_view ID) {
+  if (LayoutArquivoTXT.Count() == 0) return;
+  std::unordered_set<std::string> naoPreenchidas;
+  std::vector<std::string> campos;
+  for (const std::string& l : LayoutArquivoTXT) {
+    if (l.find(kMarcaCampo) != std::string::npos) naoPreenchidas.insert(l);
+    std::string_view resto = l;
+    for (;;) {
+      const size_t barra = resto.find('|');
+      const size_t marca = resto.find(kMarcaCampo);
+      if (barra == std::string_view::npos || marca == std::string_view::npos) break;
+      resto.remove_prefix(barra);
+      const size_t fim = resto.find(kMarcaCampo);
+      if (fim == std::string_view::npos) break;
+      campos.emplace_back(resto.substr(0, fim + kMarcaCampo.size()));
+      resto.remove_prefix(fim + kMarcaCampo.size());
+    }
+  }
+
+  rtl::TStringList linhas;
+  linhas.SetText(ArquivoFormatoTXT);
+  rtl::TStringList saida;
+  for (const std::string& original : linhas) {
+    if (naoPreenchidas.count(original) != 0) continue;
+    std::string linha = original;
+    const size_t id = linha.find("^ID^");
+    if (id != std::string::npos && id >= 1) linha.replace(id, 4, ID);
+    for (const std::string& campo : campos) SubstituirPrimeiro(linha, campo, "|");
+    const size_t maior = linha.find('>');
+    if (maior != std::string::npos) {
+      linha = rtl::Trim(std::string_view(linha).substr(maior + 1));
+      const std::string codigo = rtl::Copy(linha, 1, rtl::Pos("|", linha) - 1);
+      if (codigo.size() > 2 && rtl::UpperCase(codigo) != "NOTA FISCAL" &&
+          !(codigo.back() >= '0' && codigo.back() <= '9')) {
+        std::string novo = codigo;
+        novo.back() = rtl::LowerCase(std::string_view(&codigo.back(), 1))[0];
+        linha = rtl::StringReplace(linha, codigo, novo, rtl::rfIgnoreCase);
+      }
+    }
+    saida.Add(std::move(linha));
+  }
+  ArquivoFormatoTXT = saida.Text();
+}
+
+}  // namespace foundation

@@ -1,0 +1,113 @@
+#pragma once
+// TGerador: the XML writer of every fiscal document and message.
+//
+// It builds no tree: it appends to one output text, group tag by group tag
+// and field by field, in the order of the calls. Each field is formatted by
+// its kind, checked for presence, size and decimal places, and written (or
+// left out, or written empty); every problem becomes an alert line in
+// ListaDeAlertas instead of stopping the writer. Beside the XML it can fill
+// the fixed-position text form (TXT) from a layout given by the caller.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/formato_campo.h"
+#include "foundation/valor_campo.h"
+#include "rtl/strings.h"
+
+namespace foundation {
+
+// The default alert template.
+inline constexpr const char* kFormatoAlertaPadrao =
+    "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";
+
+class TGeradorOpcoes {
+public:
+  char DecimalChar = '.';
+  // Field calls check and collect alerts but write nothing; group calls still write.
+  bool SomenteValidar = false;
+  bool IdentarXML = false;
+  bool RetirarEspacos = true;
+  bool RetirarAcentos = true;
+  // The current indentation level; only group calls change it.
+  int NivelIdentacao = 0;
+  int TamanhoIdentacao = 3;
+  bool SuprimirDecimais = false;
+  bool TagVaziaNoFormatoResumido = true;
+  std::string FormatoAlerta = kFormatoAlertaPadrao;
+  // Kept for the document classes; the writer's own line-break replacement always uses ";".
+  std::string QuebraLinha;
+};
+
+// The text preparation of fields: optional accent folding, the XML entities
+// escaped, runs of blanks collapsed, line breaks replaced by Separador, trimmed.
+// Characters that XML 1.0 forbids always become blanks.
+std::string PrepararTextoXML(bool RetirarEspacos, std::string_view Texto, bool RetirarAcentos,
+                             bool SubstituirQuebras, std::string_view Separador);
+
+class TGerador {
+public:
+  TGerador() = default;
+
+  // The XML written so far; the writer only appends (callers clear it).
+  std::string ArquivoFormatoXML;
+  // The TXT output being built.
+  std::string ArquivoFormatoTXT;
+  // The TXT layout, one upper-cased layout line per entry; empty: no TXT.
+  rtl::TStringList LayoutArquivoTXT;
+  // One entry per alert, in the order raised; never cleared by the writer.
+  rtl::TStringList ListaDeAlertas;
+  // The open groups, "<tag>" each, outermost first (%TAGNIVEL% of the alerts).
+  std::string CaminhoTag;
+  // Upper-cased id of the last group opened or closed (TXT filling).
+  std::string IDNivel;
+  TGeradorOpcoes Opcoes;
+  // "|"-separated, "|"-ended lists of tag beginnings: groups kept out of
+  // CaminhoTag, and groups that lower the indentation level by one more.
+  std::string IgnorarNoCaminho;
+  std::string IgnorarNaIdentacao;
+
+  // Opening tag, or closing tag when TAG begins with "/"; TAG may carry
+  // attributes and is written unchanged.
+  void GerarGrupo(std::string_view TAG, std::string_view ID = {}, bool MudaNivel = true);
+
+  void GerarCampo(TFormatoCampo Tipo, std::string_view ID, std::string_view TAG, int16_t Min,
+                  int16_t Max, int16_t Obrigatoriedade, const TValorCampo& Valor,
+                  std::string_view Descricao = {}, bool PrepararTexto = true,
+                  std::string_view Atributo = {});
+
+  // A party's CNPJ (more than 11 digits, or none) or CPF (1 to 11 digits).
+  void GerarCampoCNPJCPF(std::string_view IDCNPJ, std::string_view IDCPF, std::string_view Valor,
+                         bool Obrigatoriedade, bool CompletarZeros);
+  // A CNPJ for Brazil (country 1058); an empty CNPJ element for other countries.
+  void GerarCampoCNPJ(std::string_view ID, std::string_view CNPJ, int CodigoPais,
+                      bool Obrigatorio);
+
+  void GerarAlerta(std::string_view ID, std::string_view TAG, std::string_view Descricao,
+                   std::string_view Alerta);
+
+  // Appends already formed XML (signatures, CDATA blocks). Characters that
+  // XML 1.0 forbids become blanks; everything else goes out unchanged.
+  void AdicionarTexto(std::string_view Texto);
+
+  // TXT form.
+  void SelecionarLinhasTXT(std::string_view ID);
+  void PreencherCampoTXT(std::string_view TAG, std::string_view Valor);
+  void FinalizarTXT(std::string_view ID);
+
+  static std::string PrepararTextoXML(bool RetirarEspacos, std::string_view Texto,
+                                      bool RetirarAcentos, bool SubstituirQuebras,
+                                      std::string_view Separador) {
+    return foundation::PrepararTextoXML(RetirarEspacos, Texto, RetirarAcentos, SubstituirQuebras,
+                                        Separador);
+  }
+  // True when TAG begins with a non-empty item of Lista ("|item|item|").
+  static bool ContemPrefixoDaLista(std::string_view TAG, std::string_view Lista);
+
+private:
+  void Identar();
+  void FimDeLinha();
+  void EscreverConteudo(std::string_view texto, bool preparar);
+};
+
+}  // namespace foundation

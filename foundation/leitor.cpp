@@ -1,0 +1,310 @@
+#include "foundation/leitor.h"
+
+#include "rtl/datetime.h"
+#include "rtl/exception.h"
+#include "rtl/files.h"
+#include "rtl/format.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace foundation {
+
+namespace {
+
+constexpr int kNiveis = 11;
+
+std::string_view TrimView(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  size_t e = s.size();
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+std::string_view TrimRightView(std::string_view s) {
+  size_t e = s.size();
+  while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(0, e);
+}
+
+// 1-based position of sub in s (0 when absent), as the runtime's Pos.
+size_t Posicao(std::string_view sub, std::string_view s) {
+  const size_t p = s.find(sub);
+  return p == std::string_view::npos ? 0 : p + 1;
+}
+
+// Text from 1-based position `indice` on, clamped.
+std::string_view DesdePosicao(std::string_view s, size_t indice) {
+  if (indice < 1) indice = 1;
+  if (indice > s.size()) return {};
+  return s.substr(indice - 1);
+}
+
+std::string_view Primeiros(std::string_view s, size_t n) { return s.substr(0, n); }
+
+char Maiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// First position (0-based) of `agulha`, already in upper case, in `palheiro`
+// compared in ASCII upper case; npos when absent.
+size_t ProcurarSemCaixa(std::string_view palheiro, std::string_view agulha) {
+  if (agulha.empty() || agulha.size() > palheiro.size()) return std::string_view::npos;
+  const char primeiro = agulha[0];
+  const size_t ultimo = palheiro.size() - agulha.size();
+  for (size_t i = 0; i <= ultimo; ++i) {
+    if (Maiuscula(palheiro[i]) != primeiro) continue;
+    size_t k = 1;
+    while (k < agulha.size() && Maiuscula(palheiro[i + k]) == agulha[k]) ++k;
+    if (k == agulha.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+bool HexDigito(char c, int& v) {
+  if (c >= '0' && c <= '9') v = c - '0';
+  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  else return false;
+  return true;
+}
+
+// A code point that XML 1.0 allows as a character reference.
+bool CaractereXML(char32_t cp) {
+  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
+         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+// "&#x" hex digits ";" at s[i]: the code point and the length of the
+// reference; false when it is malformed.
+bool ReferenciaHex(std::string_view s, size_t i, char32_t& cp, size_t& tamanho) {
+  size_t k = i + 3;
+  uint32_t v = 0;
+  size_t digitos = 0;
+  int d = 0;
+  while (k < s.size() && HexDigito(s[k], d)) {
+    v = v * 16 + static_cast<uint32_t>(d);
+    ++digitos;
+    ++k;
+    if (digitos > 6) return false;
+  }
+  if (digitos == 0 || k >= s.size() || s[k] != ';') return false;
+  cp = static_cast<char32_t>(v);
+  if (!CaractereXML(cp)) return false;
+  tamanho = k + 1 - i;
+  return true;
+}
+
+int ParteInteira(std::string_view conteudo, int indice, int tamanho) {
+  return rtl::StrToInt(rtl::Copy(conteudo, indice, tamanho));
+}
+
+rtl::TDateTime Data(std::string_view c, int iAno, int iMes, int iDia) {
+  return rtl::EncodeDate(ParteInteira(c, iAno, 4), ParteInteira(c, iMes, 2),
+                         ParteInteira(c, iDia, 2));
+}
+
+rtl::TDateTime Hora(std::string_view c, int iHora, int iMinuto, int iSegundo) {
+  return rtl::EncodeTime(ParteInteira(c, iHora, 2), ParteInteira(c, iMinuto, 2),
+                         ParteInteira(c, iSegundo, 2), 0);
+}
+
+}  // namespace
+
+TLeitor::TLeitor() {
+  for (int i = 0; i < kNiveis; ++i) Niveis.Add(std::string());
+}
+
+bool TLeitor::LerArquivo(const std::string& Caminho) {
+  std::string bytes = rtl::ReadFileBytes(Caminho);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  // A file without UTF-8 is taken as code page 1252, as the host writes it.
+  if (!rtl::IsValidUtf8(bytes)) bytes = rtl::Win1252ToUtf8(bytes);
+  rtl::TStringList linhas;
+  linhas.SetText(bytes);
+  Arquivo = linhas.Text();
+  return true;
+}
+
+std::string TLeitor::ExtrairGrupo(int Nivel, std::string_view TagAbertura,
+                                  std::string_view TagFechamento, int Item) {
+  if (Nivel < 1 || Nivel >= kNiveis)
+    throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Nivel < 1 ? Nivel - 1 : Nivel}));
+  Niveis[0] = Arquivo;
+  const std::string_view abertura = TrimView(TagAbertura);
+  std::string_view fechamento = TrimView(TagFechamento);
+  if (fechamento.empty()) fechamento = abertura;
+  const size_t L = fechamento.size();
+
+  const std::string fim = "</" + std::string(fechamento) + ">";
+  const std::string fimPrefixo = "</" + std::string(fechamento) + ":";
+
+  std::string_view s = Niveis[Nivel - 1];
+  Grupo.clear();
+
+  for (int i = 1; i < Item; ++i) {
+    const size_t p = Posicao(fim, s);
+    s = DesdePosicao(s, p + L + 3);
+  }
+
+  size_t e = Posicao(fim, s);
+  if (e == 0) e = Posicao(fimPrefixo, s);
+  s = Primeiros(s, e + L + 3);
+
+  size_t b = Posicao("<" + std::string(abertura) + ">", s);
+  if (b == 0) b = Posicao("<" + std::string(abertura) + " ", s);
+  if (b == 0) b = Posicao("<" + std::string(abertura) + ":", s);
+  if (b == 0) return {};
+
+  s = DesdePosicao(s, b);
+  e = Posicao(fim, s);
+  if (e == 0) e = Posicao(fimPrefixo, s);
+  std::string resultado(TrimRightView(Primeiros(s, e + L + 2)));
+  Niveis[Nivel] = resultado;
+  Grupo = resultado;
+  return resultado;
+}
+
+TValorCampo TLeitor::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
+                              std::string_view TagExcluida) {
+  const std::string tag = rtl::UpperCase(TrimView(TAG));
+  const std::string_view g = Grupo;
+  const size_t p = ProcurarSemCaixa(g, "<" + tag + ">");
+  size_t q = p;
+  const std::string_view excluida = TrimView(TagExcluida);
+  if (!excluida.empty()) {
+    const size_t x = ProcurarSemCaixa(g, "<" + rtl::UpperCase(excluida) + ">");
+    if (x != std::string_view::npos) q = x;
+  }
+
+  std::string conteudo;
+  if (p != std::string_view::npos && p <= q) {
+    const size_t inicio = p + tag.size() + 2;
+    const size_t fim = ProcurarSemCaixa(g, "</" + tag + ">");
+    if (fim != std::string_view::npos && fim >= inicio)
+      conteudo.assign(TrimView(g.substr(inicio, fim - inicio)));
+  }
+
+  const bool vazio = conteudo.empty();
+  switch (Tipo) {
+    case fcTexto: return DecodificarTextoXML(conteudo);
+    case fcDigitos: return conteudo;
+    case fcInteiro: {
+      int64_t n = 0;
+      if (!rtl::TryStrToInt64(rtl::KeepDigits(conteudo), n)) n = 0;
+      return n;
+    }
+    case fcDecimal2:
+    case fcDecimal3:
+    case fcDecimal4:
+    case fcDecimal10:
+    case fcDecimal6: {
+      if (vazio) return 0;
+      double v = 0;
+      if (!rtl::TryStrToFloat(conteudo, v, '.') && !rtl::TryStrToFloat(conteudo, v, ',')) v = 0;
+      return v;
+    }
+    case fcData:
+      if (vazio) return 0;
+      return Data(conteudo, 1, 6, 9);
+    case fcDataHora:
+      if (vazio) return 0;
+      return Data(conteudo, 1, 6, 9) + Hora(conteudo, 12, 15, 18);
+    case fcHora:
+      if (vazio) return 0;
+      return Hora(conteudo, 1, 4, 7);
+    case fcDataCompacta:
+      if (vazio) return 0;
+      return Data(conteudo, 1, 5, 7);
+    case fcHoraCompacta:
+      if (vazio) return 0;
+      return Hora(conteudo, 1, 3, 5);
+    case fcDataBR:
+      if (vazio) return 0;
+      return Data(conteudo, 7, 4, 1);
+    case fcDataHoraCompacta:
+      if (vazio) return 0;
+      return Data(conteudo, 1, 5, 7) + Hora(conteudo, 9, 11, 13);
+    case fcLogico:
+    case fcTextoBruto:
+    case fcNumeroZeros:
+    default:
+      throw rtl::Exception("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
+  }
+}
+
+std::string TLeitor::LerCampoCNPJCPF(std::string_view TagExcluida) {
+  std::string r = LerCampo(fcTexto, "CNPJ", TagExcluida).AsString();
+  if (TrimView(r).empty()) r = LerCampo(fcTexto, "CPF", TagExcluida).AsString();
+  return r;
+}
+
+TValorCampo TLeitor::LerAtributo(std::string_view Atributo, std::string_view Tag) {
+  const std::string_view atributo = TrimView(Atributo);
+  const std::string_view tag = TrimView(Tag);
+  const std::string_view g = Grupo;
+  if (atributo.empty()) return std::string();
+
+  const size_t t = tag.empty() ? std::string_view::npos : g.find(tag);
+  size_t a = g.find(atributo);
+  if (t != std::string_view::npos && (a == std::string_view::npos || a < t)) a = g.find(atributo, t);
+  if (a == std::string_view::npos) return std::string();
+
+  std::string_view s = TrimView(g.substr(a + atributo.size()));
+  const size_t apostrofo = s.find('\'');
+  const size_t aspas = s.find('"');
+  const char aspa =
+      apostrofo != std::string_view::npos && (aspas == std::string_view::npos || apostrofo < aspas)
+          ? '\''
+          : '"';
+  const size_t primeira = s.find(aspa);
+  if (primeira == std::string_view::npos) return std::string();
+  s = TrimView(s.substr(primeira + 1));
+  const size_t segunda = s.find(aspa);
+  if (segunda == std::string_view::npos || segunda == 0) return std::string();
+  return DecodificarTextoXML(s.substr(0, segunda));
+}
+
+std::string TLeitor::DecodificarTextoXML(std::string_view Texto) {
+  if (Texto.find('&') == std::string_view::npos) return std::string(TrimView(Texto));
+  std::string out;
+  out.reserve(Texto.size());
+  size_t i = 0;
+  while (i < Texto.size()) {
+    const char c = Texto[i];
+    if (c != '&') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    const std::string_view resto = Texto.substr(i);
+    if (resto.starts_with("&amp;")) {
+      out.push_back('&');
+      i += 5;
+    } else if (resto.starts_with("&lt;")) {
+      out.push_back('<');
+      i += 4;
+    } else if (resto.starts_with("&gt;")) {
+      out.push_back('>');
+      i += 4;
+    } else if (resto.starts_with("&quot;")) {
+      out.push_back('"');
+      i += 6;
+    } else if (resto.starts_with("&#39;")) {
+      out.push_back('\'');
+      i += 5;
+    } else {
+      char32_t cp = 0;
+      size_t tamanho = 0;
+      if (resto.starts_with("&#x") && ReferenciaHex(Texto, i, cp, tamanho)) {
+        rtl::AppendUtf8(out, cp);
+        i += tamanho;
+      } else {
+        // Anything else, a malformed reference included, stays as it stands.
+        out.push_back('&');
+        ++i;
+      }
+    }
+  }
+  return std::string(TrimView(out));
+}
+
+}  // namespace foundation
