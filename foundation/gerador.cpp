@@ -12,6 +12,18 @@ namespace foundation {
 
 namespace {
 
+// a + b + c in one buffer (also keeps g++ 12's -Wrestrict false alarm on
+// "literal" + std::string away).
+std::string Juntar(std::string_view a, std::string_view b, std::string_view c = {}) {
+  std::string r;
+  r.reserve(a.size() + b.size() + c.size());
+  r.append(a);
+  r.append(b);
+  r.append(c);
+  return r;
+}
+
+
 constexpr std::string_view kNenhumValor = "Nenhum valor informado";
 constexpr std::string_view kTamanhoMenor = "Tamanho menor que o mínimo permitido";
 constexpr std::string_view kTamanhoMaior = "Tamanho maior que o máximo permitido";
@@ -119,18 +131,6 @@ bool DataZero(const rtl::DateTimeParts& p) {
 
 void PreencherZerosAEsquerda(std::string& texto, int minimo) {
   if (rtl::Utf8Length(texto) < minimo) texto = rtl::FillLeftToWidth(texto, minimo, '0');
-}
-
-const std::string& MascaraDecimal(int n) {
-  static const std::string m2 = "0.00", m3 = "0.000", m4 = "0.0000", m6 = "0.000000",
-                           m10 = "0.0000000000";
-  switch (n) {
-    case 3: return m3;
-    case 4: return m4;
-    case 6: return m6;
-    case 10: return m10;
-    default: return m2;
-  }
 }
 
 int CasasDecimais(TFormatoCampo tipo) {
@@ -457,7 +457,8 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
           texto = "0.00";
           alertaConversao();
         } else {
-          texto = rtl::FormatFloat(MascaraDecimal(n), v, Opcoes.DecimalChar);
+          // Same rounding as the mask "0." + N zeros, without parsing a mask.
+          texto = rtl::FloatToFixed(v, n, Opcoes.DecimalChar);
         }
         vazio = v == 0 && Obrigatoriedade == 0;
         inteiro = std::trunc(v) == v && std::fabs(v) < 9.2e18;
@@ -607,7 +608,7 @@ void TGerador::GerarCampoCNPJ(std::string_view ID, std::string_view CNPJ, int Co
 void TGerador::SelecionarLinhasTXT(std::string_view ID) {
   IDNivel = rtl::UpperCase(ID);
   if (LayoutArquivoTXT.Count() == 0 || IDNivel.empty()) return;
-  const std::string seletor = "<" + IDNivel + ">";
+  const std::string seletor = Juntar("<", IDNivel, ">");
   for (const std::string& linha : LayoutArquivoTXT) {
     if (rtl::UpperCase(linha).find(seletor) != std::string::npos) {
       ArquivoFormatoTXT += linha;
@@ -620,10 +621,10 @@ void TGerador::PreencherCampoTXT(std::string_view TAG, std::string_view Valor) {
   if (LayoutArquivoTXT.Count() == 0) return;
   rtl::TStringList linhas;
   linhas.SetText(ArquivoFormatoTXT);
-  const std::string seletor = "<" + IDNivel + ">";
-  const std::string procura = "|" + rtl::UpperCase(TAG) + std::string(kMarcaCampo);
-  const std::string troca = "|" + rtl::UpperCase(TrimView(TAG)) + std::string(kMarcaCampo);
-  const std::string valor = "|" + std::string(Valor);
+  const std::string seletor = Juntar("<", IDNivel, ">");
+  const std::string procura = Juntar("|", rtl::UpperCase(TAG), kMarcaCampo);
+  const std::string troca = Juntar("|", rtl::UpperCase(TrimView(TAG)), kMarcaCampo);
+  const std::string valor = Juntar("|", Valor);
   for (std::string& linha : linhas.Items()) {
     if (linha.find(seletor) != std::string::npos &&
         rtl::UpperCase(linha).find(procura) != std::string::npos) {

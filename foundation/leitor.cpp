@@ -1,5 +1,7 @@
 #include "foundation/leitor.h"
 
+#include <cstring>
+
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
@@ -10,6 +12,18 @@
 namespace foundation {
 
 namespace {
+
+// a + b + c in one buffer (also keeps g++ 12's -Wrestrict false alarm on
+// "literal" + std::string away).
+std::string Juntar(std::string_view a, std::string_view b, std::string_view c = {}) {
+  std::string r;
+  r.reserve(a.size() + b.size() + c.size());
+  r.append(a);
+  r.append(b);
+  r.append(c);
+  return r;
+}
+
 
 constexpr int kNiveis = 11;
 
@@ -49,12 +63,23 @@ char Maiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a'
 size_t ProcurarSemCaixa(std::string_view palheiro, std::string_view agulha) {
   if (agulha.empty() || agulha.size() > palheiro.size()) return std::string_view::npos;
   const char primeiro = agulha[0];
+  // The needles begin with "<", which has no case: memchr finds the candidates.
+  const bool semCaixa = primeiro < 'A' || primeiro > 'Z';
   const size_t ultimo = palheiro.size() - agulha.size();
-  for (size_t i = 0; i <= ultimo; ++i) {
-    if (Maiuscula(palheiro[i]) != primeiro) continue;
+  size_t i = 0;
+  while (i <= ultimo) {
+    if (semCaixa) {
+      const void* achado = std::memchr(palheiro.data() + i, primeiro, ultimo - i + 1);
+      if (achado == nullptr) return std::string_view::npos;
+      i = static_cast<size_t>(static_cast<const char*>(achado) - palheiro.data());
+    } else if (Maiuscula(palheiro[i]) != primeiro) {
+      ++i;
+      continue;
+    }
     size_t k = 1;
     while (k < agulha.size() && Maiuscula(palheiro[i + k]) == agulha[k]) ++k;
     if (k == agulha.size()) return i;
+    ++i;
   }
   return std::string_view::npos;
 }
@@ -134,8 +159,8 @@ std::string TLeitor::ExtrairGrupo(int Nivel, std::string_view TagAbertura,
   if (fechamento.empty()) fechamento = abertura;
   const size_t L = fechamento.size();
 
-  const std::string fim = "</" + std::string(fechamento) + ">";
-  const std::string fimPrefixo = "</" + std::string(fechamento) + ":";
+  const std::string fim = Juntar("</", fechamento, ">");
+  const std::string fimPrefixo = Juntar("</", fechamento, ":");
 
   std::string_view s = Niveis[Nivel - 1];
   Grupo.clear();
@@ -149,9 +174,9 @@ std::string TLeitor::ExtrairGrupo(int Nivel, std::string_view TagAbertura,
   if (e == 0) e = Posicao(fimPrefixo, s);
   s = Primeiros(s, e + L + 3);
 
-  size_t b = Posicao("<" + std::string(abertura) + ">", s);
-  if (b == 0) b = Posicao("<" + std::string(abertura) + " ", s);
-  if (b == 0) b = Posicao("<" + std::string(abertura) + ":", s);
+  size_t b = Posicao(Juntar("<", abertura, ">"), s);
+  if (b == 0) b = Posicao(Juntar("<", abertura, " "), s);
+  if (b == 0) b = Posicao(Juntar("<", abertura, ":"), s);
   if (b == 0) return {};
 
   s = DesdePosicao(s, b);
@@ -167,18 +192,18 @@ TValorCampo TLeitor::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
                               std::string_view TagExcluida) {
   const std::string tag = rtl::UpperCase(TrimView(TAG));
   const std::string_view g = Grupo;
-  const size_t p = ProcurarSemCaixa(g, "<" + tag + ">");
+  const size_t p = ProcurarSemCaixa(g, Juntar("<", tag, ">"));
   size_t q = p;
   const std::string_view excluida = TrimView(TagExcluida);
   if (!excluida.empty()) {
-    const size_t x = ProcurarSemCaixa(g, "<" + rtl::UpperCase(excluida) + ">");
+    const size_t x = ProcurarSemCaixa(g, Juntar("<", rtl::UpperCase(excluida), ">"));
     if (x != std::string_view::npos) q = x;
   }
 
   std::string conteudo;
   if (p != std::string_view::npos && p <= q) {
     const size_t inicio = p + tag.size() + 2;
-    const size_t fim = ProcurarSemCaixa(g, "</" + tag + ">");
+    const size_t fim = ProcurarSemCaixa(g, Juntar("</", tag, ">"));
     if (fim != std::string_view::npos && fim >= inicio)
       conteudo.assign(TrimView(g.substr(inicio, fim - inicio)));
   }
@@ -227,7 +252,7 @@ TValorCampo TLeitor::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
     case fcTextoBruto:
     case fcNumeroZeros:
     default:
-      throw rtl::Exception("Tag <" + tag + "> com conteúdo inválido. " + conteudo);
+      throw rtl::Exception(Juntar("Tag <", tag, "> com conteúdo inválido. ") + conteudo);
   }
 }
 

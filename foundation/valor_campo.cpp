@@ -30,7 +30,12 @@ bool RealParaInt64(double v, int64_t& out) {
 }
 
 [[noreturn]] void ErroConversao(const std::string& texto, const char* tipo) {
-  throw rtl::EConvertError("'" + texto + "' is not a valid " + tipo + " value");
+  std::string msg = "'";
+  msg += texto;
+  msg += "' is not a valid ";
+  msg += tipo;
+  msg += " value";
+  throw rtl::EConvertError(msg);
 }
 
 }  // namespace
