@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "foundation/codigos_ibge.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
+#include "foundation/time_zone.h"
 #include "nfe/model/nfe_conversao.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
@@ -28,6 +30,17 @@ std::string ElementoDe(std::string_view nome, std::string_view fonte) {
   const std::string abre = "<" + std::string(nome) + ">";
   const std::string fecha = "</" + std::string(nome) + ">";
   return abre + rtl::TextBetween(fonte, abre, fecha) + fecha;
+}
+
+// The NFe element of an NF-e text, without any declaration or envelope around
+// it. An NFe that inherits its namespace from an envelope (a bare "<NFe>")
+// inherits it from the new envelope as well. Empty when there is none.
+std::string ElementoNFe(const std::string& xml) {
+  if (rtl::Pos("<NFe xmlns", xml) > 0)
+    return "<NFe xmlns" + rtl::TextBetween(xml, "<NFe xmlns", "</NFe>") + "</NFe>";
+  if (rtl::Pos("<NFe>", xml) > 0)
+    return "<NFe>" + rtl::TextBetween(xml, "<NFe>", "</NFe>") + "</NFe>";
+  return {};
 }
 
 // Reads a file as lines joined with CR LF; false when it cannot be read.
@@ -114,7 +127,7 @@ bool TProcNFe::GerarXML() {
   if (g.ListaDeAlertas.Count() == 0) {
     if (XML_NFe.empty())
       Alerta("XR04", "NFE", "NFE", "Nenhum valor informado");
-    else if (rtl::Pos("<NFe xmlns", XML_NFe) == 0)
+    else if (ElementoNFe(XML_NFe).empty())
       Alerta("XR04", "NFE", "NFE", "Conteúdo inválido");
     if (XML_prot.empty()) Alerta("XR06", "PROTOCOLO", "PROTOCOLO", "Nenhum valor informado");
   }
@@ -123,7 +136,7 @@ bool TProcNFe::GerarXML() {
   g.ArquivoFormatoXML.clear();
   g.GerarGrupo("?xml version=\"1.0\" encoding=\"UTF-8\"?", "", false);
   g.GerarGrupo("nfeProc versao=\"" + Escapar(Versao) + "\" xmlns=\"" + NAME_SPACE + "\"");
-  g.AdicionarTexto("<NFe xmlns" + rtl::TextBetween(XML_NFe, "<NFe xmlns", "</NFe>") + "</NFe>");
+  g.AdicionarTexto(ElementoNFe(XML_NFe));
   g.AdicionarTexto(XML_prot);
   g.GerarGrupo("/nfeProc");
   return true;
@@ -193,9 +206,23 @@ std::string TProcNFe::ProtocoloDaSituacao() {
   }
   return "<protNFe versao=\"" + Escapar(Versao) + "\">" + "<infProt Id=\"ID" + n + "\">" +
          ElementoDe("tpAmb", a) + ElementoDe("verAplic", a) + ElementoDe("chNFe", a) +
-         ElementoDe("dhRecbto", interno) + ElementoDe("nProt", interno) +
-         ElementoDe("digVal", a) + ElementoDe("cStat", a) + ElementoDe("xMotivo", a) +
-         "</infProt></protNFe>";
+         ElementoDe("dhRecbto", interno) + ElementoDe("nProt", interno) + ElementoDe("digVal", a) +
+         ElementoDe("cStat", a) + ElementoDe("xMotivo", a) + "</infProt></protNFe>";
+}
+
+// A protNFe composed from the fields held here; every value is escaped.
+std::string TProcNFe::ProtocoloDosCampos() {
+  std::string uf = rtl::Copy(verAplic, 1, 2);
+  if (uf == "SV") uf = foundation::CodigoUFParaUF(rtl::StrToIntDef(rtl::Copy(chNFe, 1, 2), 0));
+  std::string recebimento = foundation::DataHoraParaISO(dhRecbto);
+  if (Versao >= std::string("3.10")) recebimento += foundation::UTCPorUF(uf, dhRecbto);
+  const std::string id = rtl::Pos("ID", nProt) > 0 ? nProt : "ID" + nProt;
+  return "<protNFe versao=\"" + Escapar(Versao) + "\">" + "<infProt Id=\"" + Escapar(id) + "\">" +
+         "<tpAmb>" + foundation::TipoAmbienteToStr(tpAmb) + "</tpAmb>" + "<verAplic>" +
+         Escapar(verAplic) + "</verAplic>" + "<chNFe>" + Escapar(chNFe) + "</chNFe>" +
+         "<dhRecbto>" + recebimento + "</dhRecbto>" + "<nProt>" + Escapar(nProt) + "</nProt>" +
+         "<digVal>" + Escapar(digVal) + "</digVal>" + "<cStat>" + rtl::IntToStr(cStat) +
+         "</cStat>" + "<xMotivo>" + Escapar(xMotivo) + "</xMotivo>" + "</infProt></protNFe>";
 }
 
 }  // namespace nfe

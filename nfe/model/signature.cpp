@@ -62,8 +62,8 @@ bool TSignature::GerarXML() {
                false);
   g.GerarGrupo("KeyInfo", "XS19");
   g.GerarGrupo("X509Data", "XS20");
-  g.GerarCampo(fcTexto, "XS21", "X509Certificate", 0, 999, 1, X509Certificate,
-               "X509 Certificate", false);
+  g.GerarCampo(fcTexto, "XS21", "X509Certificate", 0, 999, 1, X509Certificate, "X509 Certificate",
+               false);
   g.GerarGrupo("/X509Data");
   g.GerarGrupo("/KeyInfo");
   g.GerarGrupo("/Signature");

@@ -19,7 +19,7 @@ TEST(TNFe, VersionUnsetReadsAsTwo) {
     const char* texto;
   };
   const Caso casos[] = {
-      {0, 2, "versao=\"2.00\""},  {4, 4, "versao=\"4.00\""},   {3.1, 3.1, "versao=\"3.10\""},
+      {0, 2, "versao=\"2.00\""},  {4, 4, "versao=\"4.00\""},    {3.1, 3.1, "versao=\"3.10\""},
       {-1, 2, "versao=\"2.00\""}, {10, 10, "versao=\"10.00\""}, {2, 2, "versao=\"2.00\""},
   };
   TNFe nova;
@@ -79,8 +79,8 @@ TEST(TNFe, NewItemDefaults) {
   auto& p = det.Prod;
   EXPECT_EQ(p.indEscala, ieNenhum);
   EXPECT_EQ(p.IndTot, foundation::itSomaTotalNFe);
-  EXPECT_EQ(p.DI.Count() + p.NVE.Count() + p.detExport.Count() + p.rastro.Count() +
-                p.med.Count() + p.arma.Count(),
+  EXPECT_EQ(p.DI.Count() + p.NVE.Count() + p.detExport.Count() + p.rastro.Count() + p.med.Count() +
+                p.arma.Count(),
             0);
   EXPECT_EQ(p.veicProd.tpOP, toVendaConcessionaria);
   EXPECT_EQ(p.veicProd.condVeic, cvAcabado);
@@ -240,7 +240,8 @@ TEST(TveicProd, CombDescricao) {
 // The shared test invoices must carry valid identifiers: the writer and
 // reader tests rely on them.
 TEST(NFeBuilder, IdentifiersAreValid) {
-  for (const TNFe& nfe : {testing::MakeNFe55(), testing::MakeNFe55Simples(), testing::MakeNFCe65()}) {
+  for (const TNFe& nfe :
+       {testing::MakeNFe55(), testing::MakeNFe55Simples(), testing::MakeNFCe65()}) {
     const std::string chave = nfe.infNFe.ID.substr(3);
     ASSERT_EQ(chave.size(), 44u) << nfe.infNFe.ID;
     EXPECT_EQ(nfe.infNFe.ID.substr(0, 3), "NFe");
@@ -273,7 +274,8 @@ TEST(NFeBuilder, IdentifiersAreValid) {
 }
 
 TEST(NFeBuilder, TotalsAddUp) {
-  for (const TNFe& nfe : {testing::MakeNFe55(), testing::MakeNFe55Simples(), testing::MakeNFCe65()}) {
+  for (const TNFe& nfe :
+       {testing::MakeNFe55(), testing::MakeNFe55Simples(), testing::MakeNFCe65()}) {
     Currency vProd, vDesc, vBC, vICMS, vIPI, vPIS, vCOFINS, vTotTrib, vPag;
     for (const auto& d : nfe.Det) {
       EXPECT_EQ(d.Prod.vProd, Currency(d.Prod.qCom.ToDouble() * d.Prod.vUnCom).Round(2))
