@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "rtl/exception.h"
 
@@ -219,4 +222,26 @@ TEST_F(TimeZone, Formats) {
   EXPECT_EQ(IntToStrZeros(12345, 3), "345");
   EXPECT_EQ(IntToStrZeros(0, 2), "00");
   EXPECT_EQ(IntToStrZeros(5, 0), "");
+}
+
+// Writers change the shared setting while others read it.
+TEST_F(TimeZone, SharedSettingUnderConcurrentUse) {
+  rtl::ScopedClock relogio(std::make_shared<rtl::FixedClock>(EncodeDate(2024, 5, 2), -180));
+  std::vector<std::thread> leitores;
+  std::atomic<int> estranhos{0};
+  for (int t = 0; t < 4; ++t) {
+    leitores.emplace_back([&] {
+      for (int i = 0; i < 3000; ++i) {
+        const std::string r = UTCPorUF("SP", EncodeDate(2018, 1, 15));
+        if (r != "-03:00" && r != "-02:00" && r != "+05:30") ++estranhos;
+      }
+    });
+  }
+  for (int i = 0; i < 1000; ++i) {
+    Modo(tzManual);
+    TimeZoneConfGlobal().SetTimeZoneStr("+05:30");
+    Modo(tzPCN);
+  }
+  for (auto& t : leitores) t.join();
+  EXPECT_EQ(estranhos.load(), 0);
 }
