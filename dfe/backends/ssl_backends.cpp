@@ -1,17 +1,21 @@
 // The back-ends built into the library, by kind. Each back-end of
 // dfe/backends adds its registration here; TDFeSSL creates them through the
 // registry of dfe/dfe_ssl_backends.h.
+#include "dfe/backends/ssl_crypt_capi.h"
+#include "dfe/backends/ssl_crypt_openssl.h"
+#include "dfe/backends/ssl_http_transportes.h"
 #include "dfe/dfe_ssl_backends.h"
 
 namespace dfe {
 
 void RegistrarBackEndsDoSistema() {
   // Certificate back-ends.
-  // (TDFeOpenSSL and TDFeWinCrypt are registered below once they are built.)
+  RegistrarSSLCrypt(cryOpenSSL, [](TDFeSSL* o) { return std::make_unique<TDFeOpenSSL>(o); });
+  RegistrarSSLCrypt(cryWinCrypt, [](TDFeSSL* o) { return std::make_unique<TDFeWinCrypt>(o); });
 
-  // HTTP transports: httpWinINet, httpWinHttp, httpOpenSSL, httpIndy.
+  RegistrarTransportesHttp();  // httpWinINet, httpWinHttp, httpOpenSSL, httpIndy
 
-  // XML signers: xsLibXml2.
+  // XML signers (xsLibXml2) register here as well.
 }
 
 }  // namespace dfe

@@ -1,0 +1,45 @@
+#pragma once
+// Small helpers of the certificate tests: running the openssl command and
+// reading its answers.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "rtl/files.h"
+
+namespace vst_test {
+
+// Standard output of a command run by the shell (arguments are test paths).
+inline std::string Run(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// The text after "key=" in an openssl answer line.
+inline std::string After(const std::string& line, const std::string& key) {
+  const size_t p = line.find(key);
+  return p == std::string::npos ? std::string() : line.substr(p + key.size());
+}
+
+// A fresh temporary folder removed at the end of the scope.
+class TempDir {
+public:
+  TempDir() : path_(rtl::MakeTempFolder("vst-dfe-")) {}
+  ~TempDir() { std::error_code ec; std::filesystem::remove_all(path_, ec); }
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& f) const {
+    return rtl::IncludeTrailingPathDelimiter(path_) + f;
+  }
+
+private:
+  std::string path_;
+};
+
+}  // namespace vst_test
