@@ -24,22 +24,36 @@ std::string Escapar(std::string_view v) {
   return foundation::PrepararTextoXML(false, v, false, false, "");
 }
 
+// The text between the first `inicio` and the next `fim`; empty when either is
+// missing, so a truncated answer never drags the rest of its text along.
+std::string Entre(std::string_view texto, std::string_view inicio, std::string_view fim) {
+  const size_t a = texto.find(inicio);
+  if (a == std::string_view::npos) return {};
+  const size_t b = texto.find(fim, a + inicio.size());
+  if (b == std::string_view::npos) return {};
+  return std::string(texto.substr(a + inicio.size(), b - a - inicio.size()));
+}
+
 // "<name>" + the text between the first start and end tags of `fonte` + "</name>",
 // taken as it stands (never entity-decoded).
 std::string ElementoDe(std::string_view nome, std::string_view fonte) {
   const std::string abre = "<" + std::string(nome) + ">";
   const std::string fecha = "</" + std::string(nome) + ">";
-  return abre + rtl::TextBetween(fonte, abre, fecha) + fecha;
+  return abre + Entre(fonte, abre, fecha) + fecha;
 }
 
 // The NFe element of an NF-e text, without any declaration or envelope around
 // it. An NFe that inherits its namespace from an envelope (a bare "<NFe>")
-// inherits it from the new envelope as well. Empty when there is none.
-std::string ElementoNFe(const std::string& xml) {
-  if (rtl::Pos("<NFe xmlns", xml) > 0)
-    return "<NFe xmlns" + rtl::TextBetween(xml, "<NFe xmlns", "</NFe>") + "</NFe>";
-  if (rtl::Pos("<NFe>", xml) > 0)
-    return "<NFe>" + rtl::TextBetween(xml, "<NFe>", "</NFe>") + "</NFe>";
+// inherits it from the new envelope as well. Empty when there is none or when
+// it is cut short.
+std::string ElementoNFe(std::string_view xml) {
+  for (std::string_view inicio : {"<NFe xmlns", "<NFe>"}) {
+    const size_t p = xml.find(inicio);
+    if (p == std::string_view::npos) continue;
+    const size_t f = xml.find("</NFe>", p);
+    if (f == std::string_view::npos) return {};
+    return std::string(xml.substr(p, f - p)) + "</NFe>";
+  }
   return {};
 }
 
@@ -194,11 +208,11 @@ std::string TProcNFe::ProtocoloDaSituacao() {
     Alerta("XR06", "SITUAÇÃO", "SITUAÇÃO", "Arquivo não encontrado");
     return {};
   }
-  const std::string c = rtl::Trim(rtl::TextBetween(a, "<cStat>", "</cStat>"));
+  const std::string c = rtl::Trim(Entre(a, "<cStat>", "</cStat>"));
   const bool cancelada = c == "101" || c == "151" || c == "155";
-  const std::string interno = cancelada ? rtl::TextBetween(a, "<infCanc", "</infCanc>")
-                                        : rtl::TextBetween(a, "<infProt", "</infProt>");
-  const std::string n = rtl::TextBetween(interno, "<nProt>", "</nProt>");
+  const std::string interno =
+      cancelada ? Entre(a, "<infCanc", "</infCanc>") : Entre(a, "<infProt", "</infProt>");
+  const std::string n = Entre(interno, "<nProt>", "</nProt>");
   if (rtl::Trim(n).empty()) {
     // An answer without a protocol number gives no protocol to keep.
     Alerta("XR01", "PROTOCOLO/NFe", "Numero do protocolo", "Nenhum valor informado");

@@ -5,7 +5,7 @@
 // totals, bills and payments add up to the items.
 //
 //   nfe::TNFe nfe = nfe::testing::MakeNFe55();       // normal regime, SP -> MG, 3 items
-//   nfe::testing::PreencherNFe55Simples(outra);      // Simples Nacional, RS, 2 items
+//   nfe::testing::PreencherNFe55Simples(outra);     // Simples Nacional, RS, 2 items
 //   nfe::TNFe cupom = nfe::testing::MakeNFCe65();   // consumer invoice, SP, card and cash
 #include <string>
 #include <string_view>
@@ -141,8 +141,8 @@ inline void IPI(TDetCollectionItem& det, Currency vBC, Currency vIPI) {
 
 // A normal-regime NF-e 4.00 (model 55) from a São Paulo wholesaler to a
 // distributor in Belo Horizonte: three items with ICMS, IPI, PIS and COFINS,
-// carrier with vehicle, two volumes with seals, a bill in three instalments
-// paid by bank slip.
+// a carrier paid by the recipient, two volumes with seals, a bill in three
+// instalments paid by bank slip.
 inline void PreencherNFe55(TNFe& nfe) {
   nfe.infNFe.SetVersao(4.0);
 
@@ -234,9 +234,6 @@ inline void PreencherNFe55(TNFe& nfe) {
   tr.Transporta.xEnder = "RODOVIA ANHANGUERA KM 25";
   tr.Transporta.xMun = "SAO PAULO";
   tr.Transporta.UF = "SP";
-  tr.veicTransp.placa = "BRA2E19";
-  tr.veicTransp.UF = "SP";
-  tr.veicTransp.RNTC = "012345678";
   auto& v1 = tr.Vol.Add();
   v1.qVol = 5;
   v1.esp = "CAIXA";
@@ -284,7 +281,7 @@ inline void PreencherNFe55(TNFe& nfe) {
 
 // An NF-e 4.00 of a Simples Nacional issuer in Porto Alegre to a final
 // consumer company in Caxias do Sul: CSOSN 101 (with the credit) and 102,
-// no freight, paid in cash.
+// delivered by the issuer's own vehicle and trailer, paid in cash.
 inline void PreencherNFe55Simples(TNFe& nfe) {
   nfe.infNFe.SetVersao(4.0);
 
@@ -370,7 +367,19 @@ inline void PreencherNFe55Simples(TNFe& nfe) {
   t.vNF = Currency::Parse("685.50");
   t.vTotTrib = Currency::Parse("92.89");
 
-  nfe.Transp.modFrete = mfSemFrete;
+  // Delivered by the issuer's own truck and trailer.
+  auto& tr = nfe.Transp;
+  tr.modFrete = mfProprioRemetente;
+  tr.veicTransp.placa = "IXY4J07";
+  tr.veicTransp.UF = "RS";
+  auto& reboque = tr.Reboque.Add();
+  reboque.placa = "IAB1C23";
+  reboque.UF = "RS";
+  auto& vol = tr.Vol.Add();
+  vol.qVol = 23;
+  vol.esp = "VOLUME";
+  vol.pesoL = Currency::Parse("52.300");
+  vol.pesoB = Currency::Parse("54.000");
 
   auto& pag = nfe.pag.Add();
   pag.indPag = foundation::ipVista;

@@ -215,7 +215,7 @@ TEST_F(TProcNFeTest, StatusAnswerOfACancelledInvoiceTakesTheCancellation) {
   const std::string resposta =
       "<retConsSitNFe versao=\"2.01\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">"
       "<infProt><tpAmb>2</tpAmb><verAplic>RS20110101</verAplic><cStat>101</cStat>"
-      "<xMotivo>Cancelamento de NF-e homologado</xMotivo><chNFe>" +
+      "<xMotivo>Cancelamento de NF-e homologado &amp; registrado</xMotivo><chNFe>" +
       kChave +
       "</chNFe>"
       "<dhRecbto>2011-05-02T10:00:00</dhRecbto><nProt>143110000000001</nProt>"
@@ -232,6 +232,10 @@ TEST_F(TProcNFeTest, StatusAnswerOfACancelledInvoiceTakesTheCancellation) {
   EXPECT_THAT(p.XML_prot, HasSubstr("<dhRecbto>2011-05-03T11:30:00</dhRecbto>"
                                     "<nProt>143110000000999</nProt>"));
   EXPECT_THAT(p.XML_prot, HasSubstr("<cStat>101</cStat>"));
+  // Spliced as received: the answer's entity stays an entity.
+  EXPECT_THAT(p.XML_prot,
+              HasSubstr("<xMotivo>Cancelamento de NF-e homologado &amp; registrado</xMotivo>"));
+  EXPECT_EQ(testing::ErrosDeSintaxe(p.Gerador().ArquivoFormatoXML), "");
 
   // An authorised one takes the authorisation.
   TProcNFe q;
@@ -268,6 +272,8 @@ TEST_F(TProcNFeTest, NoEnvelopeMeansFalseWithTheReason) {
       {"so o protocolo", "", Protocolo(kChave, "1"), "", "", "", "",
        "XR04/NFE(NFE) - Nenhum valor informado"},
       {"sem elemento NFe", "<nfe/>", Protocolo(kChave, "1"), "", "", "", "",
+       "XR04/NFE(NFE) - Conteúdo inválido"},
+      {"NFe cortada", nfe.substr(0, nfe.size() / 2), Protocolo(kChave, "1"), "", "", "", "",
        "XR04/NFE(NFE) - Conteúdo inválido"},
   };
   for (const auto& c : casos) {
