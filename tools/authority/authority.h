@@ -1,0 +1,133 @@
+// The authority: routes each SOAP request by path to the NF-e or MDF-e service it names,
+// checks it as the national layouts say (schema, signature, signer, environment, state) and
+// answers with the layouts' result elements; keeps state, scenarios and the request log.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "server.h"
+#include "state.h"
+#include "util.h"
+#include "xml.h"
+
+namespace authority {
+
+// Official status texts: the NF-e table of the data folder, and the MDF-e texts.
+class StatusTexts {
+ public:
+  bool LoadNFe(const std::string& jsonPath, std::string* error);
+  std::string NFe(int code) const;
+  static std::string MDFe(int code);
+
+ private:
+  std::map<int, std::string> nfe_;
+};
+
+struct Scenario {
+  std::string name;               // delay, timeout, html, empty, fault, reset, digval, pending, status
+  std::vector<std::string> args;
+  std::string pathPrefix;         // only requests whose path starts with it ("" = any)
+  std::string Describe() const;
+};
+
+struct LogEntry {
+  int seq = 0;
+  std::int64_t wallMs = 0;        // arrival, milliseconds since the epoch (real time)
+  std::string authorityTime;      // the authority's clock at arrival
+  std::string method, path, soapAction, contentType, cnpj, scenario, detail;
+  int httpStatus = 0;
+  std::vector<int> cStats;        // the answer's status and those of its items
+  std::string requestBody, responseBody;
+};
+
+class Authority {
+ public:
+  struct Config {
+    std::string schemasDir = VST_AUTHORITY_SCHEMAS_DIR;
+    std::string dataDir = VST_AUTHORITY_DATA_DIR;
+    std::string stateDir;         // empty: memory only
+    int tpAmb = 2;                // the environment this authority serves
+  };
+
+  bool Init(const Config& config, std::string* error);
+  HttpResponse Handle(const HttpRequest& request, const Peer& peer);
+  // One control command; the reply's last line is "OK" or "ERR <reason>".
+  std::string Command(const std::string& line, bool* quit);
+
+  Clock& clock() { return clock_; }
+
+  // Service call being answered (internal to the services, public for the service files).
+  struct Call {
+    std::string authority, service;
+    const Peer* peer = nullptr;
+    xmlDoc* doc = nullptr;
+    xmlNode* root = nullptr;
+    int cUFHeader = 0;            // from the SOAP header, when one came
+    int pending = 0;              // scenario: answers 105 before 104
+    bool wrongDigVal = false;     // scenario: protocols carry a wrong digVal
+    int forcedStatus = 0;         // scenario: status service answers this code
+    std::vector<int> cStats;
+    std::string detail;
+  };
+
+ private:
+  bool LoadSchemas(std::string* error);
+  bool LoadAuthorisers(std::string* error);
+  void Save();
+  HttpResponse Process(const HttpRequest& request, const Peer& peer, const Scenario* scenario, LogEntry& entry);
+  std::string Dispatch(Call& call, std::string* resultElement, std::string* wsdlNs, bool* mdfeHeader);
+
+  // NF-e services (nfe_services.cpp)
+  std::string NfeStatus(Call& c);
+  std::string NfeAutorizacao(Call& c);
+  std::string NfeRetAutorizacao(Call& c);
+  std::string NfeConsultaProtocolo(Call& c);
+  std::string NfeInutilizacao(Call& c);
+  std::string NfeRecepcaoEvento(Call& c);
+  std::string NfeDistribuicao(Call& c);
+  std::string NfeConsultaCadastro(Call& c);
+  std::string NfeProtocol(Call& c, xmlNode* nfe, const std::string& nRec, int* cStat);
+
+  // MDF-e services (mdfe_services.cpp)
+  std::string MdfeStatus(Call& c);
+  std::string MdfeRecepcao(Call& c);
+  std::string MdfeRecepcaoSinc(Call& c);
+  std::string MdfeRetRecepcao(Call& c);
+  std::string MdfeConsulta(Call& c);
+  std::string MdfeEvento(Call& c);
+  std::string MdfeNaoEncerrados(Call& c);
+  std::string MdfeDistribuicao(Call& c);
+  std::string MdfeProtocol(Call& c, xmlNode* mdfe, const std::string& nRec, int* cStat);
+
+  // Shared by the services
+  std::string Now() const { return AuthorityTime(clock_.Now()); }
+  std::string VerAplic(const std::string& authority) const;
+  int AuthorityCode(const std::string& authority, int fallback) const;
+  bool ServesState(const std::string& authority, int mod, int cUF) const;
+  std::string NextProtocol(int cUF);
+  std::string NextReceipt(int cUF);
+  void AddToFeed(const std::string& family, const std::string& party, const std::string& schema,
+                 const std::string& xml);
+  std::string SchemaError(const std::string& schema, xmlDoc* doc);  // empty when valid
+  std::string TextNFe(int code) const { return texts_.NFe(code); }
+
+  Config config_;
+  StatusTexts texts_;
+  SchemaSet schemas_;
+  std::map<std::string, std::map<std::string, std::string>> authorisers_;  // model -> UF -> authority
+  Clock clock_;
+
+  std::mutex mutex_;              // state, scenarios and log
+  State state_;
+  std::deque<Scenario> once_;
+  std::vector<Scenario> always_;
+  std::vector<LogEntry> log_;
+  int seq_ = 0;
+};
+
+}  // namespace authority

@@ -1,0 +1,615 @@
+// The NF-e 4.00 services: status, authorisation (lot and synchronous), receipt, protocol query,
+// voiding, events (cancellation, correction letter, recipient manifestation), distribution and
+// the taxpayer registry.
+#include <algorithm>
+
+#include "authority.h"
+#include "signature.h"
+
+namespace authority {
+
+namespace {
+
+std::string Base8(const std::string& doc) { return doc.size() >= 8 ? doc.substr(0, 8) : doc; }
+
+bool SameBase(const std::string& a, const std::string& b) { return !a.empty() && Base8(a) == Base8(b); }
+
+std::string FillNumbers(std::string text, const std::string& key, const std::string& rec) {
+  text = ReplaceAll(std::move(text), std::string(44, '9'), key);
+  return ReplaceAll(std::move(text), std::string(15, '9'), rec);
+}
+
+// A wrong digest value of the same form (for the fault scenario).
+std::string Tamper(const std::string& digVal) {
+  static const std::string a = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=", b = "BBBBBBBBBBBBBBBBBBBBBBBBBBB=";
+  return digVal == a ? b : a;
+}
+
+std::string TamperProt(const std::string& protXml) {
+  std::size_t b = protXml.find("<digVal>");
+  std::size_t e = protXml.find("</digVal>");
+  if (b == std::string::npos || e == std::string::npos) return protXml;
+  b += 8;
+  return protXml.substr(0, b) + Tamper(protXml.substr(b, e - b)) + protXml.substr(e);
+}
+
+bool IsManifestation(const std::string& tp) {
+  return tp == "210200" || tp == "210210" || tp == "210220" || tp == "210240";
+}
+
+const char* EventSchema(const std::string& tp) {
+  if (tp == "110111") return "ve400/envEventoCancNFe_v1.00.xsd";
+  if (tp == "110110") return "ve400/envCCe_v1.00.xsd";
+  if (IsManifestation(tp)) return "ve400/envConfRecebto_v1.00.xsd";
+  return nullptr;
+}
+
+}  // namespace
+
+std::string Authority::NfeStatus(Call& c) {
+  int cUF = std::atoi(ChildText(c.root, "cUF").c_str());
+  if (!cUF) cUF = AuthorityCode(c.authority, 43);
+  int code = c.forcedStatus ? c.forcedStatus : 107;
+  if (std::string err = SchemaError("ve400/consStatServ_v4.00.xsd", c.doc); !err.empty()) {
+    c.detail = err;
+    code = 215;
+  } else if (std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) {
+    code = 252;
+  }
+  c.cStats.push_back(code);
+  XmlOut x;
+  x.Open("retConsStatServ", {{"xmlns", kNsNFe}, {"versao", "4.00"}})
+      .Leaf("tpAmb", std::to_string(config_.tpAmb))
+      .Leaf("verAplic", VerAplic(c.authority))
+      .Leaf("cStat", std::to_string(code))
+      .Leaf("xMotivo", TextNFe(code))
+      .Leaf("cUF", std::to_string(cUF))
+      .Leaf("dhRecbto", Now());
+  if (code == 107) x.Leaf("tMed", "1");
+  x.Close();
+  return x.str();
+}
+
+std::string Authority::NfeProtocol(Call& c, xmlNode* nfe, const std::string& nRec, int* cStat) {
+  xmlNode* inf = Child(nfe, "infNFe");
+  xmlNode* ide = Child(inf, "ide");
+  xmlNode* emit = Child(inf, "emit");
+  std::string id = Attr(inf, "Id");
+  std::string key = StartsWith(id, "NFe") ? id.substr(3) : id;
+  int cUF = std::atoi(ChildText(ide, "cUF").c_str());
+  int tpAmb = std::atoi(ChildText(ide, "tpAmb").c_str());
+  int mod = std::atoi(ChildText(ide, "mod").c_str());
+  int serie = std::atoi(ChildText(ide, "serie").c_str());
+  long long nNF = std::atoll(ChildText(ide, "nNF").c_str());
+  std::string emitDoc = ChildText(emit, "CNPJ");
+  if (emitDoc.empty()) emitDoc = ChildText(emit, "CPF");
+  std::string now = Now();
+
+  SignatureResult sig = VerifyEnvelopedSignature(c.doc, inf, c.peer->cert.get());
+  std::string digVal = sig.digestValue;
+  auto protocol = [&](int code, const std::string& text, const std::string& nProt) {
+    *cStat = code;
+    c.cStats.push_back(code);
+    XmlOut x;
+    x.Open("protNFe", {{"versao", "4.00"}});
+    if (nProt.empty()) x.Open("infProt");
+    else x.Open("infProt", {{"Id", "ID" + nProt}});
+    x.Leaf("tpAmb", std::to_string(config_.tpAmb))
+        .Leaf("verAplic", VerAplic(c.authority))
+        .Leaf("chNFe", key)
+        .Leaf("dhRecbto", now)
+        .LeafIf("nProt", nProt)
+        .LeafIf("digVal", c.wrongDigVal ? Tamper(digVal) : digVal)
+        .Leaf("cStat", std::to_string(code))
+        .Leaf("xMotivo", text);
+    x.Close().Close();
+    return x.str();
+  };
+  auto reject = [&](int code) { return protocol(code, TextNFe(code), ""); };
+
+  if (sig.cStat) {
+    c.detail += (c.detail.empty() ? "" : "; ") + key + ": " + sig.detail;
+    return reject(sig.cStat);
+  }
+  if (c.peer->cnpj.empty() || !SameBase(emitDoc, c.peer->cnpj)) return reject(213);
+  if (tpAmb != config_.tpAmb) return reject(252);
+  if (!ServesState(c.authority, mod, cUF)) return reject(226);
+  if (!ValidAccessKey(key)) return reject(236);
+  {
+    std::string dhEmi = ChildText(ide, "dhEmi");
+    std::string aamm = dhEmi.size() >= 7 ? dhEmi.substr(2, 2) + dhEmi.substr(5, 2) : "";
+    std::string expected = PadLeft(std::to_string(cUF), 2) + aamm + PadLeft(emitDoc, 14) + PadLeft(std::to_string(mod), 2) +
+                           PadLeft(std::to_string(serie), 3) + PadLeft(std::to_string(nNF), 9) +
+                           ChildText(ide, "tpEmis") + ChildText(ide, "cNF") + ChildText(ide, "cDV");
+    if (expected != key) return reject(502);
+  }
+  for (auto& v : state_.voided)
+    if (v.cnpj == emitDoc && v.mod == mod && v.serie == serie && nNF >= v.first && nNF <= v.last) return reject(206);
+  if (auto it = state_.documents.find(key); it != state_.documents.end()) {
+    const Document& first = it->second;
+    return protocol(204, FillNumbers(TextNFe(204), key, first.nRec.empty() ? first.nProt : first.nRec), "");
+  }
+  for (auto& [k, d] : state_.documents)
+    if (d.family == "nfe" && d.emitCnpj == emitDoc && d.mod == mod && d.serie == serie && d.number == nNF)
+      return protocol(539, FillNumbers(TextNFe(539), d.key, d.nRec.empty() ? d.nProt : d.nRec), "");
+
+  std::string nProt = NextProtocol(cUF);
+  std::string prot = protocol(100, TextNFe(100), nProt);
+  Document d;
+  d.family = "nfe";
+  d.key = key;
+  d.authority = c.authority;
+  d.emitCnpj = emitDoc;
+  d.emitIE = ChildText(emit, "IE");
+  d.emitName = ChildText(emit, "xNome");
+  d.emitUF = ChildText(Child(emit, "enderEmit"), "UF");
+  xmlNode* dest = Child(inf, "dest");
+  d.destCnpj = ChildText(dest, "CNPJ");
+  if (d.destCnpj.empty()) d.destCnpj = ChildText(dest, "CPF");
+  for (xmlNode* a : Children(inf, "autXML")) {
+    std::string p = ChildText(a, "CNPJ");
+    if (p.empty()) p = ChildText(a, "CPF");
+    if (!p.empty()) d.interested.push_back(p);
+  }
+  d.cUF = cUF;
+  d.mod = mod;
+  d.serie = serie;
+  d.tpAmb = tpAmb;
+  d.number = nNF;
+  d.nRec = nRec;
+  d.nProt = nProt;
+  d.dhRecbto = now;
+  d.digVal = digVal;
+  d.status = 100;
+  d.docXml = ElementXml(nfe);
+  d.protXml = prot;
+  std::string proc = std::string("<nfeProc xmlns=\"") + kNsNFe + "\" versao=\"4.00\">" + d.docXml + prot + "</nfeProc>";
+  AddToFeed("nfe", d.destCnpj, "procNFe_v4.00.xsd", proc);
+  for (auto& p : d.interested)
+    if (p != d.destCnpj) AddToFeed("nfe", p, "procNFe_v4.00.xsd", proc);
+  bool registered = false;
+  for (auto& r : state_.registry) registered = registered || (r.cnpj == d.emitCnpj && r.ie == d.emitIE);
+  if (!registered && !d.emitUF.empty()) state_.registry.push_back({d.emitUF, d.emitCnpj, d.emitIE, d.emitName});
+  state_.documents[key] = std::move(d);
+  return prot;
+}
+
+std::string Authority::NfeAutorizacao(Call& c) {
+  auto nfes = Children(c.root, "NFe");
+  int cUF = nfes.empty() ? 0 : std::atoi(ChildText(Child(Child(nfes[0], "infNFe"), "ide"), "cUF").c_str());
+  if (!UfSigla(cUF).size()) cUF = AuthorityCode(c.authority, 43);
+  auto answer = [&](int code, const std::string& tail) {
+    XmlOut x;
+    x.Open("retEnviNFe", {{"xmlns", kNsNFe}, {"versao", "4.00"}})
+        .Leaf("tpAmb", std::to_string(config_.tpAmb))
+        .Leaf("verAplic", VerAplic(c.authority))
+        .Leaf("cStat", std::to_string(code))
+        .Leaf("xMotivo", TextNFe(code))
+        .Leaf("cUF", std::to_string(cUF))
+        .Leaf("dhRecbto", Now())
+        .Raw(tail)
+        .Close();
+    return x.str();
+  };
+  if (std::string err = SchemaError("ve400/enviNFe_v4.00.xsd", c.doc); !err.empty()) {
+    c.detail = err;
+    c.cStats.push_back(225);
+    return answer(225, "");
+  }
+  if (ChildText(c.root, "indSinc") == "1" && nfes.size() == 1) {
+    c.cStats.push_back(104);
+    int code;
+    std::string prot = NfeProtocol(c, nfes[0], "", &code);
+    return answer(104, prot);
+  }
+  Receipt r;
+  r.nRec = NextReceipt(cUF);
+  r.family = "nfe";
+  r.authority = c.authority;
+  r.transmitterCnpj = c.peer->cnpj;
+  r.tpAmb = config_.tpAmb;
+  r.cUF = cUF;
+  r.pending = c.pending;
+  c.cStats.push_back(103);
+  for (xmlNode* nfe : nfes) {
+    int code;
+    r.protXmls.push_back(NfeProtocol(c, nfe, r.nRec, &code));
+  }
+  std::string nRec = r.nRec;
+  state_.receipts[nRec] = std::move(r);
+  return answer(103, "<infRec><nRec>" + nRec + "</nRec><tMed>1</tMed></infRec>");
+}
+
+std::string Authority::NfeRetAutorizacao(Call& c) {
+  std::string nRec = ChildText(c.root, "nRec");
+  int cUF = AuthorityCode(c.authority, 43);
+  std::vector<std::string> prots;
+  int code;
+  auto it = state_.receipts.find(nRec);
+  if (std::string err = SchemaError("ve400/consReciNFe_v4.00.xsd", c.doc); !err.empty()) {
+    c.detail = err;
+    code = 215;
+  } else if (std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) {
+    code = 252;
+  } else if (it == state_.receipts.end() || it->second.family != "nfe" || it->second.authority != c.authority) {
+    code = 106;
+  } else if (!SameBase(it->second.transmitterCnpj, c.peer->cnpj)) {
+    code = 223;
+  } else if (it->second.pending > 0) {
+    --it->second.pending;
+    cUF = it->second.cUF;
+    code = 105;
+  } else {
+    cUF = it->second.cUF;
+    code = 104;
+    prots = it->second.protXmls;
+  }
+  if (!IsDigits(nRec) || nRec.size() != 15) nRec = std::string(15, '0');
+  c.cStats.push_back(code);
+  XmlOut x;
+  x.Open("retConsReciNFe", {{"xmlns", kNsNFe}, {"versao", "4.00"}})
+      .Leaf("tpAmb", std::to_string(config_.tpAmb))
+      .Leaf("verAplic", VerAplic(c.authority))
+      .Leaf("nRec", nRec)
+      .Leaf("cStat", std::to_string(code))
+      .Leaf("xMotivo", TextNFe(code))
+      .Leaf("cUF", std::to_string(cUF))
+      .Leaf("dhRecbto", Now());
+  for (auto& p : prots) {
+    x.Raw(c.wrongDigVal ? TamperProt(p) : p);
+    std::size_t s = p.find("<cStat>");
+    if (s != std::string::npos) c.cStats.push_back(std::atoi(p.c_str() + s + 7));
+  }
+  x.Close();
+  return x.str();
+}
+
+std::string Authority::NfeConsultaProtocolo(Call& c) {
+  std::string key = ChildText(c.root, "chNFe");
+  int code;
+  const Document* doc = nullptr;
+  if (std::string err = SchemaError("ve400/consSitNFe_v4.00.xsd", c.doc); !err.empty()) {
+    c.detail = err;
+    code = 215;
+  } else if (std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) {
+    code = 252;
+  } else {
+    auto it = state_.documents.find(key);
+    if (it != state_.documents.end() && it->second.family == "nfe" && it->second.authority == c.authority) {
+      doc = &it->second;
+      code = doc->status;
+    } else {
+      code = 217;
+    }
+  }
+  if (!IsDigits(key) || key.size() != 44) key = std::string(44, '0');
+  int cUF = std::atoi(key.substr(0, 2).c_str());
+  if (UfSigla(cUF).empty()) cUF = AuthorityCode(c.authority, 43);
+  c.cStats.push_back(code);
+  XmlOut x;
+  x.Open("retConsSitNFe", {{"xmlns", kNsNFe}, {"versao", "4.00"}})
+      .Leaf("tpAmb", std::to_string(config_.tpAmb))
+      .Leaf("verAplic", VerAplic(c.authority))
+      .Leaf("cStat", std::to_string(code))
+      .Leaf("xMotivo", TextNFe(code))
+      .Leaf("cUF", std::to_string(cUF))
+      .Leaf("dhRecbto", Now())
+      .Leaf("chNFe", key);
+  if (doc) {
+    x.Raw(c.wrongDigVal ? TamperProt(doc->protXml) : doc->protXml);
+    for (auto& e : doc->events) x.Raw(e.procXml);
+  }
+  x.Close();
+  return x.str();
+}
+
+std::string Authority::NfeInutilizacao(Call& c) {
+  xmlNode* inf = Child(c.root, "infInut");
+  std::string cnpj = ChildText(inf, "CNPJ");
+  int cUF = std::atoi(ChildText(inf, "cUF").c_str());
+  int ano = std::atoi(ChildText(inf, "ano").c_str());
+  int mod = std::atoi(ChildText(inf, "mod").c_str());
+  int serie = std::atoi(ChildText(inf, "serie").c_str());
+  long long first = std::atoll(ChildText(inf, "nNFIni").c_str());
+  long long last = std::atoll(ChildText(inf, "nNFFin").c_str());
+  bool schemaOk = true;
+  int code = 0;
+  std::string nProt;
+  if (std::string err = SchemaError("ve400/inutNFe_v4.00.xsd", c.doc); !err.empty()) {
+    c.detail = err;
+    code = 215;
+    schemaOk = false;
+  }
+  if (!code) {
+    SignatureResult sig = VerifyEnvelopedSignature(c.doc, inf, c.peer->cert.get());
+    if (sig.cStat) c.detail = sig.detail, code = sig.cStat;
+  }
+  if (!code && (c.peer->cnpj.empty() || !SameBase(cnpj, c.peer->cnpj))) code = 213;
+  if (!code && std::atoi(ChildText(inf, "tpAmb").c_str()) != config_.tpAmb) code = 252;
+  if (!code && !ServesState(c.authority, mod, cUF)) code = 226;
+  if (!code && first > last) code = 224;
+  if (!code && last - first >= 10000) code = 201;
+  if (!code && ano > AuthorityYear2(clock_.Now())) code = 453;
+  if (!code && ano < 6) code = 454;
+  if (!code)
+    for (auto& v : state_.voided)
+      if (v.cnpj == cnpj && v.mod == mod && v.serie == serie) {
+        if (v.first == first && v.last == last) code = 563;
+        else if (first <= v.last && v.first <= last) code = code ? code : 256;
+      }
+  if (!code)
+    for (auto& [k, d] : state_.documents)
+      if (d.family == "nfe" && d.emitCnpj == cnpj && d.mod == mod && d.serie == serie && d.number >= first &&
+          d.number <= last)
+        code = 241;
+  if (!code) {
+    code = 102;
+    nProt = NextProtocol(cUF);
+    state_.voided.push_back({cnpj, mod, serie, ano, first, last, nProt});
+  }
+  c.cStats.push_back(code);
+  if (UfSigla(cUF).empty()) cUF = AuthorityCode(c.authority, 43);
+  XmlOut x;
+  x.Open("retInutNFe", {{"xmlns", kNsNFe}, {"versao", "4.00"}});
+  if (nProt.empty()) x.Open("infInut");
+  else x.Open("infInut", {{"Id", "ID" + nProt}});
+  x.Leaf("tpAmb", std::to_string(config_.tpAmb))
+      .Leaf("verAplic", VerAplic(c.authority))
+      .Leaf("cStat", std::to_string(code))
+      .Leaf("xMotivo", TextNFe(code))
+      .Leaf("cUF", std::to_string(cUF));
+  if (schemaOk) {
+    x.Leaf("ano", PadLeft(std::to_string(ano), 2))
+        .Leaf("CNPJ", cnpj)
+        .Leaf("mod", std::to_string(mod))
+        .Leaf("serie", std::to_string(serie))
+        .Leaf("nNFIni", std::to_string(first))
+        .Leaf("nNFFin", std::to_string(last));
+  }
+  x.Leaf("dhRecbto", Now()).LeafIf("nProt", nProt);
+  x.Close().Close();
+  return x.str();
+}
+
+std::string Authority::NfeRecepcaoEvento(Call& c) {
+  std::string idLote = ChildText(c.root, "idLote");
+  if (!IsDigits(idLote) || idLote.size() > 15) idLote = "0";
+  auto events = Children(c.root, "evento");
+  int lotOrgao = events.empty() ? 0 : std::atoi(ChildText(Child(events[0], "infEvento"), "cOrgao").c_str());
+  if (!lotOrgao) lotOrgao = AuthorityCode(c.authority, 43);
+  auto answer = [&](int code, const std::string& items) {
+    XmlOut x;
+    x.Open("retEnvEvento", {{"xmlns", kNsNFe}, {"versao", "1.00"}})
+        .Leaf("idLote", idLote)
+        .Leaf("tpAmb", std::to_string(config_.tpAmb))
+        .Leaf("verAplic", VerAplic(c.authority))
+        .Leaf("cOrgao", std::to_string(lotOrgao))
+        .Leaf("cStat", std::to_string(code))
+        .Leaf("xMotivo", TextNFe(code))
+        .Raw(items)
+        .Close();
+    return x.str();
+  };
+  if (std::string err = SchemaError("ve400/envEvento_v1.00.xsd", c.doc); !err.empty()) {
+    c.detail = err;
+    c.cStats.push_back(215);
+    return answer(215, "");
+  }
+  c.cStats.push_back(128);
+  std::string items;
+  for (xmlNode* ev : events) {
+    xmlNode* inf = Child(ev, "infEvento");
+    xmlNode* det = Child(inf, "detEvento");
+    int cOrgao = std::atoi(ChildText(inf, "cOrgao").c_str());
+    std::string author = ChildText(inf, "CNPJ");
+    if (author.empty()) author = ChildText(inf, "CPF");
+    std::string key = ChildText(inf, "chNFe");
+    std::string tp = ChildText(inf, "tpEvento");
+    int seq = std::atoi(ChildText(inf, "nSeqEvento").c_str());
+    std::string seq2 = PadLeft(std::to_string(seq), 2);
+    std::string now = Now();
+    Document* doc = nullptr;
+    if (auto it = state_.documents.find(key); it != state_.documents.end() && it->second.family == "nfe")
+      doc = &it->second;
+
+    auto retEvento = [&](int code, const std::string& text, const std::string& nProt) {
+      c.cStats.push_back(code);
+      XmlOut x;
+      x.Open("retEvento", {{"versao", "1.00"}});
+      if (nProt.empty()) x.Open("infEvento");
+      else x.Open("infEvento", {{"Id", "ID" + nProt}});
+      x.Leaf("tpAmb", std::to_string(config_.tpAmb))
+          .Leaf("verAplic", VerAplic(c.authority))
+          .Leaf("cOrgao", std::to_string(cOrgao))
+          .Leaf("cStat", std::to_string(code))
+          .Leaf("xMotivo", text)
+          .Leaf("chNFe", key)
+          .Leaf("tpEvento", tp);
+      if (!nProt.empty()) {
+        x.Leaf("xEvento", ChildText(det, "descEvento")).Leaf("nSeqEvento", std::to_string(seq));
+        if (doc && !IsManifestation(tp) && !doc->destCnpj.empty())
+          x.Leaf(doc->destCnpj.size() == 14 ? "CNPJDest" : "CPFDest", doc->destCnpj);
+      }
+      x.Leaf("dhRegEvento", now).LeafIf("nProt", nProt);
+      x.Close().Close();
+      return x.str();
+    };
+    auto reject = [&](int code) { return retEvento(code, TextNFe(code), ""); };
+
+    int code = 0;
+    SignatureResult sig = VerifyEnvelopedSignature(c.doc, inf, c.peer->cert.get());
+    if (sig.cStat) {
+      code = sig.cStat;
+      c.detail += (c.detail.empty() ? "" : "; ") + key + ": " + sig.detail;
+    }
+    if (!code && (c.peer->cnpj.empty() || !SameBase(author, c.peer->cnpj))) code = 213;
+    if (!code && std::atoi(ChildText(inf, "tpAmb").c_str()) != config_.tpAmb) code = 252;
+    if (!code && Attr(inf, "Id") != "ID" + tp + key + seq2) code = 572;
+    const char* schema = EventSchema(tp);
+    if (!code && (!schema || IsManifestation(tp) != (c.authority == "AN"))) code = 491;
+    if (!code) {
+      std::string wrapped = std::string("<envEvento xmlns=\"") + kNsNFe + "\" versao=\"1.00\"><idLote>" + idLote +
+                            "</idLote>" + ElementXml(ev) + "</envEvento>";
+      XmlDocPtr one = ParseXml(wrapped);
+      std::string err = one ? SchemaError(schema, one.get()) : "unreadable event";
+      if (!err.empty()) code = 493, c.detail += (c.detail.empty() ? "" : "; ") + err;
+    }
+    std::string dupId = key + "|" + tp + "|" + seq2;
+    if (!code) {
+      bool dup = state_.unlinkedKeys.count(dupId) != 0;
+      if (doc)
+        for (auto& e : doc->events) dup = dup || (e.tpEvento == tp && e.nSeqEvento == seq);
+      if (dup) code = 573;
+    }
+    if (!code) {
+      if (IsManifestation(tp)) {
+        if (doc && !SameBase(doc->destCnpj, author)) code = 575;
+      } else if (!doc) {
+        code = 494;
+      } else if (!SameBase(doc->emitCnpj, author)) {
+        code = 574;
+      } else if (doc->status == 101) {
+        items += retEvento(218, FillNumbers(TextNFe(218), key, doc->nRec.empty() ? doc->nProt : doc->nRec), "");
+        continue;
+      } else if (tp == "110111" && ChildText(det, "nProt") != doc->nProt) {
+        code = 222;
+      }
+    }
+    if (code) {
+      items += reject(code);
+      continue;
+    }
+    int keyUF = std::atoi(key.substr(0, 2).c_str());
+    std::string nProt = NextProtocol(c.authority == "AN" ? 91 : keyUF);
+    int result = (IsManifestation(tp) && !doc) ? 136 : 135;
+    std::string ret = retEvento(result, TextNFe(result), nProt);
+    EventRecord rec;
+    rec.tpEvento = tp;
+    rec.nSeqEvento = seq;
+    rec.authorCnpj = author;
+    rec.nProt = nProt;
+    rec.dhRegEvento = now;
+    rec.cStat = result;
+    rec.procXml = std::string("<procEventoNFe xmlns=\"") + kNsNFe + "\" versao=\"1.00\">" + ElementXml(ev) + ret +
+                  "</procEventoNFe>";
+    items += ret;
+    if (doc) {
+      if (tp == "110111") doc->status = 101;
+      doc->events.push_back(rec);
+      AddToFeed("nfe", IsManifestation(tp) ? doc->emitCnpj : doc->destCnpj, "procEventoNFe_v1.00.xsd", rec.procXml);
+    } else {
+      state_.unlinkedEvents.push_back(rec);
+      state_.unlinkedKeys[dupId] = key;
+    }
+  }
+  return answer(128, items);
+}
+
+std::string Authority::NfeDistribuicao(Call& c) {
+  std::string party = ChildText(c.root, "CNPJ");
+  if (party.empty()) party = ChildText(c.root, "CPF");
+  int code = 0;
+  if (std::string err = SchemaError("ve400/distDFeInt_v1.01.xsd", c.doc); !err.empty()) {
+    c.detail = err;
+    code = 215;
+  }
+  if (!code && std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) code = 252;
+  if (!code && !SameBase(party, c.peer->cnpj)) code = 593;
+  std::vector<const FeedEntry*> found;
+  long long maxNSU = 0, ultNSU = 0;
+  if (!code) {
+    const auto& feed = state_.feeds["nfe|" + party];
+    maxNSU = feed.empty() ? 0 : feed.back().nsu;
+    if (xmlNode* dist = Child(c.root, "distNSU")) {
+      ultNSU = std::atoll(ChildText(dist, "ultNSU").c_str());
+      if (ultNSU > maxNSU) code = 589;
+      for (auto& f : feed)
+        if (!code && f.nsu > ultNSU && found.size() < 50) found.push_back(&f);
+      if (!found.empty()) ultNSU = found.back()->nsu;
+      else if (!code) ultNSU = maxNSU;
+    } else if (xmlNode* cons = Child(c.root, "consNSU")) {
+      long long nsu = std::atoll(ChildText(cons, "NSU").c_str());
+      ultNSU = nsu;
+      if (nsu > maxNSU) code = 589;
+      for (auto& f : feed)
+        if (f.nsu == nsu) found.push_back(&f);
+    } else if (xmlNode* ch = Child(c.root, "consChNFe")) {
+      std::string key = ChildText(ch, "chNFe");
+      ultNSU = maxNSU;
+      for (auto& f : feed)
+        if (f.schema == "procNFe_v4.00.xsd" && f.xml.find("Id=\"NFe" + key + "\"") != std::string::npos)
+          found.push_back(&f);
+    }
+    if (!code) code = found.empty() ? 137 : 138;
+  }
+  c.cStats.push_back(code);
+  XmlOut x;
+  x.Open("retDistDFeInt", {{"xmlns", kNsNFe}, {"versao", "1.01"}})
+      .Leaf("tpAmb", std::to_string(config_.tpAmb))
+      .Leaf("verAplic", VerAplic(c.authority))
+      .Leaf("cStat", std::to_string(code))
+      .Leaf("xMotivo", TextNFe(code))
+      .Leaf("dhResp", Now())
+      .Leaf("ultNSU", PadLeft(std::to_string(ultNSU), 15))
+      .Leaf("maxNSU", PadLeft(std::to_string(maxNSU), 15));
+  if (!found.empty()) {
+    x.Open("loteDistDFeInt");
+    for (const FeedEntry* f : found) {
+      x.Raw("<docZip NSU=\"" + PadLeft(std::to_string(f->nsu), 15) + "\" schema=\"" + f->schema + "\">" +
+            Base64Encode(GzipCompress(f->xml)) + "</docZip>");
+    }
+    x.Close();
+  }
+  x.Close();
+  return x.str();
+}
+
+std::string Authority::NfeConsultaCadastro(Call& c) {
+  xmlNode* inf = Child(c.root, "infCons");
+  std::string uf = ChildText(inf, "UF");
+  std::string cnpj = ChildText(inf, "CNPJ"), cpf = ChildText(inf, "CPF"), ie = ChildText(inf, "IE");
+  int code = 0;
+  if (std::string err = SchemaError("ve400/consCad_v2.00.xsd", c.doc); !err.empty()) {
+    c.detail = err;
+    code = 215;
+  }
+  if (!code && uf != c.authority && !ServesState(c.authority, 55, UfCode(uf))) code = 265;
+  std::vector<const RegistryEntry*> found;
+  if (!code) {
+    for (auto& r : state_.registry)
+      if (r.uf == uf && ((!cnpj.empty() && r.cnpj == cnpj) || (!cpf.empty() && r.cnpj == cpf) ||
+                         (!ie.empty() && Digits(r.ie) == Digits(ie))))
+        found.push_back(&r);
+    if (found.empty()) code = !cnpj.empty() ? 259 : !cpf.empty() ? 264 : 261;
+    else code = found.size() == 1 ? 111 : 112;
+  }
+  c.cStats.push_back(code);
+  int cUF = UfCode(uf);
+  if (!cUF || cUF == 91) cUF = AuthorityCode(c.authority, 43);
+  XmlOut x;
+  x.Open("retConsCad", {{"xmlns", kNsNFe}, {"versao", "2.00"}}).Open("infCons");
+  x.Leaf("verAplic", VerAplic(c.authority))
+      .Leaf("cStat", std::to_string(code))
+      .Leaf("xMotivo", TextNFe(code))
+      .Leaf("UF", UfSigla(cUF));
+  if (!cnpj.empty()) x.Leaf("CNPJ", cnpj);
+  else if (!cpf.empty()) x.Leaf("CPF", cpf);
+  else if (!ie.empty()) x.Leaf("IE", ie);
+  else x.Leaf("CNPJ", std::string(14, '0'));
+  x.Leaf("dhCons", Now()).Leaf("cUF", std::to_string(cUF));
+  for (const RegistryEntry* r : found) {
+    x.Open("infCad")
+        .Leaf("IE", r->ie)
+        .Leaf(r->cnpj.size() == 11 ? "CPF" : "CNPJ", r->cnpj)
+        .Leaf("UF", r->uf)
+        .Leaf("cSit", "1")
+        .Leaf("indCredNFe", "1")
+        .Leaf("indCredCTe", "4")
+        .Leaf("xNome", r->name)
+        .Close();
+  }
+  x.Close().Close();
+  return x.str();
+}
+
+}  // namespace authority

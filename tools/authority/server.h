@@ -1,0 +1,81 @@
+// HTTPS (TLS 1.2+) listener on 127.0.0.1 that requires a client certificate chained to the
+// given CA, with a small HTTP/1.1 reader (keep-alive, Content-Length, chunked, 100-continue).
+#pragma once
+
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace authority {
+
+struct HttpRequest {
+  std::string method, target, version;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string Header(const std::string& name) const;  // case-insensitive; first match
+};
+
+struct HttpResponse {
+  enum class Kind { Normal, Reset, Hang };
+  Kind kind = Kind::Normal;
+  int status = 200;
+  std::string contentType = "application/soap+xml; charset=utf-8";
+  std::string body;
+  int hangMs = 0;  // Hang: hold the connection this long without answering, then close it
+};
+
+struct X509Deleter {
+  void operator()(X509* x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Deleter>;
+
+struct Peer {
+  std::shared_ptr<X509> cert;  // the verified client certificate
+  std::string cnpj;            // from otherName 2.16.76.1.3.3 or the CN suffix "NAME:CNPJ"
+  std::string subject;
+};
+
+// The CNPJ that an ICP-Brasil-like e-CNPJ certificate carries (empty when none).
+std::string CertificateCnpj(X509* cert);
+
+using RequestHandler = std::function<HttpResponse(const HttpRequest&, const Peer&)>;
+
+class TlsServer {
+ public:
+  struct Options {
+    int port = 0;  // 0: any free port
+    std::string caFile, certFile, keyFile;
+  };
+  TlsServer() = default;
+  ~TlsServer();
+  TlsServer(const TlsServer&) = delete;
+  TlsServer& operator=(const TlsServer&) = delete;
+
+  bool Start(const Options& options, RequestHandler handler, std::string* error);
+  int Port() const { return port_; }
+  void Stop();
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+
+  SSL_CTX* ctx_ = nullptr;
+  int listenFd_ = -1;
+  int port_ = 0;
+  RequestHandler handler_;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptThread_;
+  std::mutex connMutex_;
+  std::vector<int> conns_;
+  std::atomic<int> active_{0};
+};
+
+}  // namespace authority

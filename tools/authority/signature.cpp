@@ -1,0 +1,139 @@
+#include "signature.h"
+
+#include <openssl/evp.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/errors.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/transforms.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+
+#include <mutex>
+
+#include "util.h"
+#include "xml.h"
+
+namespace authority {
+
+namespace {
+std::once_flag g_init_once;
+bool g_init_ok = false;
+std::string g_init_error;
+
+void QuietErrors(const char*, int, const char*, const char*, const char*, int, const char*) {}
+
+constexpr const char* kC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+constexpr const char* kEnveloped = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
+constexpr const char* kRsaSha1 = "http://www.w3.org/2000/09/xmldsig#rsa-sha1";
+constexpr const char* kSha1 = "http://www.w3.org/2000/09/xmldsig#sha1";
+}  // namespace
+
+bool InitXmlSec(std::string* error) {
+  std::call_once(g_init_once, [] {
+    if (xmlSecInit() < 0) {
+      g_init_error = "xmlSecInit failed";
+      return;
+    }
+    if (xmlSecCheckVersion() != 1) {
+      g_init_error = "libxmlsec1 version mismatch";
+      return;
+    }
+    if (xmlSecCryptoAppInit(nullptr) < 0 || xmlSecCryptoInit() < 0) {
+      g_init_error = "libxmlsec1 crypto initialisation failed";
+      return;
+    }
+    xmlSecErrorsSetCallback(QuietErrors);
+    g_init_ok = true;
+  });
+  if (!g_init_ok && error) *error = g_init_error;
+  return g_init_ok;
+}
+
+void ShutdownXmlSec() {
+  if (!g_init_ok) return;
+  xmlSecCryptoShutdown();
+  xmlSecCryptoAppShutdown();
+  xmlSecShutdown();
+}
+
+// The form the layouts demand: one reference to the signed element's Id, the enveloped and the
+// C14N transforms, SHA-1 and RSA-SHA1, the certificate in KeyInfo.
+static std::string CheckForm(xmlNode* sig, const std::string& id) {
+  xmlNode* si = Child(sig, "SignedInfo");
+  if (!si) return "no SignedInfo";
+  if (Attr(Child(si, "CanonicalizationMethod"), "Algorithm") != kC14N) return "canonicalisation is not C14N 1.0";
+  if (Attr(Child(si, "SignatureMethod"), "Algorithm") != kRsaSha1) return "signature method is not RSA-SHA1";
+  auto refs = Children(si, "Reference");
+  if (refs.size() != 1) return "not exactly one Reference";
+  if (id.empty() || Attr(refs[0], "URI") != "#" + id) return "Reference URI is not the signed element's Id";
+  auto transforms = Children(Child(refs[0], "Transforms"), "Transform");
+  if (transforms.size() != 2 || Attr(transforms[0], "Algorithm") != kEnveloped ||
+      Attr(transforms[1], "Algorithm") != kC14N)
+    return "transforms are not enveloped-signature and C14N";
+  if (Attr(Child(refs[0], "DigestMethod"), "Algorithm") != kSha1) return "digest method is not SHA-1";
+  if (!Child(Child(Child(sig, "KeyInfo"), "X509Data"), "X509Certificate")) return "no X509Certificate in KeyInfo";
+  return {};
+}
+
+SignatureResult VerifyEnvelopedSignature(xmlDoc* doc, xmlNode* signedElement, X509* signer) {
+  SignatureResult r;
+  xmlNode* sig = nullptr;
+  for (xmlNode* c = FirstElement(signedElement ? signedElement->parent : nullptr); c; c = NextElement(c))
+    if (IsElement(c, "Signature", kNsDsig)) sig = c;
+  if (!sig) {
+    r.cStat = 298;
+    r.detail = "no Signature";
+    return r;
+  }
+  r.digestValue = Trim(Text(Child(Child(Child(sig, "SignedInfo"), "Reference"), "DigestValue")));
+  if (std::string form = CheckForm(sig, Attr(signedElement, "Id")); !form.empty()) {
+    r.cStat = 298;
+    r.detail = form;
+    return r;
+  }
+  if (!g_init_ok || !signer) {
+    r.cStat = 297;
+    r.detail = "no signer certificate";
+    return r;
+  }
+  EVP_PKEY* pkey = X509_get_pubkey(signer);
+  if (!pkey) {
+    r.cStat = 297;
+    r.detail = "certificate without public key";
+    return r;
+  }
+  xmlSecKeyDataPtr data = xmlSecOpenSSLEvpKeyAdopt(pkey);
+  if (!data) {
+    EVP_PKEY_free(pkey);
+    r.cStat = 297;
+    r.detail = "cannot use the certificate's key";
+    return r;
+  }
+  xmlSecKeyPtr key = xmlSecKeyCreate();
+  if (!key || xmlSecKeySetValue(key, data) < 0) {
+    if (key) xmlSecKeyDestroy(key);
+    xmlSecKeyDataDestroy(data);
+    r.cStat = 297;
+    r.detail = "cannot build the verification key";
+    return r;
+  }
+  xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+  ctx->signKey = key;  // owned by the context from here on
+  ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
+  xmlSecDSigCtxEnableReferenceTransform(ctx, xmlSecTransformEnvelopedId);
+  xmlSecDSigCtxEnableReferenceTransform(ctx, xmlSecTransformInclC14NId);
+  xmlSecDSigCtxEnableReferenceTransform(ctx, xmlSecTransformSha1Id);
+  xmlSecDSigCtxEnableSignatureTransform(ctx, xmlSecTransformInclC14NId);
+  xmlSecDSigCtxEnableSignatureTransform(ctx, xmlSecTransformRsaSha1Id);
+  int rc = xmlSecDSigCtxVerify(ctx, sig);
+  bool ok = rc >= 0 && ctx->status == xmlSecDSigStatusSucceeded;
+  xmlSecDSigCtxDestroy(ctx);
+  (void)doc;
+  if (!ok) {
+    r.cStat = 297;
+    r.detail = rc < 0 ? "signature could not be processed" : "digest or signature value does not match";
+  }
+  return r;
+}
+
+}  // namespace authority
