@@ -108,16 +108,13 @@ std::string Authority::MdfeProtocol(Call& c, xmlNode* mdfe, const std::string& n
       return reject(225);
     }
   }
-  if (auto it = state_.documents.find(key); it != state_.documents.end()) {
-    std::string t = ReplaceAll(Text(204), std::string(15, '9'), it->second.nProt);
-    return protocol(204, ReplaceAll(t, "AAAA-MM-DDTHH:MM:SS TZD", it->second.dhRecbto), "");
-  }
+  if (auto it = state_.documents.find(key); it != state_.documents.end())
+    return protocol(204, "Rejeição: Duplicidade de MDF-e [nProt:" + it->second.nProt + "][dhAut:" +
+                             it->second.dhRecbto + "]", "");
   for (auto& [k, d] : state_.documents)
-    if (d.family == "mdfe" && d.emitCnpj == emitDoc && d.serie == serie && d.number == number) {
-      std::string t = ReplaceAll(Text(539), std::string(44, '9'), d.key);
-      t = ReplaceAll(t, std::string(15, '9'), d.nProt);
-      return protocol(539, ReplaceAll(t, "AAAA-MM-DDTHH:MM:SS TZD", d.dhRecbto), "");
-    }
+    if (d.family == "mdfe" && d.emitCnpj == emitDoc && d.serie == serie && d.number == number)
+      return protocol(539, "Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso [chMDFe:" + d.key +
+                               "][nProt:" + d.nProt + "][dhAut:" + d.dhRecbto + "]", "");
 
   std::string nProt = "9" + NextProtocol(cUF).substr(1);
   std::string prot = protocol(100, Text(100), nProt);
@@ -210,8 +207,11 @@ std::string Authority::MdfeRecepcaoSinc(Call& c) {
       .Leaf("tpAmb", std::to_string(config_.tpAmb))
       .Leaf("cUF", std::to_string(cUF))
       .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", Text(code));
+      .Leaf("cStat", std::to_string(code));
+  // The answer carries the manifest's own outcome, with the protocol when authorised.
+  std::size_t b = prot.find("<xMotivo>"), e = prot.find("</xMotivo>");
+  if (b != std::string::npos && e != std::string::npos) x.Raw(prot.substr(b, e + 10 - b));
+  else x.Leaf("xMotivo", Text(code));
   if (code == 100) x.Raw(prot);
   x.Close();
   return x.str();
@@ -290,7 +290,8 @@ std::string Authority::MdfeConsulta(Call& c) {
       .Leaf("cUF", std::to_string(cUF));
   if (doc) {
     x.Raw(c.wrongDigVal ? Tamper(doc->protXml) : doc->protXml);
-    for (auto& e : doc->events) x.Raw(e.procXml);
+    // The layout wraps each processed event in an element of the query's own.
+    for (auto& e : doc->events) x.Raw("<procEventoMDFe versao=\"3.00\">" + e.procXml + "</procEventoMDFe>");
   }
   x.Close();
   return x.str();
@@ -345,7 +346,8 @@ std::string Authority::MdfeEvento(Call& c) {
   }
   if (!code && (c.peer->cnpj.empty() || !SameBase(author, c.peer->cnpj))) code = 213;
   if (!code && std::atoi(ChildText(inf, "tpAmb").c_str()) != config_.tpAmb) code = 252;
-  if (!code && Attr(inf, "Id") != "ID" + tp + key + seq3) code = 572;
+  if (!code && Attr(inf, "Id") != "ID" + tp + key + seq3 && Attr(inf, "Id") != "ID" + tp + key + seq3.substr(1))
+    code = 572;
   const char* schema = EventDetailSchema(tp);
   if (!code && !schema) code = 491;
   if (!code) {

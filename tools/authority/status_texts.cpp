@@ -45,7 +45,7 @@ std::string StatusTexts::MDFe(int code) {
     case 135: return "Evento registrado e vinculado a MDF-e";
     case 137: return "Nenhum documento localizado";
     case 138: return "Documento localizado";
-    case 204: return "Rejeição: Duplicidade de MDF-e [nProt:999999999999999][dhAut:AAAA-MM-DDTHH:MM:SS TZD]";
+    case 204: return "Rejeição: Duplicidade de MDF-e";
     case 213: return "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
     case 215: return "Rejeição: Falha no schema XML";
     case 217: return "Rejeição: MDF-e não consta na base de dados da SEFAZ";
@@ -62,7 +62,7 @@ std::string StatusTexts::MDFe(int code) {
     case 493: return "Rejeição: Evento não atende o Schema XML específico";
     case 494: return "Rejeição: Chave de Acesso inexistente";
     case 502: return "Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos campos correspondentes";
-    case 539: return "Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso [chMDFe:99999999999999999999999999999999999999999999][nProt:999999999999999][dhAut:AAAA-MM-DDTHH:MM:SS TZD]";
+    case 539: return "Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso";
     case 572: return "Rejeição: Erro Atributo ID do evento não corresponde a concatenação dos campos (\"ID\" + tpEvento + chMDFe + nSeqEvento)";
     case 573: return "Rejeição: Duplicidade de evento";
     case 574: return "Rejeição: O autor do evento diverge do emissor do MDF-e";
