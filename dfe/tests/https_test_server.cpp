@@ -17,6 +17,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "rtl/strings.h"
+
 namespace dfe::testing {
 namespace {
 
@@ -69,6 +71,39 @@ const char* ReasonFor(int status) {
   }
 }
 
+int ListenOnLoopback(int& port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket");
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0) {
+    ::close(fd);
+    throw std::runtime_error("bind/listen on 127.0.0.1");
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+void SetIoTimeouts(int fd) {
+  timeval tv{kIoTimeoutSeconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool SendAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 bool WriteAll(SSL* ssl, std::string_view data) {
   while (!data.empty()) {
     int n = SSL_write(ssl, data.data(), static_cast<int>(std::min<size_t>(data.size(), 1 << 20)));
@@ -119,22 +154,7 @@ HttpsTestServer::HttpsTestServer(Options options) : options_(std::move(options))
   else if (!options_.ClientCAFile.empty()) mode = SSL_VERIFY_PEER;
   SSL_CTX_set_verify(ctx, mode, nullptr);
 
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listenFd_ < 0) throw std::runtime_error("socket");
-  int one = 1;
-  ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listenFd_, 16) != 0) {
-    ::close(listenFd_);
-    throw std::runtime_error("bind/listen on 127.0.0.1");
-  }
-  socklen_t len = sizeof addr;
-  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  listenFd_ = ListenOnLoopback(port_);
   acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -199,9 +219,7 @@ void HttpsTestServer::AcceptLoop() {
       ::close(fd);
       continue;
     }
-    timeval tv{kIoTimeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    SetIoTimeouts(fd);
     std::lock_guard lock(mutex_);
     workers_.emplace_back([this, fd] { Serve(fd); });
   }
@@ -313,6 +331,128 @@ void HttpsTestServer::Serve(int fd) {
   if (answer.Status != 204 && answer.Status != 304) out += answer.Body;
   if (WriteAll(ssl, out)) SSL_shutdown(ssl);
   finish();
+}
+
+// ---------------------------------------------------------------------------
+
+TestConnectProxy::TestConnectProxy(std::string user, std::string password) {
+  if (!user.empty()) expectedAuth_ = "Basic " + rtl::EncodeBase64(user + ":" + password);
+  listenFd_ = ListenOnLoopback(port_);
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+TestConnectProxy::~TestConnectProxy() { Stop(); }
+
+std::vector<std::string> TestConnectProxy::ConnectLines() const {
+  std::lock_guard lock(mutex_);
+  return connectLines_;
+}
+
+std::vector<std::string> TestConnectProxy::Authorizations() const {
+  std::lock_guard lock(mutex_);
+  return authorizations_;
+}
+
+void TestConnectProxy::Stop() {
+  if (stopping_.exchange(true)) return;
+  if (acceptThread_.joinable()) acceptThread_.join();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+  if (listenFd_ >= 0) ::close(listenFd_);
+  listenFd_ = -1;
+}
+
+void TestConnectProxy::AcceptLoop() {
+  int accepted = 0;
+  while (!stopping_) {
+    pollfd p{listenFd_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    if (++accepted > kMaxConnections) {
+      ::close(fd);
+      continue;
+    }
+    SetIoTimeouts(fd);
+    std::lock_guard lock(mutex_);
+    workers_.emplace_back([this, fd] { Serve(fd); });
+  }
+}
+
+void TestConnectProxy::Serve(int fd) {
+  std::string data;
+  char buf[16384];
+  for (;;) {
+    size_t headEnd;
+    while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+      if (data.size() > kMaxHeaderBytes) break;
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      data.append(buf, static_cast<size_t>(n));
+    }
+    if (headEnd == std::string::npos) break;
+    const std::string head = data.substr(0, headEnd);
+    data.erase(0, headEnd + 4);
+    const std::string line = head.substr(0, head.find("\r\n"));
+    std::string auth;
+    size_t pos = head.find("\r\n");
+    while (pos != std::string::npos && pos < head.size()) {
+      size_t e = head.find("\r\n", pos + 2);
+      std::string h = head.substr(pos + 2, (e == std::string::npos ? head.size() : e) - pos - 2);
+      size_t colon = h.find(':');
+      if (colon != std::string::npos && SameTextAscii(TrimAscii(h.substr(0, colon)), "Proxy-Authorization"))
+        auth = TrimAscii(h.substr(colon + 1));
+      pos = e;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      connectLines_.push_back(line);
+      if (!auth.empty()) authorizations_.push_back(auth);
+    }
+    if (!expectedAuth_.empty() && auth != expectedAuth_) {
+      if (!SendAll(fd, "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                       "Proxy-Authenticate: Basic realm=\"vst\"\r\nContent-Length: 0\r\n\r\n"))
+        break;
+      continue;
+    }
+    // "CONNECT 127.0.0.1:port HTTP/1.1", loopback targets only.
+    const std::string prefix = "CONNECT 127.0.0.1:";
+    int port = 0;
+    if (line.rfind(prefix, 0) == 0) port = std::atoi(line.c_str() + prefix.size());
+    if (port <= 0 || port > 65535) {
+      SendAll(fd, "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+      break;
+    }
+    int up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (up < 0 || ::connect(up, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      if (up >= 0) ::close(up);
+      SendAll(fd, "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+      break;
+    }
+    SendAll(fd, "HTTP/1.1 200 Connection established\r\n\r\n");
+    if (!data.empty()) SendAll(up, data);
+    pollfd p[2] = {{fd, POLLIN, 0}, {up, POLLIN, 0}};
+    bool open = true;
+    while (open && !stopping_) {
+      if (::poll(p, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2 && open; ++i) {
+        if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        ssize_t n = ::recv(p[i].fd, buf, sizeof buf, 0);
+        open = n > 0 && SendAll(p[1 - i].fd, std::string_view(buf, static_cast<size_t>(n)));
+      }
+    }
+    ::close(up);
+    break;
+  }
+  ::close(fd);
 }
 
 }  // namespace dfe::testing

@@ -88,4 +88,35 @@ private:
   std::string lastHandshakeError_;
 };
 
+// An HTTP proxy on 127.0.0.1 that tunnels CONNECT requests to loopback
+// ports. With a user name it asks for Basic credentials (407) until the
+// request carries them. It records each CONNECT line and each
+// Proxy-Authorization received.
+class TestConnectProxy {
+public:
+  explicit TestConnectProxy(std::string user = "", std::string password = "");
+  ~TestConnectProxy();
+  TestConnectProxy(const TestConnectProxy&) = delete;
+  TestConnectProxy& operator=(const TestConnectProxy&) = delete;
+
+  int Port() const { return port_; }
+  std::vector<std::string> ConnectLines() const;
+  std::vector<std::string> Authorizations() const;
+  void Stop();
+
+private:
+  void AcceptLoop();
+  void Serve(int fd);
+
+  std::string expectedAuth_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptThread_;
+  mutable std::mutex mutex_;
+  std::vector<std::thread> workers_;
+  std::vector<std::string> connectLines_;
+  std::vector<std::string> authorizations_;
+};
+
 }  // namespace dfe::testing

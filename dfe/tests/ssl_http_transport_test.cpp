@@ -22,6 +22,7 @@
 #include "dfe/dfe_ssl_backends.h"
 #include "foundation/vst_dfe_exception.h"
 #include "rtl/files.h"
+#include "rtl/strings.h"
 #include "https_test_server.h"
 #include "test_certs.h"
 
@@ -60,19 +61,20 @@ struct Kind {
   const char* text500;
   bool refusesHtml;
   const char* abortText;
+  bool followsSystemProxy;  // without a proxy of its own, takes the system's
 };
 
 void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
 
 const Kind kKinds[] = {
     {httpIndy, "Indy", "Borland SOAP 1.2", true, false, true, true, "", false,
-     "Resposta HTTP 500 Internal Server Error", true, "Erro: 12017 - A operação foi cancelada"},
+     "Resposta HTTP 500 Internal Server Error", true, "Erro: 12017 - A operação foi cancelada", true},
     {httpOpenSSL, "OpenSSL", "Synapse OpenSSL Vestrel/1.0", false, false, false, false, "", true,
-     "", false, "Erro: 12017 - A operação foi cancelada"},
+     "", false, "Erro: 12017 - A operação foi cancelada", false},
     {httpWinINet, "WinINet", "Borland SOAP 1.2", true, true, false, false,
-     "Erro: Requisição não enviada.\r\nErro: 0", true, "", false, "Conexão foi abortada"},
+     "Erro: Requisição não enviada.\r\nErro: 0", true, "", false, "Conexão foi abortada", true},
     {httpWinHttp, "WinHttp", "WinHTTP Vestrel/1.0", true, true, false, false, "", true, "", false,
-     "Conexão foi abortada"},
+     "Conexão foi abortada", true},
 };
 
 std::string ErroEnvio(int interno, int http, const std::string& url, const std::string& msg) {
@@ -125,8 +127,8 @@ class TransportTest : public ::testing::TestWithParam<Kind> {
 protected:
   static void SetUpTestSuite() {
     // The WinINet-style kinds follow the system's proxy configuration.
-    for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                          "ALL_PROXY"})
+    for (const char* v : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
+                          "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
       ::unsetenv(v);
     if (!FabricaSSLCrypt(cryOpenSSL))
       RegistrarSSLCrypt(cryOpenSSL, [](TDFeSSL* s) { return std::make_unique<TDFeOpenSSL>(s); });
@@ -382,6 +384,57 @@ TEST_P(TransportTest, ProtocolSettings) {
       EXPECT_EQ(error, "") << GetEnumName(t);
     }
   }
+}
+
+TEST_P(TransportTest, SendWorkerGivesUpAtTheDeadlineAndAbortsItsTransport) {
+  HttpsTestServer server(ServerOptions());
+  server.SetAnswer({200, "", "application/soap+xml", kRetorno, 4000});
+  ssl_.TimeOut = 1000;
+  ssl_.TimeOutPorThread = true;
+  const auto start = Clock::now();
+  EXPECT_EQ(SendError(server), "Timeout - Não foi possível obter a resposta do servidor");
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+
+  server.SetAnswer({200, "", "application/soap+xml", kRetorno, 0});
+  EXPECT_EQ(Send(server), kRetorno);
+}
+
+TEST_P(TransportTest, PostsThroughTheConfiguredProxyWithItsCredentials) {
+  HttpsTestServer server(ServerOptions());
+  server.SetAnswer({200, "", "application/soap+xml", kRetorno, 0});
+  dfe::testing::TestConnectProxy proxy("usuario", "s3nh@:x");
+  ssl_.ProxyHost = "127.0.0.1";
+  ssl_.ProxyPort = std::to_string(proxy.Port());
+  ssl_.ProxyUser = "usuario";
+  ssl_.ProxyPass = "s3nh@:x";
+  EXPECT_EQ(Send(server), kRetorno);
+  const auto lines = proxy.ConnectLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "CONNECT 127.0.0.1:" + std::to_string(server.Port()) + " HTTP/1.1");
+  const auto auths = proxy.Authorizations();
+  ASSERT_FALSE(auths.empty());
+  EXPECT_EQ(auths.back(), "Basic " + rtl::EncodeBase64("usuario:s3nh@:x"));
+  EXPECT_EQ(server.RequestCount(), 1);
+}
+
+TEST_P(TransportTest, WithoutAProxyOfItsOwnFollowsTheSystemOrGoesDirect) {
+  HttpsTestServer server(ServerOptions());
+  server.SetAnswer({200, "", "application/soap+xml", kRetorno, 0});
+  dfe::testing::TestConnectProxy proxy("usuario", "senha");
+  ::setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(proxy.Port())).c_str(), 1);
+  // Credentials without a proxy host still reach the system's proxy.
+  ssl_.ProxyUser = "usuario";
+  ssl_.ProxyPass = "senha";
+  std::string error;
+  try {
+    Send(server);
+  } catch (const foundation::EVstDFeException& e) {
+    error = e.Message();
+  }
+  ::unsetenv("https_proxy");
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(!proxy.ConnectLines().empty(), GetParam().followsSystemProxy);
+  EXPECT_EQ(server.RequestCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TransportTest, ::testing::ValuesIn(kKinds),
