@@ -35,7 +35,7 @@ constexpr int kCertificadoClienteExigido = 12044;  // ERROR_INTERNET_CLIENT_AUTH
 constexpr int kRaizNaoConfiavel = 12045;      // ERROR_INTERNET_INVALID_CA
 constexpr int kRespostaInvalida = 12152;      // ERROR_HTTP_INVALID_SERVER_RESPONSE
 constexpr int kCanalSeguro = 12157;           // ERROR_INTERNET_SECURITY_CHANNEL_ERROR
-constexpr int kErrosCertificadoServidor = 12175;  // ERROR_INTERNET_DECODING_FAILED / SEC_CERT_ERRORS
+constexpr int kErrosCertificadoServidor = 12175;  // other errors in the server's certificate
 constexpr int kSemChavePrivada = 12185;       // client certificate without private key
 constexpr int kFalhaChavePrivada = 12186;     // private key of the client certificate unusable
 }  // namespace erro_internet

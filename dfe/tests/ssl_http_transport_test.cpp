@@ -440,6 +440,34 @@ TEST_P(TransportTest, WithoutAProxyOfItsOwnFollowsTheSystemOrGoesDirect) {
 INSTANTIATE_TEST_SUITE_P(Kinds, TransportTest, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A scheme other than http or https never reaches the network.
+TEST(TransportUrlTest, OtherSchemesAreRefusedInEachKindsWords) {
+  const std::string url = "ftp://127.0.0.1/ws";
+  struct Case {
+    TSSLHttpLib lib;
+    std::string text;
+  } cases[] = {
+      {httpIndy, "Erro: 12006 - O protocolo da URL não é suportado: " + url},
+      {httpOpenSSL, ErroEnvio(12006, 0, url, "Erro: 12006 - O protocolo da URL não é suportado")},
+      {httpWinINet, ErroEnvio(12006, 0, url, "Erro: Internet Connect or Host")},
+      {httpWinHttp, ErroEnvio(12006, 0, url,
+                              "Falha ao conectar no Host. Erro:Erro: 12006 - O protocolo da URL "
+                              "não é suportado")},
+  };
+  for (const auto& c : cases) {
+    TDFeSSL ssl;
+    ssl.UseCertificateHTTP = false;
+    ssl.SetSSLHttpLib(c.lib);
+    std::string xml = kEnvelope;
+    try {
+      ssl.Enviar(xml, url, kAction);
+      ADD_FAILURE() << GetEnumName(c.lib);
+    } catch (const foundation::EVstDFeException& e) {
+      EXPECT_EQ(e.Message(), c.text) << GetEnumName(c.lib);
+    }
+  }
+}
+
 // TDFeHttpWinHttp takes the WinINet style for httpWinINet and the WinHTTP style otherwise.
 TEST(TransportWinHttpTest, RequestClassFollowsTheOwnersSetting) {
   TDFeSSL ssl;
