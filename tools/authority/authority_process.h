@@ -116,8 +116,8 @@ class AuthorityProcess {
     return Fail(error, "no reply");
   }
 
-  bool Scenario(const std::string& spec) { return Send("scenario " + spec); }
-  bool ScenarioOnce(const std::string& spec) { return Send("scenario once " + spec); }
+  bool Scenario(const std::string& inv) { return Send("scenario " + inv); }
+  bool ScenarioOnce(const std::string& inv) { return Send("scenario once " + inv); }
   bool ClearScenarios() { return Send("scenario none"); }
   bool Reset() { return Send("reset"); }
   bool SetClock(const std::string& time) { return Send("clock " + time); }

@@ -43,8 +43,8 @@ std::string Curl(int port, const std::vector<std::string>& extra, int* exitCode)
 class NFeTest : public AuthorityTest {
  protected:
   // Authorises one invoice synchronously and returns its protocol number.
-  std::string Authorise(const NFeSpec& spec) {
-    XmlDocPtr ret = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({SignedNFe(spec)}, true)));
+  std::string Authorise(const InvoiceFields& inv) {
+    XmlDocPtr ret = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({SignedNFe(inv)}, true)));
     EXPECT_EQ(Field(ret.get(), "cStat"), "104");
     EXPECT_EQ(Text(Descendant(Descendant(xmlDocGetRootElement(ret.get()), "protNFe"), "cStat")), "100");
     return Field(ret.get(), "nProt");
@@ -81,8 +81,8 @@ TEST_F(NFeTest, HandshakeNeedsATrustedClientCertificate) {
 
 TEST_F(NFeTest, AsynchronousLotGoesFromReceivedToProcessed) {
   ASSERT_TRUE(Process().ScenarioOnce("pending 2"));
-  NFeSpec spec;
-  std::string nfe = SignedNFe(spec);
+  InvoiceFields inv;
+  std::string nfe = SignedNFe(inv);
   XmlDocPtr sent = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({nfe}, false)));
   EXPECT_EQ(Field(sent.get(), "cStat"), "103");
   EXPECT_EQ(Field(sent.get(), "xMotivo"), "Lote recebido com sucesso");
@@ -102,13 +102,13 @@ TEST_F(NFeTest, AsynchronousLotGoesFromReceivedToProcessed) {
   ASSERT_TRUE(prot);
   EXPECT_EQ(ChildText(prot, "cStat"), "100");
   EXPECT_EQ(ChildText(prot, "xMotivo"), "Autorizado o uso da NF-e");
-  EXPECT_EQ(ChildText(prot, "chNFe"), NFeKey(spec));
+  EXPECT_EQ(ChildText(prot, "chNFe"), NFeKey(inv));
   EXPECT_EQ(ChildText(prot, "digVal"), DigestValue(nfe));
   std::string nProt = ChildText(prot, "nProt");
   EXPECT_EQ(nProt.size(), 15u);
   EXPECT_EQ(Attr(prot, "Id"), "ID" + nProt);
 
-  XmlDocPtr sit = Call("/SP/NFeConsultaProtocolo4", ProtocolQuery(NFeKey(spec)));
+  XmlDocPtr sit = Call("/SP/NFeConsultaProtocolo4", ProtocolQuery(NFeKey(inv)));
   EXPECT_EQ(Field(sit.get(), "cStat"), "100");
   EXPECT_EQ(Field(sit.get(), "nProt"), nProt);
   EXPECT_EQ(ValidateAnswer("ve400/retConsSitNFe_v4.00.xsd", sit.get()), "");
@@ -122,8 +122,8 @@ TEST_F(NFeTest, AsynchronousLotGoesFromReceivedToProcessed) {
 }
 
 TEST_F(NFeTest, SynchronousLotAnswersWithTheProtocol) {
-  NFeSpec spec;
-  std::string nfe = SignedNFe(spec);
+  InvoiceFields inv;
+  std::string nfe = SignedNFe(inv);
   XmlDocPtr ret = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({nfe}, true)));
   EXPECT_EQ(Field(ret.get(), "cStat"), "104");
   xmlNode* prot = Descendant(xmlDocGetRootElement(ret.get()), "infProt");
@@ -140,18 +140,18 @@ TEST_F(NFeTest, RejectionsOfTheInvoice) {
     const char* client;
     int cStat;
   };
-  NFeSpec base;
+  InvoiceFields base;
   std::string good = SignedNFe(base);
   std::string altered = ReplaceAll(good, "PRODUTO DE TESTE", "PRODUTO ALTERADO");
   std::string reordered = ReplaceAll(good, "<DigestValue>" + DigestValue(good) + "</DigestValue>",
                                      "<DigestValue>" + DigestValue(SignedNFe([] {
-                                       NFeSpec s;
+                                       InvoiceFields s;
                                        s.product = "OUTRO PRODUTO";
                                        return s;
                                      }())) + "</DigestValue>");
-  NFeSpec rs = base;
+  InvoiceFields rs = base;
   rs.cUF = 43;
-  NFeSpec prod = base;
+  InvoiceFields prod = base;
   prod.tpAmb = 1;
   std::vector<Case> cases = {
       {"content changed after signing", Lot({altered}, true), "/SP/NFeAutorizacao4", "client", 297},
@@ -178,7 +178,7 @@ TEST_F(NFeTest, RejectionsOfTheInvoice) {
 }
 
 TEST_F(NFeTest, AlteredAsynchronousLotIsRejectedInItsProtocol) {
-  std::string altered = ReplaceAll(SignedNFe(NFeSpec{}), "PRODUTO DE TESTE", "PRODUTO ALTERADO");
+  std::string altered = ReplaceAll(SignedNFe(InvoiceFields{}), "PRODUTO DE TESTE", "PRODUTO ALTERADO");
   XmlDocPtr sent = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({altered}, false)));
   ASSERT_EQ(Field(sent.get(), "cStat"), "103");
   XmlDocPtr done = Call("/SP/NFeRetAutorizacao4", ReceiptQuery(Field(sent.get(), "nRec")));
@@ -191,7 +191,7 @@ TEST_F(NFeTest, AlteredAsynchronousLotIsRejectedInItsProtocol) {
 }
 
 TEST_F(NFeTest, LotFailingTheSchemaIsRefusedWhole) {
-  std::string nfe = ReplaceAll(SignedNFe(NFeSpec{}), "<natOp>", "<natOpX>x</natOpX><natOp>");
+  std::string nfe = ReplaceAll(SignedNFe(InvoiceFields{}), "<natOp>", "<natOpX>x</natOpX><natOp>");
   XmlDocPtr ret = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({nfe}, false)));
   EXPECT_EQ(Field(ret.get(), "cStat"), "225");
   EXPECT_EQ(Field(ret.get(), "xMotivo"), "Rejeição: Falha no Schema XML do lote de NFe");
@@ -203,13 +203,13 @@ TEST_F(NFeTest, LotFailingTheSchemaIsRefusedWhole) {
 }
 
 TEST_F(NFeTest, DuplicatesByNumberAndByKey) {
-  NFeSpec first;
+  InvoiceFields first;
   std::string firstKey = NFeKey(first);
   XmlDocPtr sent = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({SignedNFe(first)}, false)));
   std::string nRec = Field(sent.get(), "nRec");
   ASSERT_EQ(Field(Call("/SP/NFeRetAutorizacao4", ReceiptQuery(nRec)).get(), "cStat"), "104");
 
-  NFeSpec sameNumber = first;
+  InvoiceFields sameNumber = first;
   sameNumber.cNF = "87654321";
   XmlDocPtr second = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({SignedNFe(sameNumber)}, false, "2")));
   XmlDocPtr done = Call("/SP/NFeRetAutorizacao4", ReceiptQuery(Field(second.get(), "nRec")));
@@ -227,10 +227,10 @@ TEST_F(NFeTest, DuplicatesByNumberAndByKey) {
 }
 
 TEST_F(NFeTest, ProtocolQueryFollowsCancellation) {
-  NFeSpec spec;
-  std::string key = NFeKey(spec);
+  InvoiceFields inv;
+  std::string key = NFeKey(inv);
   EXPECT_EQ(Field(Call("/SP/NFeConsultaProtocolo4", ProtocolQuery(key)).get(), "cStat"), "217");
-  std::string nProt = Authorise(spec);
+  std::string nProt = Authorise(inv);
 
   // Wrong authorisation protocol, then the right one, then the same event again.
   XmlDocPtr wrong = Call("/SP/NFeRecepcaoEvento4",
@@ -272,7 +272,7 @@ TEST_F(NFeTest, ProtocolQueryFollowsCancellation) {
 }
 
 TEST_F(NFeTest, VoidingNumbers) {
-  Authorise(NFeSpec{});
+  Authorise(InvoiceFields{});
   auto voiding = [&](long long first, long long last, const std::string& cert = "client") {
     XmlDocPtr r = Call("/SP/NFeInutilizacao4", NFeEnvelope("NFeInutilizacao4", Voiding(35, 24, kCnpj, 1, first, last, cert)),
                        cert);
@@ -290,16 +290,16 @@ TEST_F(NFeTest, VoidingNumbers) {
   EXPECT_EQ(Field(voiding(20, 21, "other").get(), "cStat"), "213");
 
   // A voided number can no longer be authorised.
-  NFeSpec six;
+  InvoiceFields six;
   six.number = 6;
   XmlDocPtr ret = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({SignedNFe(six)}, true)));
   EXPECT_EQ(Text(Descendant(Descendant(xmlDocGetRootElement(ret.get()), "infProt"), "cStat")), "206");
 }
 
 TEST_F(NFeTest, DistributionAndManifestation) {
-  NFeSpec spec;  // issued to the other company
-  std::string key = NFeKey(spec);
-  Authorise(spec);
+  InvoiceFields inv;  // issued to the other company
+  std::string key = NFeKey(inv);
+  Authorise(inv);
   auto dist = [&](const std::string& cnpj, const std::string& ult, const std::string& cert) {
     return Call("/AN/NFeDistribuicaoDFe",
                 NFeEnvelope("NFeDistribuicaoDFe",
@@ -354,7 +354,7 @@ TEST_F(NFeTest, DistributionAndManifestation) {
 }
 
 TEST_F(NFeTest, RegistryQuery) {
-  Authorise(NFeSpec{});
+  Authorise(InvoiceFields{});
   auto query = [&](const std::string& uf, const std::string& cnpj) {
     return Call("/SP/CadConsultaCadastro4",
                 NFeEnvelope("CadConsultaCadastro4",
@@ -398,6 +398,15 @@ TEST_F(NFeTest, TransportRefusals) {
                         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body/></s:Envelope>");
   EXPECT_EQ(v11.status, 500);
   EXPECT_NE(v11.body.find("VersionMismatch"), std::string::npos);
+  // The SOAP 1.2 action travels in the content type and is recorded with the request.
+  const std::string action = "http://www.portalfiscal.inf.br/nfe/wsdl/NFeStatusServico4/nfeStatusServicoNF";
+  HttpResult withAction = Post(Port(), "/SP/NFeStatusServico4", StatusRequest(), "client",
+                               "application/soap+xml; charset=utf-8; action=\"" + action + "\"");
+  EXPECT_EQ(withAction.status, 200);
+  auto log = Process().Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().action, action);
+  EXPECT_EQ(log.back().http, 200);
   // An entity declaration is refused rather than expanded.
   HttpResult dtd = Post(Port(), "/SP/NFeStatusServico4",
                         "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" + StatusRequest().substr(38));
@@ -452,8 +461,8 @@ TEST_F(NFeTest, FaultScenarios) {
   EXPECT_EQ(Field(stopped.get(), "xMotivo"), "Serviço Paralisado sem Previsão");
   ASSERT_TRUE(Process().ClearScenarios());
 
-  NFeSpec spec;
-  std::string nfe = SignedNFe(spec);
+  InvoiceFields inv;
+  std::string nfe = SignedNFe(inv);
   ASSERT_TRUE(Process().ScenarioOnce("digval"));
   XmlDocPtr ret = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({nfe}, true)));
   std::string digVal = Field(ret.get(), "digVal");
@@ -493,23 +502,23 @@ TEST_F(NFeTest, StateSurvivesARestartWhenKeptInAFolder) {
   o.certFile = certs.File("server.pem");
   o.keyFile = certs.File("server.key");
   o.stateDir = dir;
-  NFeSpec spec;
+  InvoiceFields inv;
   std::string nProt;
   {
     AuthorityProcess first;
     ASSERT_TRUE(first.Start(o));
-    HttpResult r = Post(first.Port(), "/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({SignedNFe(spec)}, true)));
+    HttpResult r = Post(first.Port(), "/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({SignedNFe(inv)}, true)));
     nProt = Field(Result(r.body).get(), "nProt");
     ASSERT_EQ(nProt.size(), 15u);
   }
   AuthorityProcess second;
   ASSERT_TRUE(second.Start(o));
-  HttpResult r = Post(second.Port(), "/SP/NFeConsultaProtocolo4", ProtocolQuery(NFeKey(spec)));
+  HttpResult r = Post(second.Port(), "/SP/NFeConsultaProtocolo4", ProtocolQuery(NFeKey(inv)));
   XmlDocPtr sit = Result(r.body);
   EXPECT_EQ(Field(sit.get(), "cStat"), "100");
   EXPECT_EQ(Field(sit.get(), "nProt"), nProt);
   // Numbering goes on from where it stopped.
-  NFeSpec next = spec;
+  InvoiceFields next = inv;
   next.number = 2;
   HttpResult n = Post(second.Port(), "/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({SignedNFe(next)}, true)));
   EXPECT_GT(Field(Result(n.body).get(), "nProt"), nProt);

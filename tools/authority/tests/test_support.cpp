@@ -185,7 +185,7 @@ std::string AccessKey(const std::string& first43) {
   return first43 + std::to_string(AccessKeyCheckDigit(first43));
 }
 
-std::string NFeKey(const NFeSpec& s) {
+std::string NFeKey(const InvoiceFields& s) {
   return AccessKey(std::to_string(s.cUF) + "2405" + s.cnpj + "55" + PadLeft(std::to_string(s.serie), 3) +
                    PadLeft(std::to_string(s.number), 9) + "1" + s.cNF);
 }
@@ -202,7 +202,7 @@ static std::string SignatureTemplate(const std::string& id) {
          "<KeyInfo><X509Data><X509Certificate></X509Certificate></X509Data></KeyInfo></Signature>";
 }
 
-std::string UnsignedNFe(const NFeSpec& s) {
+std::string UnsignedNFe(const InvoiceFields& s) {
   std::string key = NFeKey(s);
   std::string uf = UfSigla(s.cUF);
   return "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe" + key + "\"><ide><cUF>" +
@@ -246,7 +246,7 @@ std::string Sign(const std::string& xml, const std::string& idElement, const std
   return Trim(out);
 }
 
-std::string SignedNFe(const NFeSpec& s, const std::string& certName) { return Sign(UnsignedNFe(s), "infNFe", certName); }
+std::string SignedNFe(const InvoiceFields& s, const std::string& certName) { return Sign(UnsignedNFe(s), "infNFe", certName); }
 
 std::string Lot(const std::vector<std::string>& signedNFes, bool sync, const std::string& idLote) {
   std::string lot = "<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>" + idLote +

@@ -55,7 +55,7 @@ std::string ValidateAnswer(const std::string& schema, xmlDoc* doc);
 
 // Access keys and signed documents.
 std::string AccessKey(const std::string& first43);  // appends the check digit
-struct NFeSpec {
+struct InvoiceFields {
   std::string cnpj = kCnpj;
   std::string destCnpj = kOtherCnpj;
   int cUF = 35;
@@ -65,11 +65,11 @@ struct NFeSpec {
   std::string product = "PRODUTO DE TESTE";
   int tpAmb = 2;
 };
-std::string NFeKey(const NFeSpec& s);
-std::string UnsignedNFe(const NFeSpec& s);
+std::string NFeKey(const InvoiceFields& s);
+std::string UnsignedNFe(const InvoiceFields& s);
 // Signs with the xmlsec1 command (key and certificate of the named certificate).
 std::string Sign(const std::string& xml, const std::string& idElement, const std::string& certName = "client");
-std::string SignedNFe(const NFeSpec& s, const std::string& certName = "client");
+std::string SignedNFe(const InvoiceFields& s, const std::string& certName = "client");
 std::string Lot(const std::vector<std::string>& signedNFes, bool sync, const std::string& idLote = "1");
 std::string DigestValue(const std::string& signedXml);
 
