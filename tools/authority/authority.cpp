@@ -225,6 +225,46 @@ void Authority::AddToFeed(const std::string& family, const std::string& party, c
   feed.push_back({static_cast<long long>(feed.size()) + 1, schema, xml});
 }
 
+std::vector<const FeedEntry*> Authority::QueryFeed(const std::string& family, const std::string& party,
+                                                   xmlNode* request, int* code, long long* ultNSU, long long* maxNSU) {
+  std::vector<const FeedEntry*> found;
+  const auto& feed = state_.feeds[family + "|" + party];
+  *maxNSU = feed.empty() ? 0 : feed.back().nsu;
+  *ultNSU = 0;
+  *code = 0;
+  if (xmlNode* dist = Child(request, "distNSU")) {
+    *ultNSU = std::atoll(ChildText(dist, "ultNSU").c_str());
+    if (*ultNSU > *maxNSU) *code = 589;
+    for (auto& f : feed)
+      if (!*code && f.nsu > *ultNSU && found.size() < 50) found.push_back(&f);
+    if (!found.empty()) *ultNSU = found.back()->nsu;
+    else if (!*code) *ultNSU = *maxNSU;
+  } else if (xmlNode* cons = Child(request, "consNSU")) {
+    long long nsu = std::atoll(ChildText(cons, "NSU").c_str());
+    *ultNSU = nsu;
+    if (nsu > *maxNSU) *code = 589;
+    for (auto& f : feed)
+      if (f.nsu == nsu) found.push_back(&f);
+  } else if (xmlNode* ch = Child(request, "consChNFe")) {
+    std::string key = ChildText(ch, "chNFe");
+    *ultNSU = *maxNSU;
+    for (auto& f : feed)
+      if (f.schema == "procNFe_v4.00.xsd" && f.xml.find("Id=\"NFe" + key + "\"") != std::string::npos)
+        found.push_back(&f);
+  }
+  if (!*code) *code = found.empty() ? 137 : 138;
+  return found;
+}
+
+std::string Authority::DocZips(const std::vector<const FeedEntry*>& found) {
+  if (found.empty()) return {};
+  std::string out = "<loteDistDFeInt>";
+  for (const FeedEntry* f : found)
+    out += "<docZip NSU=\"" + PadLeft(std::to_string(f->nsu), 15) + "\" schema=\"" + f->schema + "\">" +
+           Base64Encode(GzipCompress(f->xml)) + "</docZip>";
+  return out + "</loteDistDFeInt>";
+}
+
 std::string Authority::SchemaError(const std::string& schema, xmlDoc* doc) { return schemas_.Validate(schema, doc); }
 
 HttpResponse Authority::Handle(const HttpRequest& request, const Peer& peer) {
@@ -415,7 +455,7 @@ HttpResponse Authority::Process(const HttpRequest& request, const Peer& peer, co
   bool mdfeHeader = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    result = Dispatch(call, &resultElement, &wsdlNs, &mdfeHeader);
+    result = Dispatch(call, &wsdlNs, &mdfeHeader);
     Save();
   }
   entry.cStats = call.cStats;
@@ -441,8 +481,7 @@ HttpResponse Authority::Process(const HttpRequest& request, const Peer& peer, co
   return resp;
 }
 
-std::string Authority::Dispatch(Call& c, std::string* resultElement, std::string* wsdlNs, bool* mdfeHeader) {
-  (void)resultElement;
+std::string Authority::Dispatch(Call& c, std::string* wsdlNs, bool* mdfeHeader) {
   const std::string& s = c.service;
   if (StartsWith(s, "MDFe")) {
     *wsdlNs = std::string(kNsMDFe) + "/wsdl/" + s;

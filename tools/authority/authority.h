@@ -80,7 +80,7 @@ class Authority {
   bool LoadAuthorisers(std::string* error);
   void Save();
   HttpResponse Process(const HttpRequest& request, const Peer& peer, const Scenario* scenario, LogEntry& entry);
-  std::string Dispatch(Call& call, std::string* resultElement, std::string* wsdlNs, bool* mdfeHeader);
+  std::string Dispatch(Call& call, std::string* wsdlNs, bool* mdfeHeader);
 
   // NF-e services (nfe_services.cpp)
   std::string NfeStatus(Call& c);
@@ -113,6 +113,11 @@ class Authority {
   std::string NextReceipt(int cUF);
   void AddToFeed(const std::string& family, const std::string& party, const std::string& schema,
                  const std::string& xml);
+  // The distribution query of a party: distNSU, consNSU or (NF-e) consChNFe. Sets the status
+  // (137, 138 or 589) and the NSU fields; returns the documents to send, at most 50.
+  std::vector<const FeedEntry*> QueryFeed(const std::string& family, const std::string& party, xmlNode* request,
+                                          int* code, long long* ultNSU, long long* maxNSU);
+  static std::string DocZips(const std::vector<const FeedEntry*>& found);
   std::string SchemaError(const std::string& schema, xmlDoc* doc);  // empty when valid
   std::string TextNFe(int code) const { return texts_.NFe(code); }
 

@@ -9,19 +9,6 @@ namespace {
 
 std::string Text(int code) { return StatusTexts::MDFe(code); }
 
-bool SameBase(const std::string& a, const std::string& b) {
-  return a.size() >= 8 && b.size() >= 8 && a.substr(0, 8) == b.substr(0, 8);
-}
-
-std::string Tamper(const std::string& protXml) {
-  std::size_t b = protXml.find("<digVal>");
-  std::size_t e = protXml.find("</digVal>");
-  if (b == std::string::npos || e == std::string::npos) return protXml;
-  b += 8;
-  static const std::string x = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=", y = "BBBBBBBBBBBBBBBBBBBBBBBBBBB=";
-  return protXml.substr(0, b) + (protXml.substr(b, e - b) == x ? y : x) + protXml.substr(e);
-}
-
 const char* EventDetailSchema(const std::string& tp) {
   if (tp == "110111") return "evCancMDFe_v3.00.xsd";
   if (tp == "110112") return "evEncMDFe_v3.00.xsd";
@@ -68,7 +55,7 @@ std::string Authority::MdfeProtocol(Call& c, xmlNode* mdfe, const std::string& n
   std::string emitDoc = ChildText(emit, "CNPJ");
   if (emitDoc.empty()) emitDoc = ChildText(emit, "CPF");
   std::string now = Now();
-  SignatureResult sig = VerifyEnvelopedSignature(c.doc, inf, c.peer->cert.get());
+  SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
   std::string digVal = sig.digestValue;
 
   auto protocol = [&](int code, const std::string& text, const std::string& nProt) {
@@ -88,7 +75,7 @@ std::string Authority::MdfeProtocol(Call& c, xmlNode* mdfe, const std::string& n
         .Leaf("xMotivo", text);
     x.Close().Close();
     std::string s = x.str();
-    return c.wrongDigVal ? Tamper(s) : s;
+    return c.wrongDigVal ? WithWrongDigVal(s) : s;
   };
   auto reject = [&](int code) { return protocol(code, Text(code), ""); };
 
@@ -96,7 +83,7 @@ std::string Authority::MdfeProtocol(Call& c, xmlNode* mdfe, const std::string& n
     c.detail += (c.detail.empty() ? "" : "; ") + key + ": " + sig.detail;
     return reject(sig.cStat);
   }
-  if (c.peer->cnpj.empty() || !SameBase(emitDoc, c.peer->cnpj)) return reject(213);
+  if (c.peer->cnpj.empty() || !SameCnpjBase(emitDoc, c.peer->cnpj)) return reject(213);
   if (tpAmb != config_.tpAmb) return reject(252);
   if (!ServesState(c.authority, 58, cUF)) return reject(226);
   if (!ValidAccessKey(key)) return reject(236);
@@ -230,7 +217,7 @@ std::string Authority::MdfeRetRecepcao(Call& c) {
     code = 252;
   } else if (it == state_.receipts.end() || it->second.family != "mdfe" || it->second.authority != c.authority) {
     code = 106;
-  } else if (!SameBase(it->second.transmitterCnpj, c.peer->cnpj)) {
+  } else if (!SameCnpjBase(it->second.transmitterCnpj, c.peer->cnpj)) {
     code = 223;
   } else if (it->second.pending > 0) {
     --it->second.pending;
@@ -252,7 +239,7 @@ std::string Authority::MdfeRetRecepcao(Call& c) {
       .Leaf("xMotivo", Text(code))
       .Leaf("cUF", std::to_string(cUF));
   if (!prot.empty()) {
-    x.Raw(c.wrongDigVal ? Tamper(prot) : prot);
+    x.Raw(c.wrongDigVal ? WithWrongDigVal(prot) : prot);
     std::size_t s = prot.find("<cStat>");
     if (s != std::string::npos) c.cStats.push_back(std::atoi(prot.c_str() + s + 7));
   }
@@ -289,7 +276,7 @@ std::string Authority::MdfeConsulta(Call& c) {
       .Leaf("xMotivo", Text(code))
       .Leaf("cUF", std::to_string(cUF));
   if (doc) {
-    x.Raw(c.wrongDigVal ? Tamper(doc->protXml) : doc->protXml);
+    x.Raw(c.wrongDigVal ? WithWrongDigVal(doc->protXml) : doc->protXml);
     // The layout wraps each processed event in an element of the query's own.
     for (auto& e : doc->events) x.Raw("<procEventoMDFe versao=\"3.00\">" + e.procXml + "</procEventoMDFe>");
   }
@@ -341,10 +328,10 @@ std::string Authority::MdfeEvento(Call& c) {
     code = 215;
   }
   if (!code) {
-    SignatureResult sig = VerifyEnvelopedSignature(c.doc, inf, c.peer->cert.get());
+    SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
     if (sig.cStat) code = sig.cStat, c.detail = sig.detail;
   }
-  if (!code && (c.peer->cnpj.empty() || !SameBase(author, c.peer->cnpj))) code = 213;
+  if (!code && (c.peer->cnpj.empty() || !SameCnpjBase(author, c.peer->cnpj))) code = 213;
   if (!code && std::atoi(ChildText(inf, "tpAmb").c_str()) != config_.tpAmb) code = 252;
   if (!code && Attr(inf, "Id") != "ID" + tp + key + seq3 && Attr(inf, "Id") != "ID" + tp + key + seq3.substr(1))
     code = 572;
@@ -360,7 +347,7 @@ std::string Authority::MdfeEvento(Call& c) {
   if (!code)
     for (auto& e : doc->events)
       if (e.tpEvento == tp && e.nSeqEvento == seq) code = 573;
-  if (!code && !SameBase(doc->emitCnpj, author)) code = 574;
+  if (!code && !SameCnpjBase(doc->emitCnpj, author)) code = 574;
   if (!code && doc->status == 101) code = 218;
   if (!code && doc->status == 132) code = 609;
   if (!code && tp == "110111") {
@@ -401,7 +388,7 @@ std::string Authority::MdfeNaoEncerrados(Call& c) {
     code = 215;
   }
   if (!code && std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) code = 252;
-  if (!code && !SameBase(party, c.peer->cnpj)) code = 213;
+  if (!code && !SameCnpjBase(party, c.peer->cnpj)) code = 213;
   std::vector<const Document*> open;
   if (!code) {
     for (auto& [k, d] : state_.documents)
@@ -431,28 +418,10 @@ std::string Authority::MdfeDistribuicao(Call& c) {
     code = 215;
   }
   if (!code && std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) code = 252;
-  if (!code && !SameBase(party, c.peer->cnpj)) code = 593;
+  if (!code && !SameCnpjBase(party, c.peer->cnpj)) code = 593;
   std::vector<const FeedEntry*> found;
   long long maxNSU = 0, ultNSU = 0;
-  if (!code) {
-    const auto& feed = state_.feeds["mdfe|" + party];
-    maxNSU = feed.empty() ? 0 : feed.back().nsu;
-    if (xmlNode* dist = Child(c.root, "distNSU")) {
-      ultNSU = std::atoll(ChildText(dist, "ultNSU").c_str());
-      if (ultNSU > maxNSU) code = 589;
-      for (auto& f : feed)
-        if (!code && f.nsu > ultNSU && found.size() < 50) found.push_back(&f);
-      if (!found.empty()) ultNSU = found.back()->nsu;
-      else if (!code) ultNSU = maxNSU;
-    } else if (xmlNode* cons = Child(c.root, "consNSU")) {
-      long long nsu = std::atoll(ChildText(cons, "NSU").c_str());
-      ultNSU = nsu;
-      if (nsu > maxNSU) code = 589;
-      for (auto& f : feed)
-        if (f.nsu == nsu) found.push_back(&f);
-    }
-    if (!code) code = found.empty() ? 137 : 138;
-  }
+  if (!code) found = QueryFeed("mdfe", party, c.root, &code, &ultNSU, &maxNSU);
   c.cStats.push_back(code);
   XmlOut x;
   x.Open("retDistDFeInt", {{"xmlns", kNsMDFe}, {"versao", "1.00"}})
@@ -463,13 +432,7 @@ std::string Authority::MdfeDistribuicao(Call& c) {
       .Leaf("dhResp", Now().substr(0, 19))
       .Leaf("ultNSU", PadLeft(std::to_string(ultNSU), 15))
       .Leaf("maxNSU", PadLeft(std::to_string(maxNSU), 15));
-  if (!found.empty()) {
-    x.Open("loteDistDFeInt");
-    for (const FeedEntry* f : found)
-      x.Raw("<docZip NSU=\"" + PadLeft(std::to_string(f->nsu), 15) + "\" schema=\"" + f->schema + "\">" +
-            Base64Encode(GzipCompress(f->xml)) + "</docZip>");
-    x.Close();
-  }
+  x.Raw(DocZips(found));
   x.Close();
   return x.str();
 }

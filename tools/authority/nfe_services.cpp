@@ -10,27 +10,9 @@ namespace authority {
 
 namespace {
 
-std::string Base8(const std::string& doc) { return doc.size() >= 8 ? doc.substr(0, 8) : doc; }
-
-bool SameBase(const std::string& a, const std::string& b) { return !a.empty() && Base8(a) == Base8(b); }
-
 std::string FillNumbers(std::string text, const std::string& key, const std::string& rec) {
   text = ReplaceAll(std::move(text), std::string(44, '9'), key);
   return ReplaceAll(std::move(text), std::string(15, '9'), rec);
-}
-
-// A wrong digest value of the same form (for the fault scenario).
-std::string Tamper(const std::string& digVal) {
-  static const std::string a = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=", b = "BBBBBBBBBBBBBBBBBBBBBBBBBBB=";
-  return digVal == a ? b : a;
-}
-
-std::string TamperProt(const std::string& protXml) {
-  std::size_t b = protXml.find("<digVal>");
-  std::size_t e = protXml.find("</digVal>");
-  if (b == std::string::npos || e == std::string::npos) return protXml;
-  b += 8;
-  return protXml.substr(0, b) + Tamper(protXml.substr(b, e - b)) + protXml.substr(e);
 }
 
 bool IsManifestation(const std::string& tp) {
@@ -85,7 +67,7 @@ std::string Authority::NfeProtocol(Call& c, xmlNode* nfe, const std::string& nRe
   if (emitDoc.empty()) emitDoc = ChildText(emit, "CPF");
   std::string now = Now();
 
-  SignatureResult sig = VerifyEnvelopedSignature(c.doc, inf, c.peer->cert.get());
+  SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
   std::string digVal = sig.digestValue;
   auto protocol = [&](int code, const std::string& text, const std::string& nProt) {
     *cStat = code;
@@ -99,11 +81,11 @@ std::string Authority::NfeProtocol(Call& c, xmlNode* nfe, const std::string& nRe
         .Leaf("chNFe", key)
         .Leaf("dhRecbto", now)
         .LeafIf("nProt", nProt)
-        .LeafIf("digVal", c.wrongDigVal ? Tamper(digVal) : digVal)
+        .LeafIf("digVal", digVal)
         .Leaf("cStat", std::to_string(code))
         .Leaf("xMotivo", text);
     x.Close().Close();
-    return x.str();
+    return c.wrongDigVal ? WithWrongDigVal(x.str()) : x.str();
   };
   auto reject = [&](int code) { return protocol(code, TextNFe(code), ""); };
 
@@ -111,7 +93,7 @@ std::string Authority::NfeProtocol(Call& c, xmlNode* nfe, const std::string& nRe
     c.detail += (c.detail.empty() ? "" : "; ") + key + ": " + sig.detail;
     return reject(sig.cStat);
   }
-  if (c.peer->cnpj.empty() || !SameBase(emitDoc, c.peer->cnpj)) return reject(213);
+  if (c.peer->cnpj.empty() || !SameCnpjBase(emitDoc, c.peer->cnpj)) return reject(213);
   if (tpAmb != config_.tpAmb) return reject(252);
   if (!ServesState(c.authority, mod, cUF)) return reject(226);
   if (!ValidAccessKey(key)) return reject(236);
@@ -233,7 +215,7 @@ std::string Authority::NfeRetAutorizacao(Call& c) {
     code = 252;
   } else if (it == state_.receipts.end() || it->second.family != "nfe" || it->second.authority != c.authority) {
     code = 106;
-  } else if (!SameBase(it->second.transmitterCnpj, c.peer->cnpj)) {
+  } else if (!SameCnpjBase(it->second.transmitterCnpj, c.peer->cnpj)) {
     code = 223;
   } else if (it->second.pending > 0) {
     --it->second.pending;
@@ -256,7 +238,7 @@ std::string Authority::NfeRetAutorizacao(Call& c) {
       .Leaf("cUF", std::to_string(cUF))
       .Leaf("dhRecbto", Now());
   for (auto& p : prots) {
-    x.Raw(c.wrongDigVal ? TamperProt(p) : p);
+    x.Raw(c.wrongDigVal ? WithWrongDigVal(p) : p);
     std::size_t s = p.find("<cStat>");
     if (s != std::string::npos) c.cStats.push_back(std::atoi(p.c_str() + s + 7));
   }
@@ -296,7 +278,7 @@ std::string Authority::NfeConsultaProtocolo(Call& c) {
       .Leaf("dhRecbto", Now())
       .Leaf("chNFe", key);
   if (doc) {
-    x.Raw(c.wrongDigVal ? TamperProt(doc->protXml) : doc->protXml);
+    x.Raw(c.wrongDigVal ? WithWrongDigVal(doc->protXml) : doc->protXml);
     for (auto& e : doc->events) x.Raw(e.procXml);
   }
   x.Close();
@@ -321,10 +303,10 @@ std::string Authority::NfeInutilizacao(Call& c) {
     schemaOk = false;
   }
   if (!code) {
-    SignatureResult sig = VerifyEnvelopedSignature(c.doc, inf, c.peer->cert.get());
+    SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
     if (sig.cStat) c.detail = sig.detail, code = sig.cStat;
   }
-  if (!code && (c.peer->cnpj.empty() || !SameBase(cnpj, c.peer->cnpj))) code = 213;
+  if (!code && (c.peer->cnpj.empty() || !SameCnpjBase(cnpj, c.peer->cnpj))) code = 213;
   if (!code && std::atoi(ChildText(inf, "tpAmb").c_str()) != config_.tpAmb) code = 252;
   if (!code && !ServesState(c.authority, mod, cUF)) code = 226;
   if (!code && first > last) code = 224;
@@ -437,12 +419,12 @@ std::string Authority::NfeRecepcaoEvento(Call& c) {
     auto reject = [&](int code) { return retEvento(code, TextNFe(code), ""); };
 
     int code = 0;
-    SignatureResult sig = VerifyEnvelopedSignature(c.doc, inf, c.peer->cert.get());
+    SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
     if (sig.cStat) {
       code = sig.cStat;
       c.detail += (c.detail.empty() ? "" : "; ") + key + ": " + sig.detail;
     }
-    if (!code && (c.peer->cnpj.empty() || !SameBase(author, c.peer->cnpj))) code = 213;
+    if (!code && (c.peer->cnpj.empty() || !SameCnpjBase(author, c.peer->cnpj))) code = 213;
     if (!code && std::atoi(ChildText(inf, "tpAmb").c_str()) != config_.tpAmb) code = 252;
     if (!code && Attr(inf, "Id") != "ID" + tp + key + seq2) code = 572;
     const char* schema = EventSchema(tp);
@@ -463,10 +445,10 @@ std::string Authority::NfeRecepcaoEvento(Call& c) {
     }
     if (!code) {
       if (IsManifestation(tp)) {
-        if (doc && !SameBase(doc->destCnpj, author)) code = 575;
+        if (doc && !SameCnpjBase(doc->destCnpj, author)) code = 575;
       } else if (!doc) {
         code = 494;
-      } else if (!SameBase(doc->emitCnpj, author)) {
+      } else if (!SameCnpjBase(doc->emitCnpj, author)) {
         code = 574;
       } else if (doc->status == 101) {
         items += retEvento(218, FillNumbers(TextNFe(218), key, doc->nRec.empty() ? doc->nProt : doc->nRec), "");
@@ -514,34 +496,10 @@ std::string Authority::NfeDistribuicao(Call& c) {
     code = 215;
   }
   if (!code && std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) code = 252;
-  if (!code && !SameBase(party, c.peer->cnpj)) code = 593;
+  if (!code && !SameCnpjBase(party, c.peer->cnpj)) code = 593;
   std::vector<const FeedEntry*> found;
   long long maxNSU = 0, ultNSU = 0;
-  if (!code) {
-    const auto& feed = state_.feeds["nfe|" + party];
-    maxNSU = feed.empty() ? 0 : feed.back().nsu;
-    if (xmlNode* dist = Child(c.root, "distNSU")) {
-      ultNSU = std::atoll(ChildText(dist, "ultNSU").c_str());
-      if (ultNSU > maxNSU) code = 589;
-      for (auto& f : feed)
-        if (!code && f.nsu > ultNSU && found.size() < 50) found.push_back(&f);
-      if (!found.empty()) ultNSU = found.back()->nsu;
-      else if (!code) ultNSU = maxNSU;
-    } else if (xmlNode* cons = Child(c.root, "consNSU")) {
-      long long nsu = std::atoll(ChildText(cons, "NSU").c_str());
-      ultNSU = nsu;
-      if (nsu > maxNSU) code = 589;
-      for (auto& f : feed)
-        if (f.nsu == nsu) found.push_back(&f);
-    } else if (xmlNode* ch = Child(c.root, "consChNFe")) {
-      std::string key = ChildText(ch, "chNFe");
-      ultNSU = maxNSU;
-      for (auto& f : feed)
-        if (f.schema == "procNFe_v4.00.xsd" && f.xml.find("Id=\"NFe" + key + "\"") != std::string::npos)
-          found.push_back(&f);
-    }
-    if (!code) code = found.empty() ? 137 : 138;
-  }
+  if (!code) found = QueryFeed("nfe", party, c.root, &code, &ultNSU, &maxNSU);
   c.cStats.push_back(code);
   XmlOut x;
   x.Open("retDistDFeInt", {{"xmlns", kNsNFe}, {"versao", "1.01"}})
@@ -552,14 +510,7 @@ std::string Authority::NfeDistribuicao(Call& c) {
       .Leaf("dhResp", Now())
       .Leaf("ultNSU", PadLeft(std::to_string(ultNSU), 15))
       .Leaf("maxNSU", PadLeft(std::to_string(maxNSU), 15));
-  if (!found.empty()) {
-    x.Open("loteDistDFeInt");
-    for (const FeedEntry* f : found) {
-      x.Raw("<docZip NSU=\"" + PadLeft(std::to_string(f->nsu), 15) + "\" schema=\"" + f->schema + "\">" +
-            Base64Encode(GzipCompress(f->xml)) + "</docZip>");
-    }
-    x.Close();
-  }
+  x.Raw(DocZips(found));
   x.Close();
   return x.str();
 }

@@ -75,7 +75,7 @@ static std::string CheckForm(xmlNode* sig, const std::string& id) {
   return {};
 }
 
-SignatureResult VerifyEnvelopedSignature(xmlDoc* doc, xmlNode* signedElement, X509* signer) {
+SignatureResult VerifyEnvelopedSignature(xmlNode* signedElement, X509* signer) {
   SignatureResult r;
   xmlNode* sig = nullptr;
   for (xmlNode* c = FirstElement(signedElement ? signedElement->parent : nullptr); c; c = NextElement(c))
@@ -128,7 +128,6 @@ SignatureResult VerifyEnvelopedSignature(xmlDoc* doc, xmlNode* signedElement, X5
   int rc = xmlSecDSigCtxVerify(ctx, sig);
   bool ok = rc >= 0 && ctx->status == xmlSecDSigStatusSucceeded;
   xmlSecDSigCtxDestroy(ctx);
-  (void)doc;
   if (!ok) {
     r.cStat = 297;
     r.detail = rc < 0 ? "signature could not be processed" : "digest or signature value does not match";

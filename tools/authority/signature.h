@@ -19,8 +19,8 @@ struct SignatureResult {
 };
 
 // Verifies the Signature that follows the signed element (infNFe, infEvento, infInut, infMDFe)
-// under the same parent, with the public key of the given certificate. The document must have
-// its Id attributes registered (RegisterIds).
-SignatureResult VerifyEnvelopedSignature(xmlDoc* doc, xmlNode* signedElement, X509* signer);
+// under the same parent, with the public key of the given certificate. The element's document
+// must have its Id attributes registered (RegisterIds).
+SignatureResult VerifyEnvelopedSignature(xmlNode* signedElement, X509* signer);
 
 }  // namespace authority

@@ -107,6 +107,19 @@ bool ValidCnpj(std::string_view cnpj) {
   return dv(12) == cnpj[12] - '0' && dv(13) == cnpj[13] - '0';
 }
 
+bool SameCnpjBase(std::string_view a, std::string_view b) {
+  return a.size() >= 8 && b.size() >= 8 && a.substr(0, 8) == b.substr(0, 8);
+}
+
+std::string WithWrongDigVal(const std::string& protocolXml) {
+  std::size_t b = protocolXml.find("<digVal>");
+  std::size_t e = protocolXml.find("</digVal>");
+  if (b == std::string::npos || e == std::string::npos) return protocolXml;
+  b += 8;
+  static const std::string first = "AAAAAAAAAAAAAAAAAAAAAAAAAAA=", second = "BBBBBBBBBBBBBBBBBBBBBBBBBBB=";
+  return protocolXml.substr(0, b) + (protocolXml.substr(b, e - b) == first ? second : first) + protocolXml.substr(e);
+}
+
 bool ValidCpf(std::string_view cpf) {
   if (cpf.size() != 11 || !IsDigits(cpf)) return false;
   bool same = true;

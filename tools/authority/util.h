@@ -23,6 +23,10 @@ std::string PadLeft(std::string_view s, std::size_t width, char fill = '0');
 std::string XmlEscape(std::string_view s);
 
 bool ValidCnpj(std::string_view cnpj);
+// Same CNPJ base (the first 8 digits, the company without its branch).
+bool SameCnpjBase(std::string_view a, std::string_view b);
+// A protocol's text with its digVal replaced by a wrong value of the same form (fault scenario).
+std::string WithWrongDigVal(const std::string& protocolXml);
 bool ValidCpf(std::string_view cpf);
 // Modulo-11 check digit of the first 43 digits of an access key.
 int AccessKeyCheckDigit(std::string_view first43);
