@@ -1,0 +1,238 @@
+#include "nfe/model/nfe_w.h"
+
+#include "foundation/chave_acesso.h"
+#include "foundation/codigos_ibge.h"
+#include "foundation/time_zone.h"
+#include "nfe/model/layout_txt_nfe.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+namespace {
+
+constexpr int kBrasil = 1058;
+constexpr int kMunicipioExterior = 9999999;
+
+// Element text from outside (the authority's answer) escaped for XML.
+void AcrescentarEscapado(std::string& out, std::string_view s) {
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+// The layout text split into entries: each of CR, LF and CR LF ends one.
+void CarregarLayout(rtl::TStringList& lista, std::string_view texto) {
+  std::string linha;
+  for (size_t i = 0; i < texto.size(); ++i) {
+    const char c = texto[i];
+    if (c == '\r' || c == '\n') {
+      lista.Add(std::move(linha));
+      linha.clear();
+      if (c == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
+    } else {
+      linha.push_back(c);
+    }
+  }
+  if (!linha.empty()) lista.Add(std::move(linha));
+}
+
+}  // namespace
+
+TNFeW::TNFeW(TNFe& NFe)
+    : nfe_(&NFe),
+      gerador_(std::make_unique<foundation::TGerador>()),
+      opcoes_(std::make_unique<TGeradorOpcoes>()) {
+  gerador_->IgnorarNoCaminho = "|?xml version|NFe xmlns|infNFe versao|obsCont|obsFisco|";
+}
+
+TNFeW::~TNFeW() = default;
+
+bool TNFeW::GerarXML() {
+  TNFe& nfe = NFe();
+  foundation::TGerador& g = Gerador();
+  g.ListaDeAlertas.Clear();
+
+  Versao = nfe.infNFe.Versao();
+  DesdeVersao310 = Versao >= 3.10;
+  const std::string versaoStr = nfe.infNFe.VersaoStr();
+  VersaoLayout = rtl::Copy(versaoStr, 9, 4);
+
+  // The access key: an avulsa document is keyed by the issuing office.
+  const std::string& cnpj = nfe.Avulsa.CNPJ.empty() ? nfe.Emit.CNPJCPF : nfe.Avulsa.CNPJ;
+  const int tipoEmissao = rtl::StrToIntDef(foundation::TipoEmissaoToStr(nfe.Ide.tpEmis), 0);
+  const std::string chave =
+      foundation::GerarChaveAcesso(nfe.Ide.cUF, nfe.Ide.dEmi, cnpj, nfe.Ide.serie, nfe.Ide.nNF,
+                                   tipoEmissao, nfe.Ide.cNF, nfe.Ide.modelo);
+  nfe.infNFe.ID = "NFe" + chave;
+  nfe.Ide.cDV = foundation::ExtrairDigitoChave(nfe.infNFe.ID);
+  nfe.Ide.cNF = foundation::ExtrairCodigoChave(nfe.infNFe.ID);
+
+  g.LayoutArquivoTXT.Clear();
+  if (Opcoes().GerarTXTSimultaneamente) CarregarLayout(g.LayoutArquivoTXT, LayoutTXTNFe(VersaoLayout));
+
+  g.ArquivoFormatoXML.clear();
+  g.ArquivoFormatoTXT.clear();
+  // One allocation for the usual document.
+  g.ArquivoFormatoXML.reserve(6144 + 2048 * static_cast<size_t>(nfe.Det.Count()));
+
+  std::string xmlns = " xmlns=\"";
+  xmlns += NAME_SPACE;
+  xmlns += '"';
+
+  const bool processada = !nfe.procNFe.nProt.empty();
+  if (processada) g.GerarGrupo("nfeProc " + versaoStr + xmlns);
+  g.GerarGrupo("NFe" + xmlns);
+
+  std::string tagInfNFe = "infNFe ";
+  tagInfNFe += versaoStr;
+  tagInfNFe += " Id=\"";
+  tagInfNFe += nfe.infNFe.ID;
+  tagInfNFe += '"';
+  g.GerarGrupo(tagInfNFe);
+  GerarInfNFe();
+  g.GerarGrupo("/infNFe");
+
+  if (!nfe.infNFeSupl.qrCode.empty()) GerarInfNFeSupl();
+  GerarAssinatura();
+  g.GerarGrupo("/NFe");
+
+  if (processada) {
+    g.AdicionarTexto(TextoProtNFe());
+    g.GerarGrupo("/nfeProc");
+  }
+
+  g.FinalizarTXT(nfe.infNFe.ID);
+  return g.ListaDeAlertas.Count() == 0;
+}
+
+void TNFeW::GerarInfNFe() {
+  const TNFe& nfe = NFe();
+  GerarIde();
+  GerarEmit();
+  GerarAvulsa();
+  const bool semDest = nfe.Dest.CNPJCPF.empty() && nfe.Dest.idEstrangeiro.empty() &&
+                       nfe.Dest.EnderDest.UF != "EX" && nfe.Ide.modelo == 65;
+  if (!semDest) GerarDest();
+  GerarRetirada();
+  GerarEntrega();
+  GerarAutXML();
+  GerarDet();
+  GerarTotal();
+  GerarTransp();
+  GerarCobr();
+  if ((Versao >= 3.00 && nfe.Ide.modelo != 55) || Versao >= 4.00) GerarPag();
+  GerarInfAdic();
+  GerarExporta();
+  GerarCompra();
+  GerarCana();
+}
+
+void TNFeW::GerarInfNFeSupl() {
+  const TNFe& nfe = NFe();
+  foundation::TGerador& g = Gerador();
+  static constexpr const char* kDescQrCode = "Texto com o QR-Code impresso no DANFE NFC-e.";
+  g.GerarGrupo("infNFeSupl");
+  const std::string& qr = nfe.infNFeSupl.qrCode;
+  if (qr.find("]]>") != std::string::npos) {
+    // The text would end the CDATA block early and let the rest in as markup.
+    g.GerarAlerta("ZX02", "qrCode", kDescQrCode, "Conteúdo inválido");
+    g.GerarCampo(foundation::fcTexto, "ZX02", "qrCode", 0, 600, 1, "", kDescQrCode, false);
+  } else {
+    std::string cdata;
+    cdata.reserve(qr.size() + 12);
+    cdata += "<![CDATA[";
+    cdata += qr;
+    cdata += "]]>";
+    g.GerarCampo(foundation::fcTexto, "ZX02", "qrCode", 100, 600, 1, cdata, kDescQrCode, false);
+  }
+  if (Versao >= 4.00) {
+    g.GerarCampo(foundation::fcTexto, "ZX03", "urlChave", 21, 85, 1, nfe.infNFeSupl.urlChave,
+                 "URL de consulta por chave de acesso a ser impressa no DANFE NFC-e", false);
+  }
+  g.GerarGrupo("/infNFeSupl");
+}
+
+void TNFeW::GerarAssinatura() {
+  TNFe& nfe = NFe();
+  TSignature& s = nfe.signature;
+  const bool todos = !s.DigestValue.empty() && !s.SignatureValue.empty() &&
+                     !s.X509Certificate.empty();
+  const bool nenhum = s.DigestValue.empty() && s.SignatureValue.empty() &&
+                      s.X509Certificate.empty();
+  bool gerar = false;
+  switch (Opcoes().GerarTagAssinatura()) {
+    case foundation::taSempre: gerar = true; break;
+    case foundation::taNunca: gerar = false; break;
+    case foundation::taSomenteSeAssinada: gerar = todos; break;
+    case foundation::taSomenteParaNaoAssinada: gerar = nenhum; break;
+  }
+  if (!gerar) return;
+  s.URI = rtl::KeepDigits(nfe.infNFe.ID);
+  s.Gerador().Opcoes.IdentarXML = Gerador().Opcoes.IdentarXML;
+  s.GerarXML();  // its alerts stay with the block's own writer
+  Gerador().ArquivoFormatoXML += s.Gerador().ArquivoFormatoXML;
+}
+
+std::string TNFeW::TextoProtNFe() const {
+  const TNFe& nfe = NFe();
+  const TProcNFe& p = nfe.procNFe;
+  std::string t;
+  t.reserve(512);
+  t += "<protNFe ";
+  t += nfe.infNFe.VersaoStr();
+  t += "><infProt><tpAmb>";
+  // The protocol belongs to this document's environment, whatever the
+  // envelope's own field was left at.
+  t += foundation::TipoAmbienteToStr(nfe.Ide.tpAmb);
+  t += "</tpAmb><verAplic>";
+  AcrescentarEscapado(t, p.verAplic);
+  t += "</verAplic><chNFe>";
+  AcrescentarEscapado(t, p.chNFe);
+  t += "</chNFe><dhRecbto>";
+  t += foundation::DataHoraParaISO(p.dhRecbto);
+  if (Versao >= 3.10) t += foundation::UTCPorUF(foundation::CodigoUFParaUF(nfe.Ide.cUF), p.dhRecbto);
+  t += "</dhRecbto><nProt>";
+  AcrescentarEscapado(t, p.nProt);
+  t += "</nProt><digVal>";
+  AcrescentarEscapado(t, p.digVal);
+  t += "</digVal><cStat>";
+  t += rtl::IntToStr(p.cStat);
+  t += "</cStat><xMotivo>";
+  AcrescentarEscapado(t, p.xMotivo);
+  t += "</xMotivo></infProt></protNFe>";
+  return t;
+}
+
+void TNFeW::NormalizarMunicipio(std::string& UF, std::string& xMun, int& cMun, int cPais,
+                                std::string_view UFEntrada, std::string_view xMunEntrada,
+                                int cMunEntrada) const {
+  if (cPais == kBrasil) {
+    cMun = cMunEntrada;
+    xMun.assign(xMunEntrada);
+    UF.assign(UFEntrada);
+  } else {
+    cMun = kMunicipioExterior;
+    xMun = "EXTERIOR";
+    UF = "EX";
+  }
+  if (!Opcoes().NormatizarMunicipios) return;
+  if (cMun == 0 && xMun != "EXTERIOR") {
+    cMun = foundation::CodigoMunicipioPorNome(xMun, UF, Opcoes().PathArquivoMunicipios);
+  } else if (xMun.empty() && cMun != kMunicipioExterior) {
+    xMun = foundation::NomeMunicipioPorCodigo(UF, cMun, Opcoes().PathArquivoMunicipios);
+  }
+}
+
+std::string TNFeW::DataHoraComOffset(rtl::TDateTime DataHora) const {
+  std::string s = foundation::DataHoraParaISO(DataHora);
+  s += foundation::UTCPorUF(foundation::CodigoUFParaUF(NFe().Ide.cUF), DataHora);
+  return s;
+}
+
+}  // namespace nfe
