@@ -5,36 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/tests/codes_test_util.h"
+
 namespace {
 
 using namespace foundation;
-
-template <typename E>
-std::string Codigos(std::string (*toStr)(E), E ultimo) {
-  std::string r;
-  for (int v = 0; v <= static_cast<int>(ultimo); ++v) {
-    if (v > 0) r += '|';
-    r += toStr(static_cast<E>(v));
-  }
-  return r;
-}
-
-template <typename E>
-void EsperaIda(std::string (*toStr)(E), E (*strTo)(bool&, std::string_view), E ultimo) {
-  for (int v = 0; v <= static_cast<int>(ultimo); ++v) {
-    bool ok = false;
-    const std::string codigo = toStr(static_cast<E>(v));
-    EXPECT_EQ(strTo(ok, codigo), static_cast<E>(v)) << "[" << codigo << "]";
-    EXPECT_TRUE(ok) << "[" << codigo << "]";
-  }
-}
-
-template <typename E>
-void EsperaLeitura(E (*strTo)(bool&, std::string_view), std::string_view texto, E valor, bool ok) {
-  bool r = !ok;
-  EXPECT_EQ(strTo(r, texto), valor) << "[" << texto << "]";
-  EXPECT_EQ(r, ok) << "[" << texto << "]";
-}
+using namespace foundation::codes_test;
 
 TEST(CodigosDocumento, WrittenCodesInOrdinalOrder) {
   EXPECT_EQ(Codigos(TipoAmbienteToStr, taHomologacao), "1|2");

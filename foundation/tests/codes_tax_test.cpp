@@ -5,38 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/tests/codes_test_util.h"
+
 namespace {
 
 using namespace foundation;
-
-// The codes of every value in ordinal order, joined by "|".
-template <typename E>
-std::string Codigos(std::string (*toStr)(E), E ultimo) {
-  std::string r;
-  for (int v = 0; v <= static_cast<int>(ultimo); ++v) {
-    if (v > 0) r += '|';
-    r += toStr(static_cast<E>(v));
-  }
-  return r;
-}
-
-// Every value is read back from the code it is written with.
-template <typename E>
-void EsperaIda(std::string (*toStr)(E), E (*strTo)(bool&, std::string_view), E ultimo) {
-  for (int v = 0; v <= static_cast<int>(ultimo); ++v) {
-    bool ok = false;
-    const std::string codigo = toStr(static_cast<E>(v));
-    EXPECT_EQ(strTo(ok, codigo), static_cast<E>(v)) << "code [" << codigo << "]";
-    EXPECT_TRUE(ok) << "code [" << codigo << "]";
-  }
-}
-
-template <typename E>
-void EsperaLeitura(E (*strTo)(bool&, std::string_view), std::string_view texto, E valor, bool ok) {
-  bool r = !ok;
-  EXPECT_EQ(strTo(r, texto), valor) << "[" << texto << "]";
-  EXPECT_EQ(r, ok) << "[" << texto << "]";
-}
+using namespace foundation::codes_test;
 
 TEST(CodigosTributarios, WrittenCodesInOrdinalOrder) {
   EXPECT_EQ(Codigos(OrigemMercadoriaToStr, oeNacionalConteudoImportacaoSuperior70), "0|1|2|3|4|5|6|7|8");

@@ -5,35 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/tests/codes_test_util.h"
+
 namespace {
 
 using namespace foundation;
-
-template <typename E>
-std::string Codigos(std::string (*toStr)(E), E ultimo) {
-  std::string r;
-  for (int v = 0; v <= static_cast<int>(ultimo); ++v) {
-    if (v > 0) r += '|';
-    r += toStr(static_cast<E>(v));
-  }
-  return r;
-}
-
-template <typename E>
-void EsperaIda(std::string (*toStr)(E), E (*strTo)(bool&, std::string_view), E ultimo) {
-  for (int v = 0; v <= static_cast<int>(ultimo); ++v) {
-    bool ok = false;
-    EXPECT_EQ(strTo(ok, toStr(static_cast<E>(v))), static_cast<E>(v)) << v;
-    EXPECT_TRUE(ok) << v;
-  }
-}
-
-template <typename E>
-void EsperaLeitura(E (*strTo)(bool&, std::string_view), std::string_view texto, E valor, bool ok) {
-  bool r = !ok;
-  EXPECT_EQ(strTo(r, texto), valor) << "[" << texto << "]";
-  EXPECT_EQ(r, ok) << "[" << texto << "]";
-}
+using namespace foundation::codes_test;
 
 TEST(CodigosTransporte, WrittenCodesAndRoundTrip) {
   EXPECT_EQ(Codigos(TipoRodadoToStr, trOutros), "00|01|02|03|04|05|06");
