@@ -18,16 +18,8 @@ namespace {
 
 using dfe::TDFeSSL;
 using foundation::EVstDFeException;
+using vst_test::Msg;
 using vst_test::TestCerts;
-
-std::string Msg(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVstDFeException& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 // A system store in a temporary folder, used for the scope of a test.
 class StoreTemporario {

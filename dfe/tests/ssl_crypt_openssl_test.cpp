@@ -17,17 +17,8 @@
 namespace {
 
 using dfe::TDFeSSL;
-using foundation::EVstDFeException;
+using vst_test::Msg;
 using vst_test::TestCerts;
-
-std::string Msg(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVstDFeException& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 // notAfter of a certificate as openssl prints it ("2034-01-01 12:00:00Z"), as a UTC date-time.
 rtl::TDateTime FimValidadeUtc(const std::string& pem) {

@@ -1,10 +1,12 @@
 #pragma once
 // Small helpers of the certificate tests: running the openssl command and
-// reading its answers.
+// reading its answers, the message a call raises, temporary folders.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "foundation/vst_dfe_exception.h"
 #include "rtl/files.h"
 
 namespace vst_test {
@@ -26,6 +28,16 @@ inline std::string Run(const std::string& cmd) {
 inline std::string After(const std::string& line, const std::string& key) {
   const size_t p = line.find(key);
   return p == std::string::npos ? std::string() : line.substr(p + key.size());
+}
+
+// The message of the EVstDFeException the call raises.
+inline std::string Msg(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const foundation::EVstDFeException& e) {
+    return e.Message();
+  }
+  return "(nothing raised)";
 }
 
 // A fresh temporary folder removed at the end of the scope.
