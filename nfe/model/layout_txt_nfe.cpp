@@ -1,0 +1,243 @@
+#include "nfe/model/layout_txt_nfe.h"
+
+#include <cstdint>
+
+namespace nfe {
+
+namespace {
+
+// The versions a line belongs to.
+enum : uint8_t { k110 = 1, k200 = 2, k310 = 4, k400 = 8, kTodas = 15 };
+
+struct TLinhaLayout {
+  const char* Linha;  // selector, blanks for alignment, record template
+  uint8_t Versoes;
+};
+
+// Every line of the four layouts, in the order of each layout. "¨" marks an
+// unfilled slot; the slot names match the tags without regard to case.
+constexpr TLinhaLayout kLinhas[] = {
+    {"<B>       NOTA FISCAL|1", k310 | k400},
+    {"<B01>     A|4.00|^id^", k400},
+    {"<B01>     B|cUF¨|cNF¨|NatOp¨|mod¨|serie¨|nNF¨|dhEmi¨|dhSaiEnt¨|tpNF¨|idDest¨|cMunFG¨|tpImp¨|tpEmis¨|CDV¨|tpAmb¨|finNFe¨|indFinal¨|indPres¨|procEmi¨|verProc¨|dhCont¨|xJust¨", k400},
+    {"<B01>     A|3.10|^id^", k310},
+    {"<B01>     B|cUF¨|cNF¨|NatOp¨|indPag¨|mod¨|serie¨|nNF¨|dhEmi¨|dhSaiEnt¨|tpNF¨|idDest¨|cMunFG¨|tpImp¨|tpEmis¨|CDV¨|tpAmb¨|finNFe¨|indFinal¨|indPres¨|procEmi¨|verProc¨|dhCont¨|xJust¨", k310},
+    {"<BA>   BA02|refNFe¨", k310 | k400},
+    {"<BA03> BA03|cUF¨|AAMM¨|CNPJ¨|Mod¨|serie¨|nNF¨", k310 | k400},
+    {"<BA10> BA10|cUF¨|AAMM¨|IE¨|Mod¨|serie¨|nNF¨|refCTe¨", k310 | k400},
+    {"<BA13> BA13|CNPJ¨", k310 | k400},
+    {"<BA14> BA14|CPF¨", k310 | k400},
+    {"<BA20> BA20|mod¨|nECF¨|nCOO¨", k310 | k400},
+    {"<B01>       NOTA FISCAL|1", k110 | k200},
+    {"<B01>     A|2.00|^id^", k200},
+    {"<B01>     B|cUF¨|cNF¨|NatOp¨|indPag¨|mod¨|serie¨|nNF¨|dEmi¨|dSaiEnt¨|hSaiEnt¨|tpNF¨|cMunFG¨|TpImp¨|TpEmis¨|CDV¨|TpAmb¨|FinNFe¨|ProcEmi¨|VerProc¨|dhCont¨|xJust¨", k200},
+    {"<B01>     A|1.10|^id^", k110},
+    {"<B01>     B|cUF¨|cNF¨|NatOp¨|indPag¨|mod¨|serie¨|nNF¨|dEmi¨|dSaiEnt¨|tpNF¨|cMunFG¨|TpImp¨|TpEmis¨|CDV¨|TpAmb¨|FinNFe¨|ProcEmi¨|VerProc¨", k110},
+    {"<B12a>  B13|refNFe¨", k110 | k200},
+    {"<B14>   B14|cUF¨|AAMM¨|CNPJ¨|Mod¨|serie¨|nNF¨", k110 | k200},
+    {"<B20a> B20a|cUF¨|AAMM¨|IE¨|Mod¨|serie¨|nNF¨", k200},
+    {"<B20d> B20d|CNPJ¨", k200},
+    {"<B20e> B20e|CPF¨", k200},
+    {"<B20i> B20i|refCTe¨", k200},
+    {"<B20j> B20j|mod¨|nECF¨|nCOO¨", k200},
+    {"<C01>     C|XNome¨|XFant¨|IE¨|IEST¨|IM¨|CNAE¨|CRT¨", k200 | k310 | k400},
+    {"<C01>     C|XNome¨|XFant¨|IE¨|IEST¨|IM¨|CNAE¨", k110},
+    {"<C01>   C02|CNPJ¨", kTodas},
+    {"<C01>  C02a|CPF¨", kTodas},
+    {"<C05>   C05|XLgr¨|Nro¨|xCpl¨|xBairro¨|CMun¨|XMun¨|UF¨|CEP¨|CPais¨|XPais¨|Fone¨", kTodas},
+    {"<D01>     D|CNPJ¨|XOrgao¨|Matr¨|XAgente¨|Fone¨|UF¨|NDAR¨|DEmi¨|VDAR¨|RepEmi¨|DPag¨", kTodas},
+    {"<E01>     E|XNome¨|indIEDest¨|IE¨|ISUF¨|IM¨|EMAIL¨", k310 | k400},
+    {"<E01>     E|XNome¨|IE¨|ISUF¨|EMAIL¨", k200},
+    {"<E01>     E|XNome¨|IE¨|ISUF¨", k110},
+    {"<E01>   E02|CNPJ¨", kTodas},
+    {"<E01>   E03|CPF¨", kTodas},
+    {"<E01> E03a|idEstrangeiro¨", k310 | k400},
+    {"<E05>   E05|XLgr¨|Nro¨|XCpl¨|XBairro¨|CMun¨|XMun¨|UF¨|CEP¨|CPais¨|XPais¨|Fone¨", kTodas},
+    {"<F01>     F|XLgr¨|Nro¨|XCpl¨|XBairro¨|CMun¨|XMun¨|UF¨", k200 | k310 | k400},
+    {"<F01>   F02|CNPJ¨", k200 | k310 | k400},
+    {"<F01>  F02a|CPF¨", k200 | k310 | k400},
+    {"<G01>     G|XLgr¨|Nro¨|XCpl¨|XBairro¨|CMun¨|XMun¨|UF¨", k200 | k310 | k400},
+    {"<G01>   G02|CNPJ¨", k200 | k310 | k400},
+    {"<G01>  G02a|CPF¨", k200 | k310 | k400},
+    {"<G01>  GA02|CNPJ¨", k310 | k400},
+    {"<G01>  GA03|CPF¨", k310 | k400},
+    {"<F01>     F|CNPJ¨|XLgr¨|Nro¨|XCpl¨|XBairro¨|CMun¨|XMun¨|UF¨", k110},
+    {"<G01>     G|CNPJ¨|XLgr¨|Nro¨|XCpl¨|XBairro¨|CMun¨|XMun¨|UF¨", k110},
+    {"<H01>     H|NItem¨|InfAdProd¨", kTodas},
+    {"<I01>     I|CProd¨|CEAN¨|XProd¨|NCM¨|CEST¨|indEscala¨|CNPJFab¨|cBenef¨|EXTIPI¨|CFOP¨|UCom¨|QCom¨|VUnCom¨|VProd¨|CEANTrib¨|UTrib¨|QTrib¨|VUnTrib¨|VFrete¨|VSeg¨|VDesc¨|VOutro¨|indTot¨|xPed¨|nItemPed¨|nFCI¨", k400},
+    {"<I01>     I|CProd¨|CEAN¨|XProd¨|NCM¨|EXTIPI¨|CFOP¨|UCom¨|QCom¨|VUnCom¨|VProd¨|CEANTrib¨|UTrib¨|QTrib¨|VUnTrib¨|VFrete¨|VSeg¨|VDesc¨|VOutro¨|indTot¨|xPed¨|nItemPed¨|nFCI¨", k200 | k310},
+    {"<I05A> I05a|NVE¨", k310 | k400},
+    {"<I05c> I05c|CEST¨|indEscala¨|CNPJFab¨", k400},
+    {"<I05c> I05c|CEST¨", k310},
+    {"<I18>   I18|NDI¨|DDI¨|XLocDesemb¨|UFDesemb¨|DDesemb¨|tpViaTransp¨|vAFRMM¨|tpIntermedio¨|CNPJ¨|UFTerceiro¨|CExportador¨", k310 | k400},
+    {"<I25>   I25|NAdicao¨|NSeqAdic¨|CFabricante¨|VDescDI¨|nDraw¨", k310 | k400},
+    {"<I50>   I50|nDraw¨", k310 | k400},
+    {"<I52>   I52|nRE¨|chNFe¨|qExport¨", k310 | k400},
+    {"<I80>   I80|nLote¨|qLote¨|dFab¨|dVal¨|cAgreg¨", k400},
+    {"<J01>    JA|tpOp¨|chassi¨|cCor¨|xCor¨|pot¨|Cilin¨|pesoL¨|pesoB¨|NSerie¨|TpComb¨|NMotor¨|CMT¨|Dist¨|AnoMod¨|AnoFab¨|TpPint¨|TpVeic¨|EspVeic¨|VIN¨|CondVeic¨|CMod¨|cCorDENATRAN¨|lota¨|tpRest¨", k310 | k400},
+    {"<K01>     K|cProdANVISA¨|vPMC¨", k400},
+    {"<I01>     I|CProd¨|CEAN¨|XProd¨|NCM¨|EXTIPI¨|Genero¨|CFOP¨|UCom¨|QCom¨|VUnCom¨|VProd¨|CEANTrib¨|UTrib¨|QTrib¨|VUnTrib¨|VFrete¨|VSeg¨|VDesc¨", k110},
+    {"<I18>   I18|NDI¨|DDI¨|XLocDesemb¨|UFDesemb¨|DDesemb¨|CExportador¨", k110 | k200},
+    {"<I25>   I25|NAdicao¨|NSeqAdic¨|CFabricante¨|VDescDI¨", k110 | k200},
+    {"<J01>     J|tpOp¨|chassi¨|cCor¨|xCor¨|pot¨|Cilin¨|pesoL¨|pesoB¨|NSerie¨|TpComb¨|NMotor¨|CMT¨|Dist¨|AnoMod¨|AnoFab¨|TpPint¨|TpVeic¨|EspVeic¨|VIN¨|CondVeic¨|CMod¨|cCorDENATRAN¨|lota¨|tpRest¨", k200},
+    {"<J01>     J|TpOp¨|Chassi¨|CCor¨|XCor¨|Pot¨|CM3¨|PesoL¨|PesoB¨|NSerie¨|TpComb¨|NMotor¨|CMKG¨|Dist¨|RENAVAM¨|AnoMod¨|AnoFab¨|TpPint¨|TpVeic¨|EspVeic¨|VIN¨|CondVeic¨|CMod¨", k110},
+    {"<K01>     K|NLote¨|QLote¨|DFab¨|DVal¨|VPMC¨", k110 | k200 | k310},
+    {"<L01>     L|TpArma¨|NSerie¨|NCano¨|Descr¨", k310 | k400},
+    {"<LA>     LA|cProdANP¨|descANP¨|pGLP¨|pGNn¨|pGNi¨|vPart¨|CODIF¨|qTemp¨|UFCons¨", k400},
+    {"<LA>     LA|CProdANP¨|PpMixGN¨|CODIF¨|QTemp¨|UFCons¨", k310},
+    {"<LA07> LA07|QBCProd¨|VAliqProd¨|VCIDE¨", k310 | k400},
+    {"<LA11> LA11|nBico¨|nBomba¨|nTanque¨|vEncIni¨|vEncFin¨", k400},
+    {"<LB>     LB|nRECOPI¨", k310 | k400},
+    {"<L00>     L|TpArma¨|NSerie¨|NCano¨|Descr¨", k110 | k200},
+    {"<L01>   L01|CProdANP¨|CODIF¨|QTemp¨|UFCons¨", k200},
+    {"<L01>   L01|CProdANP¨|CODIF¨|QTemp¨", k110},
+    {"<L105> L105|QBCProd¨|VAliqProd¨|VCIDE¨", k110 | k200},
+    {"<L109> L109|VBCICMS¨|VICMS¨|VBCICMSST¨|VICMSST¨", k110 | k200},
+    {"<L114> L114|VBCICMSSTDest¨|VICMSSTDest¨", k110 | k200},
+    {"<L117> L117|VBCICMSSTCons¨|VICMSSTCons¨|UFCons¨", k110 | k200},
+    {"<M01>     M|VTotTrib¨", kTodas},
+    {"<N01>     N", kTodas},
+    {"<N02>   N02|Orig¨|CST¨|ModBC¨|VBC¨|PICMS¨|VICMS¨|pFCP¨|vFCP¨", k400},
+    {"<N03>   N03|Orig¨|CST¨|ModBC¨|VBC¨|PICMS¨|VICMS¨|vBCFCP¨|pFCP¨|vFCP¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨|vBCFCPST¨|pFCPST¨|vFCPST¨", k400},
+    {"<N04>   N04|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMS¨|vBCFCP¨|pFCP¨|vFCP¨|VICMSDeson¨|MotDesICMS¨", k400},
+    {"<N05>   N05|Orig¨|CST¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨|vBCFCPST¨|pFCPST¨|vFCPST¨|VICMSDeson¨|MotDesICMS¨", k400},
+    {"<N02>   N02|Orig¨|CST¨|ModBC¨|VBC¨|PICMS¨|VICMS¨", k110 | k200 | k310},
+    {"<N03>   N03|Orig¨|CST¨|ModBC¨|VBC¨|PICMS¨|VICMS¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨", k110 | k200 | k310},
+    {"<N04>   N04|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMS¨|VICMSDeson¨|MotDesICMS¨", k310},
+    {"<N05>   N05|Orig¨|CST¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨|VICMSDeson¨|MotDesICMS¨", k310},
+    {"<N06>   N06|Orig¨|CST¨|vICMSDeson¨|MotDesICMS¨", k310 | k400},
+    {"<N07>   N07|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMSOp¨|PDif¨|VICMSDif¨|VICMS¨|vBCFCP¨|pFCP¨|vFCP¨", k400},
+    {"<N08>   N08|Orig¨|CST¨|VBCSTRet¨|pST¨|VICMSSTRet¨|vICMSSTRet¨|vBCFCPSTRet¨|pFCPSTRet¨|vFCPSTRet¨|pRedBCEfet¨|vBCEfet¨|pICMSEfet¨|vICMSEfet¨", k400},
+    {"<N09>   N09|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMS¨|vBCFCP¨|pFCP¨|vFCP¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨|vBCFCPST¨|pFCPST¨|vFCPST¨|VICMSDeson¨|MotDesICMS¨", k400},
+    {"<N10>   N10|Orig¨|CST¨|ModBC¨|VBC¨|PRedBC¨|PICMS¨|VICMS¨|vBCFCP¨|pFCP¨|vFCP¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨|vBCFCPST¨|pFCPST¨|vFCPST¨|VICMSDeson¨|MotDesICMS¨", k400},
+    {"<N07>   N07|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMSOp¨|PDif¨|VICMSDif¨|VICMS¨", k310},
+    {"<N04>   N04|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMS¨", k110 | k200},
+    {"<N05>   N05|Orig¨|CST¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨", k110 | k200},
+    {"<N06>   N06|Orig¨|CST¨", k110 | k200},
+    {"<N07>   N07|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMS¨", k110 | k200},
+    {"<N08>   N08|Orig¨|CST¨|VBCSTRet¨|VICMSSTRet¨", k200 | k310},
+    {"<N09>   N09|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMS¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨|VICMSDeson¨|MotDesICMS¨", k310},
+    {"<N10>   N10|Orig¨|CST¨|ModBC¨|VBC¨|PRedBC¨|PICMS¨|VICMS¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨|VICMSDeson¨|MotDesICMS¨", k310},
+    {"<N10a> N10a|Orig¨|CST¨|ModBC¨|VBC¨|PRedBC¨|PICMS¨|VICMS¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨|pBCOp¨|UFST¨", k310 | k400},
+    {"<N08>   N08|Orig¨|CST¨|VBCST¨|VICMSST¨", k110},
+    {"<N09>   N09|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMS¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨", k110 | k200},
+    {"<N10>   N10|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMS¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨", k200},
+    {"<N10a> N10a|Orig¨|CST¨|ModBC¨|PRedBC¨|VBC¨|PICMS¨|VICMS¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨|pBCOp¨|UFST¨", k200},
+    {"<N10b> N10b|Orig¨|CST¨|vBCSTRet¨|vICMSSTRet¨|vBCSTDest¨|vICMSSTDest¨", k200 | k310 | k400},
+    {"<N10c> N10c|Orig¨|CSOSN¨|pCredSN¨|vCredICMSSN¨", k200 | k310 | k400},
+    {"<N10d> N10d|Orig¨|CSOSN¨", k200 | k310 | k400},
+    {"<N10e> N10e|Orig¨|CSOSN¨|modBCST¨|pMVAST¨|pRedBCST¨|vBCST¨|pICMSST¨|vICMSST¨|vBCFCPST¨|pFCPST¨|vFCPST¨|pCredSN¨|vCredICMSSN¨", k400},
+    {"<N10f> N10f|Orig¨|CSOSN¨|modBCST¨|pMVAST¨|pRedBCST¨|vBCST¨|pICMSST¨|vICMSST¨|vBCFCPST¨|pFCPST¨|vFCPST¨", k400},
+    {"<N10g> N10g|Orig¨|CSOSN¨|vBCSTRet¨|pST¨|vICMSSTRet¨|vBCFCPSTRet¨|pFCPSTRet¨|vFCPSTRet¨|pRedBCEfet¨|vBCEfet¨|pICMSEfet¨|vICMSEfet¨", k400},
+    {"<N10h> N10h|Orig¨|CSOSN¨|modBC¨|vBC¨|pRedBC¨|pICMS¨|vICMS¨|modBCST¨|pMVAST¨|pRedBCST¨|vBCST¨|pICMSST¨|vICMSST¨|vBCFCPST¨|pFCPST¨|vFCPST¨|pCredSN¨|vCredICMSSN¨", k400},
+    {"<NA>     NA|vBCUFDest¨|vBCFCPUFDest¨|pFCPUFDest¨|pICMSUFDest¨|pICMSInter¨|pICMSInterPart¨|vFCPUFDest¨|vICMSUFDest¨|vICMSUFRemet¨", k400},
+    {"<O01>     O|CNPJProd¨|CSelo¨|QSelo¨|CEnq¨", k400},
+    {"<N10e> N10e|Orig¨|CSOSN¨|modBCST¨|pMVAST¨|pRedBCST¨|vBCST¨|pICMSST¨|vICMSST¨|pCredSN¨|vCredICMSSN¨", k200 | k310},
+    {"<N10f> N10f|Orig¨|CSOSN¨|modBCST¨|pMVAST¨|pRedBCST¨|vBCST¨|pICMSST¨|vICMSST¨", k200 | k310},
+    {"<N10g> N10g|Orig¨|CSOSN¨|vBCSTRet¨|vICMSSTRet¨", k310},
+    {"<N10g> N10g|Orig¨|CSOSN¨|modBCST¨|vBCSTRet¨|vICMSSTRet¨", k200},
+    {"<N10h> N10h|Orig¨|CSOSN¨|modBC¨|vBC¨|pRedBC¨|pICMS¨|vICMS¨|modBCST¨|pMVAST¨|pRedBCST¨|vBCST¨|pICMSST¨|vICMSST¨|pCredSN¨|vCredICMSSN¨", k200 | k310},
+    {"<NA>     NA|vBCUFDest¨|pFCPUFDest¨|pICMSUFDest¨|pICMSInter¨|pICMSInterPart¨|vFCPUFDest¨|vICMSUFDest¨|vICMSUFRemet¨", k310},
+    {"<N10>   N10|Orig¨|CST¨|ModBC¨|VBC¨|PRedBC¨|PICMS¨|VICMS¨|ModBCST¨|PMVAST¨|PRedBCST¨|VBCST¨|PICMSST¨|VICMSST¨", k110},
+    {"<O01>     O|ClEnq¨|CNPJProd¨|CSelo¨|QSelo¨|CEnq¨", k110 | k200 | k310},
+    {"<O07>   O07|CST¨|VIPI¨", kTodas},
+    {"<O07>   O10|VBC¨|PIPI¨|VIPI¨", k310 | k400},
+    {"<O07>   O11|QUnid¨|VUnid¨|VIPI¨", k310 | k400},
+    {"<O07>   O10|VBC¨|PIPI¨", k110 | k200},
+    {"<O07>   O11|QUnid¨|VUnid¨", k110 | k200},
+    {"<O08>   O08|CST¨", kTodas},
+    {"<P01>     P|VBC¨|VDespAdu¨|VII¨|VIOF¨", kTodas},
+    {"<Q01>     Q", kTodas},
+    {"<Q02>   Q02|CST¨|VBC¨|PPIS¨|VPIS¨", kTodas},
+    {"<Q03>   Q03|CST¨|QBCProd¨|VAliqProd¨|VPIS¨", kTodas},
+    {"<Q04>   Q04|CST¨", kTodas},
+    {"<Q05>   Q05|CST¨|VPIS¨", kTodas},
+    {"<Q05>   Q07|VBC¨|PPIS¨|VPIS¨", k310 | k400},
+    {"<Q05>   Q07|VBC¨|PPIS¨", k110 | k200},
+    {"<Q05>   Q10|QBCProd¨|VAliqProd¨", kTodas},
+    {"<R01>     R|VPIS¨", kTodas},
+    {"<R01>   R02|VBC¨|PPIS¨|VPIS¨", k400},
+    {"<R01>   R04|QBCProd¨|VAliqProd¨|VPIS¨", k400},
+    {"<R01>   R02|VBC¨|PPIS¨", k110 | k200 | k310},
+    {"<R01>   R04|QBCProd¨|VAliqProd¨", k110 | k200 | k310},
+    {"<S01>     S", kTodas},
+    {"<S02>   S02|CST¨|VBC¨|PCOFINS¨|VCOFINS¨", kTodas},
+    {"<S03>   S03|CST¨|QBCProd¨|VAliqProd¨|VCOFINS¨", kTodas},
+    {"<S04>   S04|CST¨", kTodas},
+    {"<S05>   S05|CST¨|VCOFINS¨", kTodas},
+    {"<S05>   S07|VBC¨|PCOFINS¨", kTodas},
+    {"<S05>   S09|QBCProd¨|VAliqProd¨", kTodas},
+    {"<T01>     T|VCOFINS¨", kTodas},
+    {"<T01>   T02|VBC¨|PCOFINS¨", kTodas},
+    {"<T01>   T04|QBCProd¨|VAliqProd¨", kTodas},
+    {"<U01>     U|VBC¨|VAliq¨|VISSQN¨|CMunFG¨|CListServ¨|VDeducao¨|VOutro¨|VDescIncond¨|VDescCond¨|VISSRet¨|IndISS¨|CServico¨|CMun¨|CPais¨|NProcesso¨|IndIncentivo¨", k310 | k400},
+    {"<UA>     UA|ImpostoDevol¨|PDevol¨|IPI¨|VIPIDevol¨", k310 | k400},
+    {"<U01>     U|VBC¨|VAliq¨|VISSQN¨|CMunFG¨|CListServ¨|CSitTrib¨", k200},
+    {"<U01>     U|VBC¨|VAliq¨|VISSQN¨|CMunFG¨|CListServ¨", k110},
+    {"<W01>     W", kTodas},
+    {"<W02>   W02|vBC¨|vICMS¨|vICMSDeson¨|vFCP¨|vFCPUFDest¨|vICMSUFDest¨|vICMSUFRemet¨|vBCST¨|vST¨|vFCPST¨|vFCPSTRet¨|vProd¨|vFrete¨|vSeg¨|vDesc¨|vII¨|vIPI¨|vIPIDevol¨|vPIS¨|vCOFINS¨|vOutro¨|vNF¨|vTotTrib¨", k400},
+    {"<W02>   W02|vBC¨|vICMS¨|vICMSDeson¨|vBCST¨|vST¨|vProd¨|vFrete¨|vSeg¨|vDesc¨|vII¨|vIPI¨|vPIS¨|vCOFINS¨|vOutro¨|vNF¨|vTotTrib¨", k310},
+    {"<W04c> W04c|vFCPUFDest¨", k310},
+    {"<W04e> W04e|vICMSUFDest¨", k310},
+    {"<W04g> W04g|vICMSUFRemet¨", k310},
+    {"<W17>   W17|VServ¨|VBC¨|VISS¨|VPIS¨|VCOFINS¨|dCompet¨|vDeducao¨|vOutro¨|vDescIncond¨|vDescCond¨|vISSRet¨|cRegTrib¨", k310 | k400},
+    {"<W02>   W02|VBC¨|VICMS¨|VBCST¨|VST¨|VProd¨|VFrete¨|VSeg¨|VDesc¨|VII¨|VIPI¨|VPIS¨|VCOFINS¨|VOutro¨|VNF¨|VTotTrib¨", k110 | k200},
+    {"<W17>   W17|VServ¨|VBC¨|VISS¨|VPIS¨|VCOFINS¨", k110 | k200},
+    {"<W23>   W23|VRetPIS¨|VRetCOFINS¨|VRetCSLL¨|VBCIRRF¨|VIRRF¨|VBCRetPrev¨|VRetPrev¨", kTodas},
+    {"<X01>     X|ModFrete¨", kTodas},
+    {"<X03>   X03|XNome¨|IE¨|XEnder¨|XMun¨|UF¨", k310 | k400},
+    {"<X03>   X03|XNome¨|IE¨|XEnder¨|UF¨|XMun¨", k110 | k200},
+    {"<X03>   X04|CNPJ¨", kTodas},
+    {"<X03>   X05|CPF¨", kTodas},
+    {"<X11>   X11|VServ¨|VBCRet¨|PICMSRet¨|VICMSRet¨|CFOP¨|CMunFG¨", kTodas},
+    {"<X18>   X18|Placa¨|UF¨|RNTC¨", kTodas},
+    {"<X22>   X22|Placa¨|UF¨|RNTC¨|Vagao¨|Balsa¨", k310 | k400},
+    {"<X22>   X22|Placa¨|UF¨|RNTC¨", k110 | k200},
+    {"<X26>   X26|QVol¨|Esp¨|Marca¨|NVol¨|PesoL¨|PesoB¨", kTodas},
+    {"<X26>   X33|NLacre¨", k310 | k400},
+    {"<X33>   X33|NLacre¨", k110 | k200},
+    {"<Y01>     Y", kTodas},
+    {"<Y02>   Y02|NFat¨|VOrig¨|VDesc¨|VLiq¨", kTodas},
+    {"<Y07>   Y07|NDup¨|DVenc¨|VDup¨", kTodas},
+    {"<YA>     YA|indPag¨|TPag¨|VPag¨|Card¨|CNPJ¨|TBand¨|CAut¨", k400},
+    {"<YA09> YA09|vTroco¨", k400},
+    {"<YA>     YA|TPag¨|VPag¨|Card¨|CNPJ¨|TBand¨|CAut¨", k310},
+    {"<Z01>     Z|InfAdFisco¨|InfCpl¨", kTodas},
+    {"<Z04>   Z04|XCampo¨|XTexto¨", kTodas},
+    {"<Z07>   Z07|XCampo¨|XTexto¨", k200 | k310 | k400},
+    {"<Z10>   Z10|NProc¨|IndProc¨", kTodas},
+    {"<ZA>     ZA|UFSaidaPais¨|XLocExporta¨|XLocDespacho¨", k310 | k400},
+    {"<ZB>     ZB|XNEmp¨|XPed¨|XCont¨", k310 | k400},
+    {"<ZC>     ZB|Safra¨|Ref¨|QTotMes¨|QTotAnt¨|QTotGer¨|VFor¨|VTotDed¨|VLiqFor¨", k310 | k400},
+    {"<ZC04> ZC04|Dia¨|Qtde¨", k310 | k400},
+    {"<ZC10> ZC10|XDed¨|VDed¨", k310 | k400},
+    {"<ZA01>   ZA|UFEmbarq¨|XLocEmbarq¨", k110 | k200},
+    {"<ZB01>   ZB|XNEmp¨|XPed¨|XCont¨", k110 | k200},
+};
+
+uint8_t VersaoDoLayout(std::string_view Versao) {
+  if (Versao == "1.10") return k110;
+  if (Versao == "2.00") return k200;
+  if (Versao == "3.10") return k310;
+  if (Versao == "4.00") return k400;
+  return 0;
+}
+
+}  // namespace
+
+std::string LayoutTXTNFe(std::string_view Versao) {
+  const uint8_t versao = VersaoDoLayout(Versao);
+  std::string texto;
+  if (versao == 0) return texto;
+  texto.reserve(16384);
+  for (const TLinhaLayout& l : kLinhas) {
+    if ((l.Versoes & versao) == 0) continue;
+    // Only ASCII letters change: "¨" and the rest stay as they are.
+    for (const char* p = l.Linha; *p != '\0'; ++p)
+      texto.push_back(*p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 'a' + 'A') : *p);
+    texto += "\n\r";
+  }
+  return texto;
+}
+
+}  // namespace nfe

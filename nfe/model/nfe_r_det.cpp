@@ -1,0 +1,437 @@
+#include "foundation/codes/codes.h"
+#include "nfe/model/nfe_conversao.h"
+#include "nfe/model/nfe_r.h"
+#include "nfe/model/nfe_r_campos.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+using namespace leitura;
+
+namespace {
+
+constexpr std::string_view kInicioItem = "<det nItem=";
+constexpr std::string_view kFimItem = "</det>";
+
+// The first item element of the stretch: from "<det nItem=" through the
+// first "</det>"; empty when either is missing.
+std::string_view PrimeiroItem(std::string_view trecho) {
+  const size_t b = trecho.find(kInicioItem);
+  if (b == std::string_view::npos) return {};
+  const size_t e = trecho.find(kFimItem);
+  if (e == std::string_view::npos || e < b) return {};
+  return trecho.substr(b, e + kFimItem.size() - b);
+}
+
+// The stretch of the document from the first item up to the totals, without
+// its CR LF pairs.
+std::string TrechoDosItens(std::string_view doc) {
+  const int inicio = rtl::Pos(kInicioItem, doc);
+  const int fim = rtl::Pos("<total", doc);
+  const std::string trecho = rtl::Copy(doc, inicio, fim - (inicio < 1 ? 1 : inicio));
+  std::string r;
+  r.reserve(trecho.size());
+  for (size_t i = 0; i < trecho.size(); ++i) {
+    if (trecho[i] == '\r' && i + 1 < trecho.size() && trecho[i + 1] == '\n') {
+      ++i;
+      continue;
+    }
+    r.push_back(trecho[i]);
+  }
+  return r;
+}
+
+}  // namespace
+
+void TNFeR::LerDet() {
+  foundation::TLeitor& L = Leitor();
+  TDetCollection& dets = NFe().Det;
+  dets.Clear();
+
+  const std::string documento = L.Arquivo;
+  std::string trecho = TrechoDosItens(documento);
+  std::string item(PrimeiroItem(trecho));
+  const char aspas[2] = {Aspas, '\0'};
+
+  while (item.find(kInicioItem) != std::string::npos) {
+    L.Arquivo.assign("Item ");
+    L.Arquivo.append(item);
+
+    // The number the item carries, only to find its element: after "nItem="
+    // and the quote, up to the next quote.
+    const std::string_view resto = std::string_view(item).substr(item.find("nItem=") + 7);
+    const int n = rtl::StrToInt(resto.substr(0, resto.find(Aspas)));
+
+    // The item text occurs first where it was found: drop it from the stretch.
+    trecho.erase(trecho.find(item), item.size());
+    item.assign(PrimeiroItem(trecho));
+
+    std::string abertura = "det nItem=";
+    abertura += aspas;
+    abertura += rtl::IntToStr(n);
+    abertura += aspas;
+    L.ExtrairGrupo(1, abertura, "det");
+    TDetCollectionItem& det = dets.Add();
+    det.Prod.nItem = dets.Count();
+    LerItem(det);
+  }
+  L.Arquivo = documento;
+}
+
+void TNFeR::LerItem(TDetCollectionItem& det) {
+  foundation::TLeitor& L = Leitor();
+  det.infAdProd = Texto(L, "infAdProd");
+  if (!L.ExtrairGrupo(2, "prod").empty()) LerProd(det.Prod);
+  if (!L.ExtrairGrupo(2, "imposto").empty()) LerImposto(det.Imposto);
+  if (!L.ExtrairGrupo(2, "impostoDevol").empty()) {
+    det.pDevol = Moeda(L, "pDevol");
+    if (!L.ExtrairGrupo(3, "IPI").empty()) det.vIPIDevol = Moeda(L, "vIPIDevol");
+  }
+}
+
+void TNFeR::LerProd(TProd& prod) {
+  foundation::TLeitor& L = Leitor();
+  prod.cProd = Texto(L, "cProd");
+  prod.cEAN = Texto(L, "cEAN");
+  prod.xProd = Texto(L, "xProd");
+  prod.NCM = Texto(L, "NCM");
+  prod.CEST = Texto(L, "CEST");
+  if (DesdeVersao4()) {
+    prod.indEscala = Codigo(L, "indEscala", StrToIndEscala);
+    prod.CNPJFab = Texto(L, "CNPJFab");
+    prod.cBenef = Texto(L, "cBenef");
+  }
+  prod.EXTIPI = Texto(L, "EXTIPI");
+  prod.CFOP = Bruto(L, "CFOP");
+  prod.uCom = Texto(L, "uCom");
+  prod.qCom = Moeda(L, "qCom");
+  prod.vUnCom = Real(L, "vUnCom");
+  prod.vProd = Moeda(L, "vProd");
+  prod.cEANTrib = Texto(L, "cEANTrib");
+  prod.uTrib = Texto(L, "uTrib");
+  prod.qTrib = Moeda(L, "qTrib");
+  prod.vUnTrib = Real(L, "vUnTrib");
+  prod.vFrete = Moeda(L, "vFrete");
+  prod.vSeg = Moeda(L, "vSeg");
+  prod.vDesc = Moeda(L, "vDesc");
+  prod.vOutro = Moeda(L, "vOutro");
+  prod.IndTot = CodigoDeDecimal(L, "indTot", foundation::StrToIndicadorTotal);
+  prod.xPed = Texto(L, "xPed");
+  prod.nItemPed = Texto(L, "nItemPed");
+  prod.nRECOPI = Texto(L, "nRECOPI");
+  prod.nFCI = Texto(L, "nFCI");
+  LerProdListas(prod);
+}
+
+void TNFeR::LerProdListas(TProd& prod) {
+  foundation::TLeitor& L = Leitor();
+
+  prod.NVE.Clear();
+  for (int i = 1; !L.ExtrairGrupo(3, "NVE", "", i).empty(); ++i)
+    prod.NVE.Add().NVE = Texto(L, "NVE");
+
+  prod.DI.Clear();
+  for (int i = 1; !L.ExtrairGrupo(3, "DI", "", i).empty(); ++i) {
+    TDICollectionItem& di = prod.DI.Add();
+    di.nDi = Texto(L, "nDI");
+    di.dDi = Data(L, "dDI");
+    di.xLocDesemb = Texto(L, "xLocDesemb");
+    di.UFDesemb = Texto(L, "UFDesemb");
+    di.dDesemb = Data(L, "dDesemb");
+    di.tpViaTransp = CodigoDeInteiro(L, "tpViaTransp", foundation::StrToTipoViaTransp);
+    di.vAFRMM = Moeda(L, "vAFRMM");
+    di.tpIntermedio = CodigoDeInteiro(L, "tpIntermedio", foundation::StrToTipoIntermedio);
+    di.CNPJ = L.LerCampoCNPJCPF();
+    di.UFTerceiro = Texto(L, "UFTerceiro");
+    di.cExportador = Texto(L, "cExportador");
+    di.adi.Clear();
+    for (int j = 1; !L.ExtrairGrupo(4, "adi", "", j).empty(); ++j) {
+      TAdiCollectionItem& adi = di.adi.Add();
+      adi.nAdicao = Inteiro(L, "nAdicao");
+      adi.nSeqAdi = Inteiro(L, "nSeqAdic");
+      adi.cFabricante = Texto(L, "cFabricante");
+      adi.vDescDI = Moeda(L, "vDescDI");
+      adi.nDraw = Texto(L, "nDraw");
+    }
+  }
+
+  prod.detExport.Clear();
+  for (int i = 1; !L.ExtrairGrupo(3, "detExport", "", i).empty(); ++i) {
+    TdetExportCollectionItem& ex = prod.detExport.Add();
+    ex.nDraw = Texto(L, "nDraw");
+    if (!L.ExtrairGrupo(4, "exportInd").empty()) {
+      ex.nRE = Texto(L, "nRE");
+      ex.chNFe = Texto(L, "chNFe");
+      ex.qExport = Moeda(L, "qExport");
+    }
+  }
+
+  prod.rastro.Clear();
+  for (int i = 1; !L.ExtrairGrupo(3, "rastro", "", i).empty(); ++i) {
+    TrastroCollectionItem& r = prod.rastro.Add();
+    r.nLote = Texto(L, "nLote");
+    r.qLote = Moeda(L, "qLote");
+    r.dFab = Data(L, "dFab");
+    r.dVal = Data(L, "dVal");
+    r.cAgreg = Texto(L, "cAgreg");
+  }
+
+  if (!L.ExtrairGrupo(3, "veicProd").empty()) LerVeicProd(prod.veicProd);
+
+  prod.med.Clear();
+  for (int i = 1; !L.ExtrairGrupo(3, "med", "", i).empty(); ++i) {
+    TmedCollectionItem& m = prod.med.Add();
+    m.cProdANVISA = Texto(L, "cProdANVISA");
+    m.nLote = Texto(L, "nLote");
+    m.qLote = Moeda(L, "qLote");
+    m.dFab = Data(L, "dFab");
+    m.dVal = Data(L, "dVal");
+    m.vPMC = Moeda(L, "vPMC");
+  }
+
+  prod.arma.Clear();
+  for (int i = 1; !L.ExtrairGrupo(3, "arma", "", i).empty(); ++i) {
+    TarmaCollectionItem& a = prod.arma.Add();
+    a.tpArma = Codigo(L, "tpArma", StrToTipoArma);
+    a.nSerie = Texto(L, "nSerie");
+    a.nCano = Texto(L, "nCano");
+    a.descr = Texto(L, "descr");
+  }
+
+  if (!L.ExtrairGrupo(3, "comb").empty()) LerComb(prod.comb);
+}
+
+void TNFeR::LerVeicProd(TveicProd& v) {
+  foundation::TLeitor& L = Leitor();
+  v.tpOP = Codigo(L, "tpOp", StrToTipoOperacao);
+  v.chassi = Texto(L, "chassi");
+  v.cCor = Texto(L, "cCor");
+  v.xCor = Texto(L, "xCor");
+  v.pot = Texto(L, "pot");
+  v.Cilin = Texto(L, "cilin");
+  v.pesoL = Texto(L, "pesoL");
+  v.pesoB = Texto(L, "pesoB");
+  v.nSerie = Texto(L, "nSerie");
+  v.tpComb = Texto(L, "tpComb");
+  v.nMotor = Texto(L, "nMotor");
+  v.CMT = Texto(L, "CMT");
+  v.dist = Texto(L, "dist");
+  v.anoMod = Inteiro(L, "anoMod");
+  v.anoFab = Inteiro(L, "anoFab");
+  v.tpPint = Texto(L, "tpPint");
+  v.tpVeic = Inteiro(L, "tpVeic");
+  v.espVeic = Inteiro(L, "espVeic");
+  v.VIN = Texto(L, "VIN");
+  v.condVeic = Codigo(L, "condVeic", StrToCondicaoVeiculo);
+  v.cMod = Texto(L, "cMod");
+  v.cCorDENATRAN = Texto(L, "cCorDENATRAN");
+  v.lota = Inteiro(L, "lota");
+  v.tpRest = Inteiro(L, "tpRest");
+}
+
+void TNFeR::LerComb(TComb& c) {
+  foundation::TLeitor& L = Leitor();
+  c.cProdANP = Inteiro(L, "cProdANP");
+  // The writer's tag for the natural-gas mix percentage.
+  c.pMixGN = Moeda(L, "pMixGN");
+  c.descANP = Texto(L, "descANP");
+  c.pGLP = Moeda(L, "pGLP");
+  c.pGNn = Moeda(L, "pGNn");
+  c.pGNi = Moeda(L, "pGNi");
+  c.vPart = Moeda(L, "vPart");
+  c.CODIF = Bruto(L, "CODIF");
+  c.qTemp = Moeda(L, "qTemp");
+  c.UFcons = Texto(L, "UFCons");
+  c.ICMSCons.UFcons = c.UFcons;
+
+  if (!L.ExtrairGrupo(4, "CIDE").empty()) {
+    c.CIDE.qBCProd = Moeda(L, "qBCProd");
+    c.CIDE.vAliqProd = Moeda(L, "vAliqProd");
+    c.CIDE.vCIDE = Moeda(L, "vCIDE");
+  }
+  if (!L.ExtrairGrupo(4, "encerrante").empty()) {
+    c.encerrante.nBico = Inteiro(L, "nBico");
+    c.encerrante.nBomba = Inteiro(L, "nBomba");
+    c.encerrante.nTanque = Inteiro(L, "nTanque");
+    c.encerrante.vEncIni = Moeda(L, "vEncIni");
+    c.encerrante.vEncFin = Moeda(L, "vEncFin");
+  }
+  if (!L.ExtrairGrupo(4, "ICMSComb").empty()) {
+    c.ICMS.vBCICMS = Moeda(L, "vBCICMS");
+    c.ICMS.vICMS = Moeda(L, "vICMS");
+    c.ICMS.vBCICMSST = Moeda(L, "vBCICMSST");
+    c.ICMS.vICMSST = Moeda(L, "vICMSST");
+  }
+  if (!L.ExtrairGrupo(4, "ICMSInter").empty()) {
+    c.ICMSInter.vBCICMSSTDest = Moeda(L, "vBCICMSSTDest");
+    c.ICMSInter.vICMSSTDest = Moeda(L, "vICMSSTDest");
+  }
+  if (!L.ExtrairGrupo(4, "ICMSCons").empty()) {
+    c.ICMSCons.vBCICMSSTCons = Moeda(L, "vBCICMSSTCons");
+    c.ICMSCons.vICMSSTCons = Moeda(L, "vICMSSTCons");
+    c.ICMSCons.UFcons = Texto(L, "UFCons");
+  }
+}
+
+void TNFeR::LerImposto(TImposto& imp) {
+  foundation::TLeitor& L = Leitor();
+  imp.vTotTrib = Moeda(L, "vTotTrib");
+  if (!L.ExtrairGrupo(3, "ICMS").empty()) LerICMS(imp.ICMS);
+  if (!L.ExtrairGrupo(3, "ICMSUFDest").empty()) {
+    TICMSUFDest& u = imp.ICMSUFDest;
+    u.vBCUFDest = Moeda(L, "vBCUFDest");
+    u.vBCFCPUFDest = Moeda(L, "vBCFCPUFDest");
+    u.pFCPUFDest = Moeda(L, "pFCPUFDest");
+    u.pICMSUFDest = Moeda(L, "pICMSUFDest");
+    u.pICMSInter = Moeda(L, "pICMSInter");
+    u.pICMSInterPart = Moeda(L, "pICMSInterPart");
+    u.vFCPUFDest = Moeda(L, "vFCPUFDest");
+    u.vICMSUFDest = Moeda(L, "vICMSUFDest");
+    u.vICMSUFRemet = Moeda(L, "vICMSUFRemet");
+  }
+  if (!L.ExtrairGrupo(3, "IPI").empty()) LerIPI(imp.IPI);
+  if (!L.ExtrairGrupo(3, "II").empty()) {
+    imp.II.vBc = Moeda(L, "vBC");
+    imp.II.vDespAdu = Moeda(L, "vDespAdu");
+    imp.II.vII = Moeda(L, "vII");
+    imp.II.vIOF = Moeda(L, "vIOF");
+  }
+  LerPISCOFINS(imp);
+  if (!L.ExtrairGrupo(3, "ISSQN").empty()) LerISSQN(imp.ISSQN);
+}
+
+void TNFeR::LerICMS(TICMS& icms) {
+  foundation::TLeitor& L = Leitor();
+  icms.orig = Codigo(L, "orig", foundation::StrToOrigemMercadoria);
+  icms.CST = Codigo(L, "CST", foundation::StrToCSTIcms);
+  icms.CSOSN = CodigoDeInteiro(L, "CSOSN", foundation::StrToCSOSNIcms);
+  icms.modBC = Codigo(L, "modBC", foundation::StrToDeterminacaoBaseIcms);
+  icms.pRedBC = Moeda(L, "pRedBC");
+  icms.vBC = Moeda(L, "vBC");
+  icms.pICMS = Moeda(L, "pICMS");
+  icms.vICMSOp = Moeda(L, "vICMSOp");
+  icms.pDif = Moeda(L, "pDif");
+  icms.vICMSDif = Moeda(L, "vICMSDif");
+  icms.vICMS = Moeda(L, "vICMS");
+  icms.vBCFCP = Moeda(L, "vBCFCP");
+  icms.pFCP = Moeda(L, "pFCP");
+  icms.vFCP = Moeda(L, "vFCP");
+  icms.modBCST = Codigo(L, "modBCST", foundation::StrToDeterminacaoBaseIcmsST);
+  icms.pMVAST = Moeda(L, "pMVAST");
+  icms.pRedBCST = Moeda(L, "pRedBCST");
+  icms.vBCST = Moeda(L, "vBCST");
+  icms.pICMSST = Moeda(L, "pICMSST");
+  icms.vICMSST = Moeda(L, "vICMSST");
+  icms.vBCFCPST = Moeda(L, "vBCFCPST");
+  icms.pFCPST = Moeda(L, "pFCPST");
+  icms.vFCPST = Moeda(L, "vFCPST");
+  icms.UFST = Texto(L, "UFST");
+  icms.pBCOp = Moeda(L, "pBCOp");
+  icms.vBCSTRet = Moeda(L, "vBCSTRet");
+  icms.vICMSSTRet = Moeda(L, "vICMSSTRet");
+  icms.vICMSDeson = Moeda(L, "vICMSDeson");
+  icms.vBCFCPSTRet = Moeda(L, "vBCFCPSTRet");
+  icms.pFCPSTRet = Moeda(L, "pFCPSTRet");
+  icms.vFCPSTRet = Moeda(L, "vFCPSTRet");
+  icms.pST = Moeda(L, "pST");
+  icms.motDesICMS = Codigo(L, "motDesICMS", foundation::StrToMotivoDesoneracaoICMS);
+  icms.pCredSN = Moeda(L, "pCredSN");
+  icms.vCredICMSSN = Moeda(L, "vCredICMSSN");
+  icms.vBCSTDest = Moeda(L, "vBCSTDest");
+  icms.vICMSSTDest = Moeda(L, "vICMSSTDest");
+  icms.pRedBCEfet = Moeda(L, "pRedBCEfet");
+  icms.vBCEfet = Moeda(L, "vBCEfet");
+  icms.pICMSEfet = Moeda(L, "pICMSEfet");
+  icms.vICMSEfet = Moeda(L, "vICMSEfet");
+  icms.vICMSSubstituto = Moeda(L, "vICMSSubstituto");
+
+  // The sharing and the withheld-for-another-state forms carry the CSTs of
+  // their parents: the sub-group tells them apart.
+  if (!L.ExtrairGrupo(4, "ICMSPart").empty()) {
+    if (icms.CST == foundation::cst10) icms.CST = foundation::cstPart10;
+    else if (icms.CST == foundation::cst90) icms.CST = foundation::cstPart90;
+  } else if (!L.ExtrairGrupo(4, "ICMSST").empty()) {
+    if (icms.CST == foundation::cst41) icms.CST = foundation::cstRep41;
+    else if (icms.CST == foundation::cst60) icms.CST = foundation::cstRep60;
+  }
+}
+
+void TNFeR::LerIPI(TIPI& ipi) {
+  foundation::TLeitor& L = Leitor();
+  ipi.clEnq = Texto(L, "clEnq");
+  ipi.CNPJProd = Texto(L, "CNPJProd");
+  ipi.cSelo = Texto(L, "cSelo");
+  ipi.qSelo = Inteiro(L, "qSelo");
+  ipi.cEnq = Texto(L, "cEnq");
+  // Without a sub-group the situation follows the operation: outside the
+  // tax (entry 53, exit 03).
+  if (NFe().Ide.tpNF == tnEntrada) ipi.CST = foundation::ipi53;
+  else if (NFe().Ide.tpNF == tnSaida) ipi.CST = foundation::ipi03;
+  if (!L.ExtrairGrupo(3, "IPITrib").empty()) {
+    ipi.CST = Codigo(L, "CST", foundation::StrToCstIpi);
+    ipi.vBC = Moeda(L, "vBC");
+    ipi.qUnid = Moeda(L, "qUnid");
+    ipi.vUnid = Moeda(L, "vUnid");
+    ipi.pIPI = Moeda(L, "pIPI");
+    ipi.vIPI = Moeda(L, "vIPI");
+  }
+  if (!L.ExtrairGrupo(3, "IPINT").empty()) ipi.CST = Codigo(L, "CST", foundation::StrToCstIpi);
+}
+
+void TNFeR::LerPISCOFINS(TImposto& imp) {
+  foundation::TLeitor& L = Leitor();
+  if (!L.ExtrairGrupo(3, "PIS").empty()) {
+    imp.PIS.CST = Codigo(L, "CST", foundation::StrToCstPis);
+    imp.PIS.vBC = Moeda(L, "vBC");
+    imp.PIS.pPIS = Moeda(L, "pPIS");
+    imp.PIS.vPIS = Moeda(L, "vPIS");
+    imp.PIS.qBCProd = Moeda(L, "qBCProd");
+    imp.PIS.vAliqProd = Moeda(L, "vAliqProd");
+  }
+  if (!L.ExtrairGrupo(3, "PISST").empty()) {
+    imp.PISST.vBc = Moeda(L, "vBC");
+    imp.PISST.pPis = Moeda(L, "pPIS");
+    imp.PISST.qBCProd = Moeda(L, "qBCProd");
+    imp.PISST.vAliqProd = Moeda(L, "vAliqProd");
+    imp.PISST.vPIS = Moeda(L, "vPIS");
+  }
+  if (!L.ExtrairGrupo(3, "COFINS").empty()) {
+    imp.COFINS.CST = Codigo(L, "CST", foundation::StrToCstCofins);
+    imp.COFINS.vBC = Moeda(L, "vBC");
+    imp.COFINS.pCOFINS = Moeda(L, "pCOFINS");
+    imp.COFINS.qBCProd = Moeda(L, "qBCProd");
+    imp.COFINS.vAliqProd = Moeda(L, "vAliqProd");
+    imp.COFINS.vCOFINS = Moeda(L, "vCOFINS");
+  }
+  if (!L.ExtrairGrupo(3, "COFINSST").empty()) {
+    imp.COFINSST.vBC = Moeda(L, "vBC");
+    imp.COFINSST.pCOFINS = Moeda(L, "pCOFINS");
+    imp.COFINSST.qBCProd = Moeda(L, "qBCProd");
+    imp.COFINSST.vAliqProd = Moeda(L, "vAliqProd");
+    imp.COFINSST.vCOFINS = Moeda(L, "vCOFINS");
+  }
+}
+
+void TNFeR::LerISSQN(TISSQN& s) {
+  foundation::TLeitor& L = Leitor();
+  s.vBC = Moeda(L, "vBC");
+  s.vAliq = Moeda(L, "vAliq");
+  s.vISSQN = Moeda(L, "vISSQN");
+  s.cMunFG = Inteiro(L, "cMunFG");
+  s.cListServ = Texto(L, "cListServ");
+  s.cSitTrib = Codigo(L, "cSitTrib", foundation::StrToISSQNcSitTrib);
+  s.vDeducao = Moeda(L, "vDeducao");
+  s.vOutro = Moeda(L, "vOutro");
+  s.vDescIncond = Moeda(L, "vDescIncond");
+  s.vDescCond = Moeda(L, "vDescCond");
+  s.vISSRet = Moeda(L, "vISSRet");
+  s.indISS = Codigo(L, "indISS", foundation::StrToindISS);
+  s.cServico = Texto(L, "cServico");
+  s.cMun = Inteiro(L, "cMun");
+  s.cPais = Inteiro(L, "cPais");
+  s.nProcesso = Texto(L, "nProcesso");
+  s.indIncentivo = Codigo(L, "indIncentivo", foundation::StrToindIncentivo);
+}
+
+}  // namespace nfe
