@@ -21,12 +21,11 @@ bool XmlEhUTF8(std::string_view xml) {
 }
 
 std::string ObtemDeclaracaoXML(std::string_view xml) {
-  size_t b = 0;
-  while (b < xml.size() && static_cast<unsigned char>(xml[b]) <= ' ') ++b;
-  if (xml.substr(b, 5) != "<?xml") return {};
-  const size_t e = xml.find("?>", b);
+  const std::string_view s = rtl::TrimLeftView(xml);
+  if (s.substr(0, 5) != "<?xml") return {};
+  const size_t e = s.find("?>");
   if (e == std::string_view::npos) return {};
-  return std::string(xml.substr(b, e + 2 - b));
+  return std::string(s.substr(0, e + 2));
 }
 
 std::string RemoverDeclaracaoXML(std::string_view xml) {

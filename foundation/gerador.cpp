@@ -12,18 +12,6 @@ namespace foundation {
 
 namespace {
 
-// a + b + c in one buffer (also keeps g++ 12's -Wrestrict false alarm on
-// "literal" + std::string away).
-std::string Juntar(std::string_view a, std::string_view b, std::string_view c = {}) {
-  std::string r;
-  r.reserve(a.size() + b.size() + c.size());
-  r.append(a);
-  r.append(b);
-  r.append(c);
-  return r;
-}
-
-
 constexpr std::string_view kNenhumValor = "Nenhum valor informado";
 constexpr std::string_view kTamanhoMenor = "Tamanho menor que o mínimo permitido";
 constexpr std::string_view kTamanhoMaior = "Tamanho maior que o máximo permitido";
@@ -32,15 +20,7 @@ constexpr std::string_view kCasasDecimais = "Numero máximo de casas decimais pe
 // The slot marker of the TXT layout (the diaeresis, U+00A8).
 constexpr std::string_view kMarcaCampo = "\xC2\xA8";
 
-std::string_view TrimView(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  size_t e = s.size();
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-bool IsBlank(std::string_view s) { return TrimView(s).empty(); }
+bool IsBlank(std::string_view s) { return rtl::TrimView(s).empty(); }
 
 // Length of the well-formed UTF-8 sequence at s[i] that XML 1.0 allows, or 0
 // when the bytes there are malformed or the character is U+FFFE / U+FFFF.
@@ -212,7 +192,7 @@ std::string PrepararTextoXML(bool RetirarEspacos, std::string_view Texto, bool R
       default: out.push_back(c);
     }
   }
-  const std::string_view t = TrimView(out);
+  const std::string_view t = rtl::TrimView(out);
   if (t.size() == out.size()) return out;
   return std::string(t);
 }
@@ -256,7 +236,7 @@ void TGerador::GerarAlerta(std::string_view ID, std::string_view TAG, std::strin
   s = rtl::StringReplace(s, "%TAG%", TAG);
   s = rtl::StringReplace(s, "%ID%", ID);
   s = rtl::StringReplace(s, "%MSG%", Alerta);
-  s = rtl::StringReplace(s, "%DESCRICAO%", TrimView(Descricao));
+  s = rtl::StringReplace(s, "%DESCRICAO%", rtl::TrimView(Descricao));
   ListaDeAlertas.Add(std::move(s));
 }
 
@@ -339,9 +319,9 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
                           int16_t Min, int16_t Max, int16_t Obrigatoriedade,
                           const TValorCampo& Valor, std::string_view Descricao,
                           bool PrepararTexto, std::string_view Atributo_) {
-  const std::string_view ID = TrimView(ID_);
-  const std::string_view TAG = TrimView(TAG_);
-  const std::string_view Atributo = TrimView(Atributo_);
+  const std::string_view ID = rtl::TrimView(ID_);
+  const std::string_view TAG = rtl::TrimView(TAG_);
+  const std::string_view Atributo = rtl::TrimView(Atributo_);
   int minimo = Min;
   int maximo = Max;
   std::string texto;
@@ -425,7 +405,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     }
     case fcDigitos: {
       const std::string bruto = textoDoValor();
-      texto.assign(TrimView(bruto));
+      texto.assign(rtl::TrimView(bruto));
       vazio = bruto.empty();
       if (!rtl::IsAllDigits(texto)) GerarAlerta(ID, TAG, Descricao, kConteudoInvalido);
       break;
@@ -486,7 +466,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
       break;
     case fcNumeroZeros: {
       const std::string bruto = textoDoValor();
-      texto.assign(TrimView(bruto));
+      texto.assign(rtl::TrimView(bruto));
       vazio = texto.empty();
       PreencherZerosAEsquerda(texto, minimo);
       break;
@@ -494,9 +474,9 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     case fcTexto:
     default: {
       if (const std::string* t = Valor.Texto()) {
-        texto.assign(TrimView(*t));
+        texto.assign(rtl::TrimView(*t));
       } else {
-        texto.assign(TrimView(Valor.AsString()));
+        texto.assign(rtl::TrimView(Valor.AsString()));
       }
       vazio = texto.empty();
       break;
@@ -564,7 +544,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
 void TGerador::GerarCampoCNPJCPF(std::string_view IDCNPJ, std::string_view IDCPF,
                                  std::string_view Valor, bool Obrigatoriedade,
                                  bool CompletarZeros) {
-  std::string digitos = rtl::KeepDigits(TrimView(Valor));
+  std::string digitos = rtl::KeepDigits(rtl::TrimView(Valor));
   int tamanho = static_cast<int>(digitos.size());
   const int16_t ocorrencia = Obrigatoriedade ? 1 : 0;
   if (tamanho > 0 && tamanho <= 11) {
@@ -597,7 +577,7 @@ void TGerador::GerarCampoCNPJ(std::string_view ID, std::string_view CNPJ, int Co
     GerarCampo(fcTexto, ID, "CNPJ", 0, 0, 1, std::string());
     return;
   }
-  const std::string digitos = rtl::KeepDigits(TrimView(CNPJ));
+  const std::string digitos = rtl::KeepDigits(rtl::TrimView(CNPJ));
   GerarCampo(fcDigitos, ID, "CNPJ", 14, 14, Obrigatorio ? 1 : 0, digitos, "CNPJ(MF)");
   if (!ValidarCNPJ(digitos)) GerarAlerta(ID, "CNPJ", "CNPJ(MF)", kConteudoInvalido);
 }
@@ -608,7 +588,7 @@ void TGerador::GerarCampoCNPJ(std::string_view ID, std::string_view CNPJ, int Co
 void TGerador::SelecionarLinhasTXT(std::string_view ID) {
   IDNivel = rtl::UpperCase(ID);
   if (LayoutArquivoTXT.Count() == 0 || IDNivel.empty()) return;
-  const std::string seletor = Juntar("<", IDNivel, ">");
+  const std::string seletor = rtl::Concat("<", IDNivel, ">");
   for (const std::string& linha : LayoutArquivoTXT) {
     if (rtl::UpperCase(linha).find(seletor) != std::string::npos) {
       ArquivoFormatoTXT += linha;
@@ -621,10 +601,10 @@ void TGerador::PreencherCampoTXT(std::string_view TAG, std::string_view Valor) {
   if (LayoutArquivoTXT.Count() == 0) return;
   rtl::TStringList linhas;
   linhas.SetText(ArquivoFormatoTXT);
-  const std::string seletor = Juntar("<", IDNivel, ">");
-  const std::string procura = Juntar("|", rtl::UpperCase(TAG), kMarcaCampo);
-  const std::string troca = Juntar("|", rtl::UpperCase(TrimView(TAG)), kMarcaCampo);
-  const std::string valor = Juntar("|", Valor);
+  const std::string seletor = rtl::Concat("<", IDNivel, ">");
+  const std::string procura = rtl::Concat("|", rtl::UpperCase(TAG), kMarcaCampo);
+  const std::string troca = rtl::Concat("|", rtl::UpperCase(rtl::TrimView(TAG)), kMarcaCampo);
+  const std::string valor = rtl::Concat("|", Valor);
   for (std::string& linha : linhas.Items()) {
     if (linha.find(seletor) != std::string::npos &&
         rtl::UpperCase(linha).find(procura) != std::string::npos) {

@@ -1,7 +1,5 @@
 #include "foundation/leitor.h"
 
-#include <cstring>
-
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
@@ -13,33 +11,7 @@ namespace foundation {
 
 namespace {
 
-// a + b + c in one buffer (also keeps g++ 12's -Wrestrict false alarm on
-// "literal" + std::string away).
-std::string Juntar(std::string_view a, std::string_view b, std::string_view c = {}) {
-  std::string r;
-  r.reserve(a.size() + b.size() + c.size());
-  r.append(a);
-  r.append(b);
-  r.append(c);
-  return r;
-}
-
-
 constexpr int kNiveis = 11;
-
-std::string_view TrimView(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  size_t e = s.size();
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-std::string_view TrimRightView(std::string_view s) {
-  size_t e = s.size();
-  while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(0, e);
-}
 
 // 1-based position of sub in s (0 when absent), as the runtime's Pos.
 size_t Posicao(std::string_view sub, std::string_view s) {
@@ -55,34 +27,6 @@ std::string_view DesdePosicao(std::string_view s, size_t indice) {
 }
 
 std::string_view Primeiros(std::string_view s, size_t n) { return s.substr(0, n); }
-
-char Maiuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// First position (0-based) of `agulha`, already in upper case, in `palheiro`
-// compared in ASCII upper case; npos when absent.
-size_t ProcurarSemCaixa(std::string_view palheiro, std::string_view agulha) {
-  if (agulha.empty() || agulha.size() > palheiro.size()) return std::string_view::npos;
-  const char primeiro = agulha[0];
-  // The needles begin with "<", which has no case: memchr finds the candidates.
-  const bool semCaixa = primeiro < 'A' || primeiro > 'Z';
-  const size_t ultimo = palheiro.size() - agulha.size();
-  size_t i = 0;
-  while (i <= ultimo) {
-    if (semCaixa) {
-      const void* achado = std::memchr(palheiro.data() + i, primeiro, ultimo - i + 1);
-      if (achado == nullptr) return std::string_view::npos;
-      i = static_cast<size_t>(static_cast<const char*>(achado) - palheiro.data());
-    } else if (Maiuscula(palheiro[i]) != primeiro) {
-      ++i;
-      continue;
-    }
-    size_t k = 1;
-    while (k < agulha.size() && Maiuscula(palheiro[i + k]) == agulha[k]) ++k;
-    if (k == agulha.size()) return i;
-    ++i;
-  }
-  return std::string_view::npos;
-}
 
 bool HexDigito(char c, int& v) {
   if (c >= '0' && c <= '9') v = c - '0';
@@ -154,13 +98,13 @@ std::string TLeitor::ExtrairGrupo(int Nivel, std::string_view TagAbertura,
   if (Nivel < 1 || Nivel >= kNiveis)
     throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Nivel < 1 ? Nivel - 1 : Nivel}));
   Niveis[0] = Arquivo;
-  const std::string_view abertura = TrimView(TagAbertura);
-  std::string_view fechamento = TrimView(TagFechamento);
+  const std::string_view abertura = rtl::TrimView(TagAbertura);
+  std::string_view fechamento = rtl::TrimView(TagFechamento);
   if (fechamento.empty()) fechamento = abertura;
   const size_t L = fechamento.size();
 
-  const std::string fim = Juntar("</", fechamento, ">");
-  const std::string fimPrefixo = Juntar("</", fechamento, ":");
+  const std::string fim = rtl::Concat("</", fechamento, ">");
+  const std::string fimPrefixo = rtl::Concat("</", fechamento, ":");
 
   std::string_view s = Niveis[Nivel - 1];
   Grupo.clear();
@@ -174,15 +118,15 @@ std::string TLeitor::ExtrairGrupo(int Nivel, std::string_view TagAbertura,
   if (e == 0) e = Posicao(fimPrefixo, s);
   s = Primeiros(s, e + L + 3);
 
-  size_t b = Posicao(Juntar("<", abertura, ">"), s);
-  if (b == 0) b = Posicao(Juntar("<", abertura, " "), s);
-  if (b == 0) b = Posicao(Juntar("<", abertura, ":"), s);
+  size_t b = Posicao(rtl::Concat("<", abertura, ">"), s);
+  if (b == 0) b = Posicao(rtl::Concat("<", abertura, " "), s);
+  if (b == 0) b = Posicao(rtl::Concat("<", abertura, ":"), s);
   if (b == 0) return {};
 
   s = DesdePosicao(s, b);
   e = Posicao(fim, s);
   if (e == 0) e = Posicao(fimPrefixo, s);
-  std::string resultado(TrimRightView(Primeiros(s, e + L + 2)));
+  std::string resultado(rtl::TrimRightView(Primeiros(s, e + L + 2)));
   Niveis[Nivel] = resultado;
   Grupo = resultado;
   return resultado;
@@ -190,22 +134,22 @@ std::string TLeitor::ExtrairGrupo(int Nivel, std::string_view TagAbertura,
 
 TValorCampo TLeitor::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
                               std::string_view TagExcluida) {
-  const std::string tag = rtl::UpperCase(TrimView(TAG));
+  const std::string tag = rtl::UpperCase(rtl::TrimView(TAG));
   const std::string_view g = Grupo;
-  const size_t p = ProcurarSemCaixa(g, Juntar("<", tag, ">"));
+  const size_t p = rtl::FindText(g, rtl::Concat("<", tag, ">"));
   size_t q = p;
-  const std::string_view excluida = TrimView(TagExcluida);
+  const std::string_view excluida = rtl::TrimView(TagExcluida);
   if (!excluida.empty()) {
-    const size_t x = ProcurarSemCaixa(g, Juntar("<", rtl::UpperCase(excluida), ">"));
+    const size_t x = rtl::FindText(g, rtl::Concat("<", rtl::UpperCase(excluida), ">"));
     if (x != std::string_view::npos) q = x;
   }
 
   std::string conteudo;
   if (p != std::string_view::npos && p <= q) {
     const size_t inicio = p + tag.size() + 2;
-    const size_t fim = ProcurarSemCaixa(g, Juntar("</", tag, ">"));
+    const size_t fim = rtl::FindText(g, rtl::Concat("</", tag, ">"));
     if (fim != std::string_view::npos && fim >= inicio)
-      conteudo.assign(TrimView(g.substr(inicio, fim - inicio)));
+      conteudo.assign(rtl::TrimView(g.substr(inicio, fim - inicio)));
   }
 
   const bool vazio = conteudo.empty();
@@ -252,19 +196,19 @@ TValorCampo TLeitor::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
     case fcTextoBruto:
     case fcNumeroZeros:
     default:
-      throw rtl::Exception(Juntar("Tag <", tag, "> com conteúdo inválido. ") + conteudo);
+      throw rtl::Exception(rtl::Concat("Tag <", tag, "> com conteúdo inválido. ") + conteudo);
   }
 }
 
 std::string TLeitor::LerCampoCNPJCPF(std::string_view TagExcluida) {
   std::string r = LerCampo(fcTexto, "CNPJ", TagExcluida).AsString();
-  if (TrimView(r).empty()) r = LerCampo(fcTexto, "CPF", TagExcluida).AsString();
+  if (rtl::TrimView(r).empty()) r = LerCampo(fcTexto, "CPF", TagExcluida).AsString();
   return r;
 }
 
 TValorCampo TLeitor::LerAtributo(std::string_view Atributo, std::string_view Tag) {
-  const std::string_view atributo = TrimView(Atributo);
-  const std::string_view tag = TrimView(Tag);
+  const std::string_view atributo = rtl::TrimView(Atributo);
+  const std::string_view tag = rtl::TrimView(Tag);
   const std::string_view g = Grupo;
   if (atributo.empty()) return std::string();
 
@@ -273,7 +217,7 @@ TValorCampo TLeitor::LerAtributo(std::string_view Atributo, std::string_view Tag
   if (t != std::string_view::npos && (a == std::string_view::npos || a < t)) a = g.find(atributo, t);
   if (a == std::string_view::npos) return std::string();
 
-  std::string_view s = TrimView(g.substr(a + atributo.size()));
+  std::string_view s = rtl::TrimView(g.substr(a + atributo.size()));
   const size_t apostrofo = s.find('\'');
   const size_t aspas = s.find('"');
   const char aspa =
@@ -282,14 +226,14 @@ TValorCampo TLeitor::LerAtributo(std::string_view Atributo, std::string_view Tag
           : '"';
   const size_t primeira = s.find(aspa);
   if (primeira == std::string_view::npos) return std::string();
-  s = TrimView(s.substr(primeira + 1));
+  s = rtl::TrimView(s.substr(primeira + 1));
   const size_t segunda = s.find(aspa);
   if (segunda == std::string_view::npos || segunda == 0) return std::string();
   return DecodificarTextoXML(s.substr(0, segunda));
 }
 
 std::string TLeitor::DecodificarTextoXML(std::string_view Texto) {
-  if (Texto.find('&') == std::string_view::npos) return std::string(TrimView(Texto));
+  if (Texto.find('&') == std::string_view::npos) return std::string(rtl::TrimView(Texto));
   std::string out;
   out.reserve(Texto.size());
   size_t i = 0;
@@ -329,7 +273,7 @@ std::string TLeitor::DecodificarTextoXML(std::string_view Texto) {
       }
     }
   }
-  return std::string(TrimView(out));
+  return std::string(rtl::TrimView(out));
 }
 
 }  // namespace foundation

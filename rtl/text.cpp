@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace rtl {
 
@@ -52,21 +53,28 @@ std::string RightStr(std::string_view s, int count) {
   return std::string(s.substr(s.size() - static_cast<size_t>(count)));
 }
 
-std::string Trim(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
-std::string TrimLeft(std::string_view s) {
+std::string_view TrimView(std::string_view s) { return TrimRightView(TrimLeftView(s)); }
+std::string_view TrimLeftView(std::string_view s) {
   size_t b = 0;
   while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  return std::string(s.substr(b));
+  return s.substr(b);
 }
-std::string TrimRight(std::string_view s) {
+std::string_view TrimRightView(std::string_view s) {
   size_t e = s.size();
   while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(0, e));
+  return s.substr(0, e);
+}
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+std::string TrimLeft(std::string_view s) { return std::string(TrimLeftView(s)); }
+std::string TrimRight(std::string_view s) { return std::string(TrimRightView(s)); }
+
+std::string Concat(std::string_view a, std::string_view b, std::string_view c) {
+  std::string r;
+  r.reserve(a.size() + b.size() + c.size());
+  r.append(a);
+  r.append(b);
+  r.append(c);
+  return r;
 }
 
 std::string UpperCase(std::string_view s) {
@@ -138,9 +146,30 @@ bool StartsText(std::string_view prefix, std::string_view s) {
 bool EndsText(std::string_view suffix, std::string_view s) {
   return s.size() >= suffix.size() && SameText(s.substr(s.size() - suffix.size()), suffix);
 }
-bool ContainsText(std::string_view s, std::string_view sub) {
-  if (sub.empty()) return true;
-  return UpperCase(s).find(UpperCase(sub)) != std::string::npos;
+bool ContainsText(std::string_view s, std::string_view sub) { return FindText(s, sub) != std::string_view::npos; }
+size_t FindText(std::string_view s, std::string_view sub) {
+  if (sub.empty()) return 0;
+  if (sub.size() > s.size()) return std::string_view::npos;
+  const char primeiro = AsciiUpper(sub[0]);
+  // A first character without case (such as "<") lets memchr find the candidates.
+  const bool semCaixa = AsciiLower(primeiro) == primeiro;
+  const size_t ultimo = s.size() - sub.size();
+  size_t i = 0;
+  while (i <= ultimo) {
+    if (semCaixa) {
+      const void* achado = std::memchr(s.data() + i, primeiro, ultimo - i + 1);
+      if (achado == nullptr) return std::string_view::npos;
+      i = static_cast<size_t>(static_cast<const char*>(achado) - s.data());
+    } else if (AsciiUpper(s[i]) != primeiro) {
+      ++i;
+      continue;
+    }
+    size_t k = 1;
+    while (k < sub.size() && AsciiUpper(s[i + k]) == AsciiUpper(sub[k])) ++k;
+    if (k == sub.size()) return i;
+    ++i;
+  }
+  return std::string_view::npos;
 }
 bool StartsStr(std::string_view prefix, std::string_view s) { return s.substr(0, prefix.size()) == prefix; }
 bool EndsStr(std::string_view suffix, std::string_view s) {

@@ -33,6 +33,14 @@ std::string RightStr(std::string_view s, int count);
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+// The same, as views into `s` (nothing copied).
+std::string_view TrimView(std::string_view s);
+std::string_view TrimLeftView(std::string_view s);
+std::string_view TrimRightView(std::string_view s);
+
+// a + b + c in one buffer (also keeps g++ 12's -Wrestrict false alarm on
+// "literal" + std::string away).
+std::string Concat(std::string_view a, std::string_view b, std::string_view c = {});
 
 // ASCII-only case mapping (the runtime's UpperCase/LowerCase).
 std::string UpperCase(std::string_view s);
@@ -45,6 +53,9 @@ int CompareText(std::string_view a, std::string_view b); // ASCII case-insensiti
 bool StartsText(std::string_view prefix, std::string_view s);
 bool EndsText(std::string_view suffix, std::string_view s);
 bool ContainsText(std::string_view s, std::string_view sub);
+// First position (0-based) of `sub` in `s` compared in ASCII upper case; npos when absent
+// (0 for an empty sub).
+size_t FindText(std::string_view s, std::string_view sub);
 bool StartsStr(std::string_view prefix, std::string_view s);
 bool EndsStr(std::string_view suffix, std::string_view s);
 

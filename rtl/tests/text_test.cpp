@@ -31,6 +31,10 @@ TEST(OneBased, ClampsLikeTheRuntime) {
   Insert("_", s, 0);
   EXPECT_EQ(s, "_abcdXY");
   EXPECT_EQ(Trim("\t  a b \r\n"), "a b");
+  EXPECT_EQ(TrimView("\t  a b \r\n"), "a b");
+  EXPECT_EQ(TrimLeftView(" \x01" "a "), "a ");
+  EXPECT_EQ(TrimRightView(" a\x7f\x1f "), " a\x7f");
+  EXPECT_EQ(TrimView(" \t\r\n"), "");
   EXPECT_EQ(RightStr("abc", 5), "abc");
 }
 
@@ -54,6 +58,21 @@ TEST(Case, AsciiAndLatin) {
   EXPECT_EQ(AnsiLowerCase("ÇÃO"), "ção");
   EXPECT_TRUE(SameText("NFe", "nfE"));
   EXPECT_FALSE(SameText("NFe", "NFes"));
+  // ASCII case only; a first character without case is looked for as it stands.
+  struct {
+    const char* s;
+    const char* sub;
+    size_t pos;
+  } const achados[] = {
+      {"x<ide><NFE>", "<nfe>", 6}, {"<nfe><NFE>", "<NFE>", 0}, {"abcABC", "cab", 2},
+      {"a<b", "<B", 1},            {"<Ç>", "<ç>", std::string_view::npos},
+      {"ab", "abc", std::string_view::npos}, {"abc", "", 0}, {"", "", 0},
+      {"aab", "AB", 1},            {"<a", "<ab", std::string_view::npos},
+  };
+  for (const auto& c : achados) EXPECT_EQ(FindText(c.s, c.sub), c.pos) << c.s << " / " << c.sub;
+  EXPECT_TRUE(ContainsText("Rejeição: DUPLICIDADE", "duplicidade"));
+  EXPECT_TRUE(ContainsText("abc", ""));
+  EXPECT_FALSE(ContainsText("abc", "abcd"));
   EXPECT_EQ(StringReplace("aXbxc", "x", "-", rfReplaceAll | rfIgnoreCase), "a-b-c");
   EXPECT_EQ(StringReplace("aXbxc", "x", "-", rfNone), "aXb-c");
 }
