@@ -109,6 +109,24 @@ bool DataZero(const rtl::DateTimeParts& p) {
   return p.year == 1899 && p.month == 12 && p.day == 30;
 }
 
+// "yyyy-mm-dd" with the separator given ("yyyymmdd" when it is '\0').
+void AnoMesDia(std::string& out, const rtl::DateTimeParts& p, char separador) {
+  Quatro(out, p.year);
+  if (separador) out.push_back(separador);
+  Dois(out, p.month);
+  if (separador) out.push_back(separador);
+  Dois(out, p.day);
+}
+
+// "hh:nn:ss" with the separator given ("hhnnss" when it is '\0').
+void HoraMinutoSegundo(std::string& out, const rtl::DateTimeParts& p, char separador) {
+  Dois(out, p.hour);
+  if (separador) out.push_back(separador);
+  Dois(out, p.minute);
+  if (separador) out.push_back(separador);
+  Dois(out, p.second);
+}
+
 void PreencherZerosAEsquerda(std::string& texto, int minimo) {
   if (rtl::Utf8Length(texto) < minimo) texto = rtl::FillLeftToWidth(texto, minimo, '0');
 }
@@ -362,34 +380,18 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
       switch (Tipo) {
         case fcData:
         case fcDataCompacta:
-          Quatro(texto, p.year);
-          if (Tipo == fcData) texto.push_back('-');
-          Dois(texto, p.month);
-          if (Tipo == fcData) texto.push_back('-');
-          Dois(texto, p.day);
+          AnoMesDia(texto, p, Tipo == fcData ? '-' : '\0');
           vazio = DataZero(p);
           break;
         case fcDataHora:
-          Quatro(texto, p.year);
-          texto.push_back('-');
-          Dois(texto, p.month);
-          texto.push_back('-');
-          Dois(texto, p.day);
+          AnoMesDia(texto, p, '-');
           texto.push_back('T');
-          Dois(texto, p.hour);
-          texto.push_back(':');
-          Dois(texto, p.minute);
-          texto.push_back(':');
-          Dois(texto, p.second);
+          HoraMinutoSegundo(texto, p, ':');
           vazio = DataZero(p);
           break;
         case fcHora:
         case fcHoraCompacta:
-          Dois(texto, p.hour);
-          if (Tipo == fcHora) texto.push_back(':');
-          Dois(texto, p.minute);
-          if (Tipo == fcHora) texto.push_back(':');
-          Dois(texto, p.second);
+          HoraMinutoSegundo(texto, p, Tipo == fcHora ? ':' : '\0');
           vazio = p.hour == 0 && p.minute == 0 && p.second == 0;
           break;
         default:  // fcDataBR
