@@ -4,6 +4,7 @@
 #include "dfe/backends/ssl_crypt_capi.h"
 #include "dfe/backends/ssl_crypt_openssl.h"
 #include "dfe/backends/ssl_http_transportes.h"
+#include "dfe/backends/ssl_xmlsign_libxml2.h"
 #include "dfe/dfe_ssl_backends.h"
 
 namespace dfe {
@@ -15,7 +16,9 @@ void RegistrarBackEndsDoSistema() {
 
   RegistrarTransportesHttp();  // httpWinINet, httpWinHttp, httpOpenSSL, httpIndy
 
-  // XML signers (xsLibXml2) register here as well.
+  // XML signers.
+  RegistrarSSLXmlSign(xsLibXml2,
+                      [](TDFeSSL* o) { return std::make_unique<TDFeSSLXmlSignLibXml2>(o); });
 }
 
 }  // namespace dfe

@@ -1,0 +1,420 @@
+#include "dfe/backends/ssl_xmlsign_libxml2.h"
+
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include "dfe/backends/xml_lib.h"
+#include "dfe/dfe_ssl.h"
+#include "dfe/dfe_ssl_util.h"
+#include "foundation/dfe_util.h"
+#include "foundation/vst_dfe_exception.h"
+#include "rtl/strings.h"
+#include "rtl/text.h"
+
+namespace dfe {
+
+using foundation::EVstDFeException;
+
+namespace {
+
+constexpr const char* kNamespaceDSig = "http://www.w3.org/2000/09/xmldsig#";
+constexpr const char* kDeclaracaoUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+constexpr const char* kErroLeitura = "Erro: Falha ao interpretar o XML \"xmlParseDoc\"";
+constexpr const char* kErroDoctype =
+    "Erro: Falha ao interpretar o XML \"xmlParseDoc\": declaração DOCTYPE não é aceita";
+constexpr const char* kErroRaiz = "Erro: Falha ao localizar o nó Raiz";
+constexpr const char* kErroNoAssinatura = "Erro: Falha ao localizar o nó de Assinatura";
+constexpr const char* kErroC14N = "Erro ao aplicar transformação C14N";
+constexpr const char* kErroNenhumElemento = "Nenhum elemento encontrado";
+constexpr const char* kErroDigestValue = "Node DigestValue não encontrado";
+constexpr const char* kErroSignatureValue = "Node SignatureValue não encontrado";
+constexpr const char* kErroX509 = "X509Certificate não encontrado";
+constexpr const char* kErroCertificadoXml = "Erro ao ler o Certificado do XML (X509Certificate)";
+constexpr const char* kErroSchemaIndefinido = "Erro indefinido, ao validar o Documento com o Schema";
+constexpr const char* kErroContextoValidacao = "Erro: Não foi possivel criar um contexto para o Schema";
+constexpr const char* kErroSchemaInvalido = "Erro: Schema inválido";
+constexpr const char* kErroContextoSchema =
+    "Error: não foi possivel criar um contexto de validação para o Schema";
+constexpr const char* kErroDigestNaoConfere = "DigestValue não confere. Conteúdo de \"%s\" foi alterado";
+constexpr const char* kErroSignatureNaoConfere =
+    "SignatureValue não confere. A assinatura não corresponde ao Certificado do XML";
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+std::string TextoDe(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : std::string(); }
+
+std::string ConteudoDe(xmlNodePtr no) {
+  xmlChar* c = xmlNodeGetContent(no);
+  std::string r = TextoDe(c);
+  xmlFree(c);
+  return r;
+}
+
+// The name after its first ":" (the local part of a prefixed name).
+std::string NomeLocal(const std::string& nome) {
+  const size_t p = nome.find(':');
+  return p == std::string::npos ? nome : nome.substr(p + 1);
+}
+
+std::string SemQuebrasDeLinha(std::string texto) {
+  std::erase_if(texto, [](char c) { return c == '\r' || c == '\n'; });
+  return texto;
+}
+
+std::string TextoDaFalha(const xmllib::TLeituraXml& leitura) {
+  return leitura.Falha == xmllib::TFalhaLeitura::Doctype ? kErroDoctype : kErroLeitura;
+}
+
+// ---- parse ----
+
+xmllib::TXmlDoc LerOuFalhar(const std::string& xml) {
+  xmllib::TLeituraXml leitura = xmllib::LerXml(xml);
+  if (!leitura.Doc || !xmlDocGetRootElement(leitura.Doc.get()))
+    throw EVstDFeException(TextoDaFalha(leitura));
+  return std::move(leitura.Doc);
+}
+
+// ---- locating nodes ----
+
+// An element of that name and, when the namespace is given, of that namespace.
+bool Corresponde(xmlNodePtr no, const std::string& nome, const std::string& ns) {
+  if (!no || no->type != XML_ELEMENT_NODE || !xmlStrEqual(no->name, X(nome.c_str()))) return false;
+  if (ns.empty()) return true;
+  return no->ns && no->ns->href && xmlStrEqual(no->ns->href, X(ns.c_str()));
+}
+
+// The node itself when it matches, else the first match among its
+// descendants in document order; null when none or when the name is blank.
+xmlNodePtr LocalizarNo(xmlNodePtr no, const std::string& nome, const std::string& ns) {
+  if (!no || rtl::Trim(nome).empty()) return nullptr;
+  if (Corresponde(no, nome, ns)) return no;
+  xmlNodePtr n = no->children;
+  while (n && n != no) {
+    if (Corresponde(n, nome, ns)) return n;
+    if (n->type == XML_ELEMENT_NODE && n->children) {
+      n = n->children;
+      continue;
+    }
+    while (n != no && !n->next) n = n->parent;
+    if (n != no) n = n->next;
+  }
+  return nullptr;
+}
+
+// The existing signature: searched beside the signed element (its parent's
+// last child and its following siblings), then at the end of the root.
+xmlNodePtr LocalizarAssinatura(xmlDocPtr doc, const std::string& noAssinatura,
+                               const std::string& elementoAssinado, const std::string& ns) {
+  xmlNodePtr raiz = xmlDocGetRootElement(doc);
+  if (!raiz) throw EVstDFeException(kErroRaiz);
+
+  xmlNodePtr inicio = raiz;
+  const std::string nomeAssinado = NomeLocal(elementoAssinado);
+  if (!nomeAssinado.empty()) {
+    inicio = LocalizarNo(raiz, nomeAssinado, "");
+    if (!inicio) throw EVstDFeException(kErroRaiz);
+    if (inicio->parent && inicio->parent->type == XML_ELEMENT_NODE) inicio = inicio->parent;
+  }
+
+  // Only elements can match, so the last element child stands for the last
+  // child (an indented document ends its children with blanks).
+  auto procurar = [&](xmlNodePtr base) -> xmlNodePtr {
+    xmlNodePtr ultimo = xmlLastElementChild(base);
+    if (Corresponde(ultimo, noAssinatura, ns)) return ultimo;
+    for (xmlNodePtr s = base->next; s; s = s->next)
+      if (Corresponde(s, noAssinatura, ns)) return s;
+    return nullptr;
+  };
+  xmlNodePtr achado = procurar(inicio);
+  if (!achado) achado = procurar(raiz);
+  if (!achado) throw EVstDFeException(kErroNoAssinatura);
+  return achado;
+}
+
+// The element whose signature is made or checked: of that local name and,
+// when several share it, the one whose Id attribute is the reference; the
+// first of that name when none carries it.
+xmlNodePtr ElementoAssinado(xmlDocPtr doc, const std::string& nome, const std::string& id,
+                            const std::string& atributoId) {
+  const std::string local = NomeLocal(nome);
+  xmlNodePtr raiz = xmlDocGetRootElement(doc);
+  if (!raiz || local.empty()) return nullptr;
+  xmlNodePtr primeiro = nullptr;
+  xmlNodePtr n = raiz;
+  while (n) {
+    if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, X(local.c_str()))) {
+      if (id.empty()) return n;
+      if (!primeiro) primeiro = n;
+      xmlChar* valor = xmlGetProp(n, X(atributoId.c_str()));
+      const bool eh = valor && xmlStrEqual(valor, X(id.c_str()));
+      xmlFree(valor);
+      if (eh) return n;
+    }
+    if (n->type == XML_ELEMENT_NODE && n->children) {
+      n = n->children;
+      continue;
+    }
+    while (n && n != raiz && !n->next) n = n->parent;
+    if (!n || n == raiz) break;
+    n = n->next;
+  }
+  return primeiro;
+}
+
+// ---- canonicalise ----
+
+std::string CanonizarElemento(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr excluido) {
+  if (!elemento) throw EVstDFeException(kErroNenhumElemento);
+  std::string canonico;
+  if (!xmllib::Canonizar(doc, {elemento, excluido}, canonico)) throw EVstDFeException(kErroC14N);
+  return canonico;
+}
+
+// ---- template ----
+
+// The template's elements become the last children of the root element;
+// returns the last one appended.
+xmlNodePtr AnexarTemplate(xmlDocPtr doc, const std::string& modelo) {
+  xmlNodePtr raiz = xmlDocGetRootElement(doc);
+  if (!raiz) throw EVstDFeException(kErroRaiz);
+  xmllib::TXmlDoc temporario = LerOuFalhar("<a>" + modelo + "</a>");
+  xmlNodePtr ultimo = nullptr;
+  for (xmlNodePtr c = xmlDocGetRootElement(temporario.get())->children; c; c = c->next) {
+    xmlNodePtr copia = xmlDocCopyNode(c, doc, 1);
+    if (!copia) continue;
+    copia = xmlAddChild(raiz, copia);
+    if (copia && copia->type == XML_ELEMENT_NODE) ultimo = copia;
+  }
+  if (!ultimo) throw EVstDFeException(kErroNoAssinatura);
+  return ultimo;
+}
+
+void Preencher(xmlNodePtr assinatura, const char* nome, const std::string& valor,
+               const char* erro) {
+  xmlNodePtr no = LocalizarNo(assinatura, nome, "");
+  if (!no) throw EVstDFeException(erro);
+  xmlNodeSetContent(no, X(valor.c_str()));
+}
+
+// The digest the template declares for the setting: SHA-256 and SHA-512 as
+// set, SHA-1 for every other kind.
+TSSLDgst DigestDoTemplate(TSSLDgst d) {
+  return (d == dgstSHA256 || d == dgstSHA512) ? d : dgstSHA1;
+}
+
+std::string Base64DoNo(xmlNodePtr no) {
+  try {
+    return rtl::DecodeBase64(ConteudoDe(no));
+  } catch (const rtl::Exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+TDFeSSLXmlSignLibXml2::TDFeSSLXmlSignLibXml2(TDFeSSL* ADFeSSL) : TDFeSSLXmlSignClass(ADFeSSL) {}
+
+void TDFeSSLXmlSignLibXml2::ForcarNoAssinatura(std::string& SignatureNode,
+                                               std::string& SelectionNamespaces) {
+  if (SignatureNode != "Signature") SignatureNode = "Signature";
+  if (SelectionNamespaces != kNamespaceDSig) SelectionNamespaces = kNamespaceDSig;
+}
+
+std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
+                                           const std::string& docElement,
+                                           const std::string& infElement,
+                                           const std::string& SignatureNode,
+                                           const std::string& SelectionNamespaces,
+                                           const std::string& IdSignature,
+                                           const std::string& AtributoId) {
+  xmllib::InicializarLibXml2();
+  TDFeSSL& ssl = *FpDFeSSL;
+
+  // Line breaks go before the digest, so what is signed is what is returned.
+  const bool utf8 = XmlEhUTF8(ConteudoXML);
+  const std::string texto = SemQuebrasDeLinha(
+      utf8 ? ConteudoXML : std::string(kDeclaracaoUTF8) + RemoverDeclaracaoXML(ConteudoXML));
+
+  xmllib::TXmlDoc doc = LerOuFalhar(texto);
+
+  std::string noAssinatura = SignatureNode;
+  std::string nsAssinatura = SelectionNamespaces;
+  ForcarNoAssinatura(noAssinatura, nsAssinatura);
+
+  xmlNodePtr anterior = nullptr;
+  try {
+    anterior = LocalizarAssinatura(doc.get(), noAssinatura, infElement, nsAssinatura);
+  } catch (const EVstDFeException&) {
+    anterior = nullptr;
+  }
+  if (anterior) {
+    xmlUnlinkNode(anterior);
+    xmlFreeNode(anterior);
+  }
+
+  const std::string atributoId = AtributoId.empty() ? std::string("Id") : AtributoId;
+  const std::string uri = foundation::ExtrairURI(texto, atributoId);
+
+  const TSSLDgst digest = DigestDoTemplate(ssl.SSLDgst);
+  xmlNodePtr assinado =
+      ElementoAssinado(doc.get(), uri.empty() ? docElement : infElement, uri, atributoId);
+  const std::string valorDigest =
+      ssl.CalcHash(CanonizarElemento(doc.get(), assinado, nullptr), digest, fhBase64, false);
+
+  xmlNodePtr assinatura = AnexarTemplate(
+      doc.get(), foundation::GerarSignatureTemplate(uri, true, IdSignature, ssl.SSLDgst));
+  Preencher(assinatura, "DigestValue", valorDigest, kErroDigestValue);
+
+  xmlNodePtr signedInfo = LocalizarNo(assinatura, "SignedInfo", "");
+  const std::string valorAssinatura =
+      ssl.CalcHash(CanonizarElemento(doc.get(), signedInfo, nullptr), digest, fhBase64, true);
+  Preencher(assinatura, "SignatureValue", valorAssinatura, kErroSignatureValue);
+
+  std::string certificado = ssl.DadosCertificado().CertificadoDER;
+  if (certificado.empty()) {
+    ssl.GarantirCertificado();
+    certificado = ssl.DadosCertificado().CertificadoDER;
+  }
+  Preencher(assinatura, "X509Certificate", certificado, kErroX509);
+
+  return xmllib::SalvarXml(doc.get(), utf8);
+}
+
+bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML,
+                                    const std::string& ArquivoSchema, std::string& MensagemErro) {
+  xmllib::InicializarLibXml2();
+  MensagemErro.clear();
+
+  xmllib::TLeituraXml leitura = xmllib::LerXml(ConteudoXML);
+  if (!leitura.Doc || !xmlDocGetRootElement(leitura.Doc.get())) {
+    MensagemErro = TextoDaFalha(leitura);
+    return false;
+  }
+
+  xmllib::TFalhaSchema falha = xmllib::TFalhaSchema::Nenhuma;
+  const std::shared_ptr<const xmllib::TSchemaXml> schema =
+      xmllib::SchemaDoArquivo(ArquivoSchema, falha);
+  if (!schema) {
+    MensagemErro =
+        falha == xmllib::TFalhaSchema::Contexto ? kErroContextoSchema : kErroSchemaInvalido;
+    return false;
+  }
+
+  xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema->Schema());
+  if (!vctx) {
+    MensagemErro = kErroContextoValidacao;
+    return false;
+  }
+  struct TUltimoErro {
+    bool tem = false;
+    int codigo = 0;
+    std::string texto;
+  } ultimo;
+  xmlSchemaSetValidStructuredErrors(
+      vctx,
+      [](void* dados, xmlErrorPtr e) {
+        if (!e) return;
+        auto* u = static_cast<TUltimoErro*>(dados);
+        u->tem = true;
+        u->codigo = e->code;
+        u->texto = TextoDe(reinterpret_cast<const xmlChar*>(e->message));
+        while (!u->texto.empty() && (u->texto.back() == '\n' || u->texto.back() == '\r'))
+          u->texto.pop_back();
+      },
+      &ultimo);
+  const int resultado = xmlSchemaValidateDoc(vctx, leitura.Doc.get());
+  xmlSchemaFreeValidCtxt(vctx);
+
+  if (resultado == 0) return true;
+  MensagemErro = ultimo.tem ? std::to_string(ultimo.codigo) + " - " + ultimo.texto
+                            : std::string(kErroSchemaIndefinido);
+  return false;
+}
+
+bool TDFeSSLXmlSignLibXml2::ValidarAssinatura(const std::string& ConteudoXML,
+                                              std::string& MensagemErro,
+                                              const std::string& infElement,
+                                              const std::string& SignatureNode,
+                                              const std::string& SelectionNamespaces) {
+  xmllib::InicializarLibXml2();
+  MensagemErro.clear();
+  TDFeSSL& ssl = *FpDFeSSL;
+  // The public certificate loaded for the check never stays in the owner.
+  struct TDescarregar {
+    TDFeSSL& ssl;
+    ~TDescarregar() {
+      try {
+        ssl.DescarregarCertificado();
+      } catch (...) {
+      }
+    }
+  } descarregar{ssl};
+
+  xmllib::TLeituraXml leitura = xmllib::LerXml(ConteudoXML);
+  if (!leitura.Doc) {
+    MensagemErro = TextoDaFalha(leitura);
+    return false;
+  }
+  xmlDocPtr doc = leitura.Doc.get();
+  if (!xmlDocGetRootElement(doc)) {
+    MensagemErro = kErroRaiz;
+    return false;
+  }
+
+  std::string noAssinatura = SignatureNode;
+  std::string nsAssinatura = SelectionNamespaces;
+  ForcarNoAssinatura(noAssinatura, nsAssinatura);
+  xmlNodePtr assinatura = LocalizarAssinatura(doc, noAssinatura, infElement, nsAssinatura);
+  if (TextoDe(assinatura->name) != noAssinatura) {
+    MensagemErro = kErroNoAssinatura;
+    return false;
+  }
+
+  try {
+    const TSSLDgst digest = DigestDaAssinatura(xmllib::SalvarNo(doc, assinatura));
+
+    std::string uri;
+    if (xmlNodePtr referencia = LocalizarNo(assinatura, "Reference", "")) {
+      xmlChar* valor = xmlGetProp(referencia, X("URI"));
+      uri = TextoDe(valor);
+      xmlFree(valor);
+    }
+    const std::string id = rtl::StartsStr("#", uri) ? uri.substr(1) : uri;
+
+    // The signature itself is never part of what its digest covers.
+    xmlNodePtr assinado =
+        uri.empty() ? xmlDocGetRootElement(doc) : ElementoAssinado(doc, infElement, id, "Id");
+    const std::string canonico = CanonizarElemento(doc, assinado, assinatura);
+    const std::string digestInformado = Base64DoNo(LocalizarNo(assinatura, "DigestValue", ""));
+    if (digestInformado.empty() || !ssl.ValidarHash(canonico, digest, digestInformado, false)) {
+      MensagemErro = rtl::StringReplace(kErroDigestNaoConfere, "%s", infElement, rtl::rfNone);
+      return false;
+    }
+
+    xmlNodePtr noCertificado = LocalizarNo(assinatura, "X509Certificate", "");
+    const std::string certificado = noCertificado ? rtl::Trim(ConteudoDe(noCertificado)) : "";
+    if (certificado.empty()) {
+      MensagemErro = kErroX509;
+      return false;
+    }
+    if (!ssl.CarregarCertificadoPublico(certificado)) {
+      MensagemErro = kErroCertificadoXml;
+      return false;
+    }
+
+    const std::string signedInfo =
+        CanonizarElemento(doc, LocalizarNo(assinatura, "SignedInfo", ""), nullptr);
+    const std::string valorAssinatura = Base64DoNo(LocalizarNo(assinatura, "SignatureValue", ""));
+    if (valorAssinatura.empty() || !ssl.ValidarHash(signedInfo, digest, valorAssinatura, true)) {
+      MensagemErro = kErroSignatureNaoConfere;
+      return false;
+    }
+    return true;
+  } catch (const rtl::Exception& e) {
+    MensagemErro = e.Message();
+    return false;
+  }
+}
+
+}  // namespace dfe

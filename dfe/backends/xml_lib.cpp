@@ -1,0 +1,252 @@
+#include "dfe/backends/xml_lib.h"
+
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlIO.h>
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace dfe::xmllib {
+
+namespace {
+
+constexpr int kOpcoesLeitura =
+    XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+int EscreverEmTexto(void* contexto, const char* buffer, int tamanho) {
+  static_cast<std::string*>(contexto)->append(buffer, static_cast<size_t>(tamanho));
+  return tamanho;
+}
+
+std::string SemQuebraNoFim(const char* msg) {
+  std::string s = msg ? msg : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// A DOCTYPE ends the parse before any declaration of it is read.
+void RecusarDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(ctx);
+  *static_cast<bool*>(parser->_private) = true;
+  xmlStopParser(parser);
+}
+
+// Whether a node reached by the canonicaliser is in the node set. Attributes
+// and namespace nodes belong to the set with the element that carries them.
+int NoVisivel(void* dados, xmlNodePtr no, xmlNodePtr pai) {
+  const auto* conjunto = static_cast<const TConjuntoDeNos*>(dados);
+  xmlNodePtr n = no;
+  if (!n || n->type == XML_NAMESPACE_DECL || n->type == XML_ATTRIBUTE_NODE) n = pai;
+  for (; n; n = n->parent) {
+    if (n == conjunto->Excluido) return 0;
+    if (n == conjunto->Elemento) return 1;
+  }
+  return 0;
+}
+
+// Text content escaping: the markup characters and both line-break
+// characters; everything else (UTF-8) is written as it is.
+int EscaparTexto(unsigned char* saida, int* tamSaida, const unsigned char* entrada,
+                 int* tamEntrada) {
+  unsigned char* o = saida;
+  unsigned char* const oFim = saida + *tamSaida;
+  const unsigned char* i = entrada;
+  const unsigned char* const iFim = entrada + *tamEntrada;
+  while (i < iFim) {
+    const char* troca = nullptr;
+    switch (*i) {
+      case '<': troca = "&lt;"; break;
+      case '>': troca = "&gt;"; break;
+      case '&': troca = "&amp;"; break;
+      case '\r': troca = "&#13;"; break;
+      case '\n': troca = "&#10;"; break;
+      default: break;
+    }
+    if (troca) {
+      const size_t n = std::strlen(troca);
+      if (static_cast<size_t>(oFim - o) < n) break;
+      std::memcpy(o, troca, n);
+      o += n;
+    } else {
+      if (o >= oFim) break;
+      *o++ = *i;
+    }
+    ++i;
+  }
+  *tamSaida = static_cast<int>(o - saida);
+  *tamEntrada = static_cast<int>(i - entrada);
+  return *tamSaida;
+}
+
+void IgnorarErro(void*, xmlErrorPtr) {}
+
+}  // namespace
+
+void InicializarLibXml2() {
+  static std::once_flag feito;
+  std::call_once(feito, [] {
+    xmlInitParser();
+    // Includes and imports of schemas never reach the network either.
+    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+  });
+}
+
+TLeituraXml LerXml(std::string_view xml) {
+  TLeituraXml r;
+  if (xml.size() > static_cast<size_t>(INT_MAX)) {
+    r.Falha = TFalhaLeitura::XmlInvalido;
+    return r;
+  }
+  xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
+  if (!ctxt) {
+    r.Falha = TFalhaLeitura::XmlInvalido;
+    return r;
+  }
+  xmlCtxtUseOptions(ctxt, kOpcoesLeitura);
+  bool temDoctype = false;
+  ctxt->_private = &temDoctype;
+  ctxt->sax->internalSubset = RecusarDoctype;
+
+  xmlParseDocument(ctxt);
+  TXmlDoc doc(ctxt->myDoc);
+  ctxt->myDoc = nullptr;
+  const bool bemFormado = ctxt->wellFormed != 0;
+  if (!bemFormado && ctxt->lastError.message) r.Detalhe = SemQuebraNoFim(ctxt->lastError.message);
+  xmlFreeParserCtxt(ctxt);
+
+  if (temDoctype || (doc && doc->intSubset)) {
+    r.Falha = TFalhaLeitura::Doctype;
+    return r;
+  }
+  if (!bemFormado || !doc) {
+    r.Falha = TFalhaLeitura::XmlInvalido;
+    return r;
+  }
+  r.Doc = std::move(doc);
+  return r;
+}
+
+bool Canonizar(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida) {
+  saida.clear();
+  if (!doc || !conjunto.Elemento) return false;
+  xmlOutputBufferPtr buf = xmlOutputBufferCreateIO(EscreverEmTexto, nullptr, &saida, nullptr);
+  if (!buf) return false;
+  const int r = xmlC14NExecute(doc, NoVisivel, const_cast<TConjuntoDeNos*>(&conjunto),
+                               XML_C14N_1_0, nullptr, 0, buf);
+  const int fechado = xmlOutputBufferClose(buf);
+  return r >= 0 && fechado >= 0 && !saida.empty();
+}
+
+std::string SalvarXml(xmlDocPtr doc, bool comDeclaracao) {
+  std::string saida;
+  if (comDeclaracao) saida = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  xmlSaveCtxtPtr ctxt =
+      xmlSaveToIO(EscreverEmTexto, nullptr, &saida, "UTF-8", XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL);
+  if (!ctxt) return {};
+  xmlSaveSetEscape(ctxt, EscaparTexto);
+  for (xmlNodePtr n = doc->children; n; n = n->next) {
+    if (n->type == XML_DTD_NODE) continue;
+    xmlSaveTree(ctxt, n);
+  }
+  xmlSaveClose(ctxt);
+  return saida;
+}
+
+std::string SalvarNo(xmlDocPtr doc, xmlNodePtr no) {
+  std::string saida;
+  xmlBufferPtr buf = xmlBufferCreate();
+  if (!buf) return saida;
+  if (xmlNodeDump(buf, doc, no, 0, 0) >= 0)
+    saida.assign(reinterpret_cast<const char*>(xmlBufferContent(buf)),
+                 static_cast<size_t>(xmlBufferLength(buf)));
+  xmlBufferFree(buf);
+  return saida;
+}
+
+// ---------------------------------------------------------------------------
+// Schema cache
+
+namespace {
+
+std::atomic<int> gLeiturasSchema{0};
+
+struct TEntradaSchema {
+  std::mutex m;
+  std::shared_ptr<const TSchemaXml> schema;
+  std::filesystem::file_time_type quando{};
+  uintmax_t tamanho = 0;
+};
+
+struct TCacheSchemas {
+  std::mutex m;
+  std::map<std::string, std::shared_ptr<TEntradaSchema>> entradas;
+};
+
+TCacheSchemas& Cache() {
+  static TCacheSchemas cache;
+  return cache;
+}
+
+}  // namespace
+
+std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TFalhaSchema& falha) {
+  namespace fs = std::filesystem;
+  falha = TFalhaSchema::Nenhuma;
+  InicializarLibXml2();
+
+  std::error_code ec;
+  fs::path caminho = fs::absolute(fs::path(arquivo), ec);
+  if (ec) caminho = fs::path(arquivo);
+  const std::string chave = caminho.lexically_normal().string();
+  const fs::file_time_type quando = fs::last_write_time(caminho, ec);
+  const uintmax_t tamanho = ec ? 0 : fs::file_size(caminho, ec);
+
+  std::shared_ptr<TEntradaSchema> entrada;
+  {
+    TCacheSchemas& cache = Cache();
+    std::lock_guard<std::mutex> g(cache.m);
+    auto& e = cache.entradas[chave];
+    if (!e) e = std::make_shared<TEntradaSchema>();
+    entrada = e;
+  }
+
+  std::lock_guard<std::mutex> g(entrada->m);
+  if (entrada->schema && entrada->quando == quando && entrada->tamanho == tamanho)
+    return entrada->schema;
+
+  xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(chave.c_str());
+  if (!pctx) {
+    falha = TFalhaSchema::Contexto;
+    return nullptr;
+  }
+  xmlSchemaSetParserStructuredErrors(pctx, IgnorarErro, nullptr);
+  // The schema documents' own parse errors go to the thread's handler.
+  void* contextoAnterior = xmlStructuredErrorContext;
+  xmlStructuredErrorFunc anterior = xmlStructuredError;
+  xmlSetStructuredErrorFunc(nullptr, IgnorarErro);
+  xmlSchemaPtr s = xmlSchemaParse(pctx);
+  xmlSetStructuredErrorFunc(contextoAnterior, anterior);
+  xmlSchemaFreeParserCtxt(pctx);
+  ++gLeiturasSchema;
+  if (!s) {
+    falha = TFalhaSchema::SchemaInvalido;
+    return nullptr;
+  }
+  entrada->schema = std::make_shared<const TSchemaXml>(s);
+  entrada->quando = quando;
+  entrada->tamanho = tamanho;
+  return entrada->schema;
+}
+
+int ContagemLeiturasSchema() { return gLeiturasSchema.load(); }
+
+}  // namespace dfe::xmllib

@@ -1,0 +1,86 @@
+#pragma once
+// libxml2 as the signer and the schema validator use it: the one-time
+// initialisation of the library, a parser that never reaches the network,
+// loads no DTD, expands no entity and refuses a DOCTYPE, the canonical form
+// of one element's subtree, the serialisation of a document on one line, and
+// the process-wide cache of parsed schemas.
+//
+// Every step reports its own failure; none prints to the standard error.
+#include <libxml/tree.h>
+#include <libxml/xmlschemas.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dfe::xmllib {
+
+// Once per process, from any thread: initialises the parser and installs an
+// external-entity loader that refuses network addresses.
+void InicializarLibXml2();
+
+struct TLiberarDoc {
+  void operator()(xmlDocPtr d) const { xmlFreeDoc(d); }
+};
+using TXmlDoc = std::unique_ptr<xmlDoc, TLiberarDoc>;
+
+enum class TFalhaLeitura { Nenhuma, XmlInvalido, Doctype };
+
+struct TLeituraXml {
+  TXmlDoc Doc;
+  TFalhaLeitura Falha = TFalhaLeitura::Nenhuma;
+  std::string Detalhe;  // the parser's message, when it gave one
+};
+
+// Parses XML text with no network access, no DTD loading and no entity
+// expansion; CDATA sections become text. A DOCTYPE stops the parse before
+// any of its declarations is read.
+TLeituraXml LerXml(std::string_view xml);
+
+// Whether the node, an attribute of it or a namespace declared on it is part
+// of the node set. Used by Canonizar.
+struct TConjuntoDeNos {
+  xmlNodePtr Elemento = nullptr;  // the subtree that is in the set
+  xmlNodePtr Excluido = nullptr;  // a subtree inside it that is not (may be null)
+};
+
+// Inclusive Canonical XML 1.0 without comments of the node set: the element,
+// its attributes, the namespaces in scope on it and everything beneath it,
+// except the excluded subtree. False when libxml2 fails.
+bool Canonizar(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida);
+
+// The document on one line: the declaration <?xml version="1.0"
+// encoding="UTF-8"?> when asked, then the top-level nodes with no line break
+// between them; empty elements with a start and an end tag; line feeds and
+// carriage returns inside text written as character references.
+std::string SalvarXml(xmlDocPtr doc, bool comDeclaracao);
+
+// The node and its subtree as XML text (no formatting).
+std::string SalvarNo(xmlDocPtr doc, xmlNodePtr no);
+
+// ---- schema cache ----
+
+class TSchemaXml {
+public:
+  explicit TSchemaXml(xmlSchemaPtr s) : schema_(s) {}
+  ~TSchemaXml() { xmlSchemaFree(schema_); }
+  TSchemaXml(const TSchemaXml&) = delete;
+  TSchemaXml& operator=(const TSchemaXml&) = delete;
+  xmlSchemaPtr Schema() const { return schema_; }
+
+private:
+  xmlSchemaPtr schema_;
+};
+
+enum class TFalhaSchema { Nenhuma, Contexto, SchemaInvalido };
+
+// The parsed schema of a file, parsed once and kept for the life of the
+// process; parsed again when the file changes (time or size). Safe to call
+// from several threads; a parsed schema is only read while validating.
+// Null with the failure when the file cannot be parsed (not cached).
+std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TFalhaSchema& falha);
+
+// Number of schema parses done by the cache so far (for tests).
+int ContagemLeiturasSchema();
+
+}  // namespace dfe::xmllib
