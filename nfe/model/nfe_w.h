@@ -170,6 +170,16 @@ private:
   void GerarICMSComb(int i);
   void GerarICMSInter(int i);
   void GerarICMSCons(int i);
+  // Suffix of the ICMS group name for a CST ("00" .. "90", "Part", "ST", or
+  // empty); CST 60 of a tax repasse is "60" below 4.00 and "ST" from it.
+  std::string CSTIcmsToGrupo(foundation::TfisCSTIcms CST) const;
+  // True when the layout version is at least v.
+  bool DesdeVersao(double v) const { return Versao >= v - 1e-6; }
+  // A rate field: four decimals (at most 7 characters) from 3.10, else two (at most 5).
+  void GerarCampoTaxa(std::string_view ID, std::string_view TAG, rtl::Currency Valor,
+                      int16_t Obrigatoriedade, std::string_view Descricao);
+  // The alert of a repeated group written beyond the layout's maximum.
+  void GerarAlertaOcorrencias(std::string_view ID, std::string_view TAG, int Maximo);
   // ==== end of the item side ====
 
   TNFe* nfe_;
