@@ -3,14 +3,18 @@
 
 #include <string>
 
+#include "foundation/time_zone.h"
 #include "nfe/model/nfe_r.h"
+#include "nfe/model/nfe_w.h"
 #include "rtl/datetime.h"
 #include "rtl/files.h"
+#include "xml_schema.h"
 
 namespace nfe {
 namespace {
 
 const std::string kAmostras = std::string(VST_DATA_DIR) + "/samples/";
+const std::string kSchemas = std::string(VST_SCHEMAS_DIR) + "/ve400/";
 const std::string kChave = "43180906929383000163550010000000261000010301";
 
 TNFe Ler(const std::string& arquivo, bool comoLinhas) {
@@ -111,6 +115,36 @@ TEST(TNFeRAmostras, NotaComProtocolo) {
     EXPECT_EQ(p.cStat, 100);
     EXPECT_EQ(p.xMotivo, "Autorizado o uso da NF-e");
   }
+}
+
+// Written again from the model read, each document is valid 4.00 XML with the
+// same key, signature values and protocol.
+TEST(TNFeRAmostras, ReescritaValida) {
+  foundation::TTimeZoneModoDeteccao modo = foundation::tzSistema;
+  std::string texto;
+  foundation::TimeZoneConfGlobal().Ler(modo, texto);
+  foundation::TimeZoneConfGlobal().SetModoDeteccao(foundation::tzPCN);
+  const struct {
+    const char* arquivo;
+    const char* schema;
+  } casos[] = {{"nfe_layout4.xml", "nfe_v4.00.xsd"},
+               {"nfe_layout4_com_prot.xml", "procNFe_v4.00.xsd"}};
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    TNFe nfe = Ler(c.arquivo, false);
+    TNFeW w(nfe);
+    w.GerarXML();
+    const std::string& xml = w.Gerador().ArquivoFormatoXML;
+    EXPECT_EQ(testing::ErrosDeSchema(xml, kSchemas + c.schema), "");
+    EXPECT_EQ(nfe.infNFe.ID, "NFe" + kChave);
+    EXPECT_EQ(testing::TextoDoElemento(xml, "DigestValue"), nfe.signature.DigestValue);
+    EXPECT_EQ(testing::TextoDoElemento(xml, "SignatureValue"), nfe.signature.SignatureValue);
+    EXPECT_EQ(testing::TextoDoElemento(xml, "X509Certificate"), nfe.signature.X509Certificate);
+    EXPECT_EQ(testing::TextoDoElemento(xml, "nProt"), nfe.procNFe.nProt);
+    EXPECT_EQ(testing::TextoDoElemento(xml, "dhEmi"), "2018-09-25T00:00:00-03:00");
+  }
+  foundation::TimeZoneConfGlobal().SetModoDeteccao(modo);
+  if (modo == foundation::tzManual) foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto);
 }
 
 }  // namespace
