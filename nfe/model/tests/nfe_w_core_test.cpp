@@ -416,7 +416,7 @@ TEST_F(TNFeWCore, MunicipalitiesAreCompletedFromTheStateFilesOnRequest) {
   EXPECT_THAT(Elemento(xml, "enderDest"), HasSubstr("<cMun>3106200</cMun><xMun>Belo Horizonte</xMun>"));
 }
 
-TEST_F(TNFeWCore, TextFormWithoutALayoutForTheVersionStaysEmpty) {
+TEST_F(TNFeWCore, TextFormFollowsTheLayoutOfTheVersion) {
   TNFe nfe = testing::MakeNFe55();
   nfe.infNFe.SetVersao(3.00);
   TNFeW w(nfe);
@@ -424,6 +424,11 @@ TEST_F(TNFeWCore, TextFormWithoutALayoutForTheVersionStaysEmpty) {
   w.GerarXML();
   EXPECT_EQ(w.Gerador().LayoutArquivoTXT.Count(), 0);
   EXPECT_EQ(w.Gerador().ArquivoFormatoTXT, "");
+
+  nfe.infNFe.SetVersao(4.00);
+  w.GerarXML();
+  EXPECT_GT(w.Gerador().LayoutArquivoTXT.Count(), 100);
+  EXPECT_THAT(w.Gerador().ArquivoFormatoTXT, StartsWith("A|4.00|" + nfe.infNFe.ID + "\r\nB|35|40213587|"));
 }
 
 }  // namespace
