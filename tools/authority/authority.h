@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "server.h"
+#include "signature.h"
 #include "state.h"
 #include "util.h"
 #include "xml.h"
@@ -45,6 +46,11 @@ struct LogEntry {
   std::string requestBody, responseBody;
 };
 
+// The CNPJ of the element, or its CPF when it has no CNPJ.
+std::string CnpjOrCpf(xmlNode* parent);
+// Opens a result element, with Id = prefix + nProt when a protocol was given.
+void OpenResult(XmlOut& x, const char* name, const std::string& idPrefix, const std::string& nProt);
+
 class Authority {
  public:
   struct Config {
@@ -73,6 +79,7 @@ class Authority {
     int forcedStatus = 0;         // scenario: status service answers this code
     std::vector<int> cStats;
     std::string detail;
+    void AddDetail(const std::string& text) { detail += (detail.empty() ? "" : "; ") + text; }
   };
 
  private:
@@ -81,6 +88,50 @@ class Authority {
   void Save();
   HttpResponse Process(const HttpRequest& request, const Peer& peer, const Scenario* scenario, LogEntry& entry);
   std::string Dispatch(Call& call, std::string* wsdlNs, bool* mdfeHeader);
+
+  // What tells the NF-e and the MDF-e apart where their services take the same steps.
+  struct Kind {
+    const char* family;       // "nfe", "mdfe": documents, receipts and feeds
+    const char* name;         // "NFe", "MDFe": infNFe, chNFe, protNFe, the Id prefix
+    const char* ns;           // namespace of the answers
+    const char* version;      // layout version of the document and its answers
+    const char* numberTag;    // "nNF", "nMDF"
+    const char* protIdPrefix; // Id of an authorisation protocol: prefix + nProt
+    std::string (Authority::*text)(int) const;  // official status texts
+  };
+  static const Kind kNFe, kMDFe;
+
+  // The document element's fields that the protocol checks and keeps (document_services.cpp).
+  struct Issued {
+    xmlNode* inf = nullptr;
+    xmlNode* ide = nullptr;
+    xmlNode* emit = nullptr;
+    std::string key, emitDoc;
+    int cUF = 0, tpAmb = 0, mod = 0, serie = 0;
+    long long number = 0;
+  };
+
+  // Steps both kinds share (document_services.cpp)
+  std::string StatusText(const Kind& k, int code) const { return (this->*k.text)(code); }
+  std::string TextMDFe(int code) const { return StatusTexts::MDFe(code); }
+  // 215 when the request breaks its schema, 252 when its tpAmb is not this environment, else 0.
+  int RequestCode(Call& c, const char* schema);
+  std::string StatusAnswer(Call& c, const Kind& k, const char* schema, const char* root, int cUF);
+  Issued ReadIssued(const Kind& k, xmlNode* document) const;
+  // The checks every document meets first: signature, signer, environment, state, key.
+  int IssuedCode(Call& c, const Issued& d, const SignatureResult& sig) const;
+  std::string ProtocolXml(Call& c, const Kind& k, const std::string& key, const std::string& now,
+                          const std::string& nProt, const std::string& digVal, int code, const std::string& text,
+                          int* cStat) const;
+  Document NewDocument(Call& c, const Kind& k, const Issued& d, xmlNode* document, const std::string& nRec,
+                       const std::string& nProt, const std::string& now, const std::string& digVal,
+                       const std::string& prot) const;
+  Receipt NewReceipt(Call& c, const Kind& k, int cUF);
+  std::string KeepReceipt(Receipt r);
+  std::string ReceiptAnswer(Call& c, const Kind& k, const char* schema, const char* root, int cUF, bool withTime);
+  // The document of that key when this authority holds it for the kind.
+  const Document* Held(const Kind& k, const std::string& authority, const std::string& key) const;
+  std::string Distribution(Call& c, const Kind& k, const char* schema, const char* version, bool zoneInTime);
 
   // NF-e services (nfe_services.cpp)
   std::string NfeStatus(Call& c);

@@ -20,78 +20,27 @@ const char* EventDetailSchema(const std::string& tp) {
 
 std::string Authority::MdfeStatus(Call& c) {
   int cUF = c.cUFHeader ? c.cUFHeader : AuthorityCode(c.authority, 43);
-  int code = c.forcedStatus ? c.forcedStatus : 107;
-  if (std::string err = SchemaError("consStatServMDFe_v3.00.xsd", c.doc); !err.empty()) {
-    c.detail = err;
-    code = 215;
-  } else if (std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) {
-    code = 252;
-  }
-  c.cStats.push_back(code);
-  XmlOut x;
-  x.Open("retConsStatServMDFe", {{"xmlns", kNsMDFe}, {"versao", "3.00"}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", Text(code))
-      .Leaf("cUF", std::to_string(cUF))
-      .Leaf("dhRecbto", Now());
-  if (code == 107) x.Leaf("tMed", "1");
-  x.Close();
-  return x.str();
+  return StatusAnswer(c, kMDFe, "consStatServMDFe_v3.00.xsd", "retConsStatServMDFe", cUF);
 }
 
 std::string Authority::MdfeProtocol(Call& c, xmlNode* mdfe, const std::string& nRec, int* cStat) {
-  xmlNode* inf = Child(mdfe, "infMDFe");
-  xmlNode* ide = Child(inf, "ide");
-  xmlNode* emit = Child(inf, "emit");
-  std::string id = Attr(inf, "Id");
-  std::string key = StartsWith(id, "MDFe") ? id.substr(4) : id;
-  int cUF = std::atoi(ChildText(ide, "cUF").c_str());
-  int tpAmb = std::atoi(ChildText(ide, "tpAmb").c_str());
-  int mod = std::atoi(ChildText(ide, "mod").c_str());
-  int serie = std::atoi(ChildText(ide, "serie").c_str());
-  long long number = std::atoll(ChildText(ide, "nMDF").c_str());
-  std::string emitDoc = ChildText(emit, "CNPJ");
-  if (emitDoc.empty()) emitDoc = ChildText(emit, "CPF");
+  const Issued i = ReadIssued(kMDFe, mdfe);
+  const std::string& key = i.key;
   std::string now = Now();
-  SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
+  SignatureResult sig = VerifyEnvelopedSignature(i.inf, c.peer->cert.get());
   std::string digVal = sig.digestValue;
 
   auto protocol = [&](int code, const std::string& text, const std::string& nProt) {
-    *cStat = code;
-    c.cStats.push_back(code);
-    XmlOut x;
-    x.Open("protMDFe", {{"versao", "3.00"}});
-    if (nProt.empty()) x.Open("infProt");
-    else x.Open("infProt", {{"Id", "MDFe" + nProt}});
-    x.Leaf("tpAmb", std::to_string(config_.tpAmb))
-        .Leaf("verAplic", VerAplic(c.authority))
-        .Leaf("chMDFe", key)
-        .Leaf("dhRecbto", now)
-        .LeafIf("nProt", nProt)
-        .LeafIf("digVal", digVal)
-        .Leaf("cStat", std::to_string(code))
-        .Leaf("xMotivo", text);
-    x.Close().Close();
-    std::string s = x.str();
-    return c.wrongDigVal ? WithWrongDigVal(s) : s;
+    return ProtocolXml(c, kMDFe, key, now, nProt, digVal, code, text, cStat);
   };
   auto reject = [&](int code) { return protocol(code, Text(code), ""); };
 
-  if (sig.cStat) {
-    c.detail += (c.detail.empty() ? "" : "; ") + key + ": " + sig.detail;
-    return reject(sig.cStat);
-  }
-  if (c.peer->cnpj.empty() || !SameCnpjBase(emitDoc, c.peer->cnpj)) return reject(213);
-  if (tpAmb != config_.tpAmb) return reject(252);
-  if (!ServesState(c.authority, 58, cUF)) return reject(226);
-  if (!ValidAccessKey(key)) return reject(236);
-  if (xmlNode* modal = Child(Child(inf, "infModal"), "rodo")) {
+  if (int code = IssuedCode(c, i, sig)) return reject(code);
+  if (xmlNode* modal = Child(Child(i.inf, "infModal"), "rodo")) {
     XmlDocPtr own = CopyToOwnDocument(modal);
     std::string err = own ? SchemaError("mdfeModalRodoviario_v3.00.xsd", own.get()) : "unreadable modal";
     if (!err.empty()) {
-      c.detail += (c.detail.empty() ? "" : "; ") + key + ": " + err;
+      c.AddDetail(key + ": " + err);
       return reject(225);
     }
   }
@@ -99,37 +48,13 @@ std::string Authority::MdfeProtocol(Call& c, xmlNode* mdfe, const std::string& n
     return protocol(204, "Rejeição: Duplicidade de MDF-e [nProt:" + it->second.nProt + "][dhAut:" +
                              it->second.dhRecbto + "]", "");
   for (auto& [k, d] : state_.documents)
-    if (d.family == "mdfe" && d.emitCnpj == emitDoc && d.serie == serie && d.number == number)
+    if (d.family == "mdfe" && d.emitCnpj == i.emitDoc && d.serie == i.serie && d.number == i.number)
       return protocol(539, "Rejeição: Duplicidade de MDF-e, com diferença na Chave de Acesso [chMDFe:" + d.key +
                                "][nProt:" + d.nProt + "][dhAut:" + d.dhRecbto + "]", "");
 
-  std::string nProt = "9" + NextProtocol(cUF).substr(1);
+  std::string nProt = "9" + NextProtocol(i.cUF).substr(1);
   std::string prot = protocol(100, Text(100), nProt);
-  Document d;
-  d.family = "mdfe";
-  d.key = key;
-  d.authority = c.authority;
-  d.emitCnpj = emitDoc;
-  d.emitIE = ChildText(emit, "IE");
-  d.emitName = ChildText(emit, "xNome");
-  d.emitUF = ChildText(Child(emit, "enderEmit"), "UF");
-  for (xmlNode* a : Children(inf, "autXML")) {
-    std::string p = ChildText(a, "CNPJ");
-    if (p.empty()) p = ChildText(a, "CPF");
-    if (!p.empty()) d.interested.push_back(p);
-  }
-  d.cUF = cUF;
-  d.mod = mod;
-  d.serie = serie;
-  d.tpAmb = tpAmb;
-  d.number = number;
-  d.nRec = nRec;
-  d.nProt = nProt;
-  d.dhRecbto = now;
-  d.digVal = digVal;
-  d.status = 100;
-  d.docXml = ElementXml(mdfe);
-  d.protXml = prot;
+  Document d = NewDocument(c, kMDFe, i, mdfe, nRec, nProt, now, digVal, prot);
   std::string proc = std::string("<mdfeProc xmlns=\"") + kNsMDFe + "\" versao=\"3.00\">" + d.docXml + prot + "</mdfeProc>";
   for (auto& p : d.interested) AddToFeed("mdfe", p, "procMDFe_v3.00.xsd", proc);
   state_.documents[key] = std::move(d);
@@ -157,19 +82,10 @@ std::string Authority::MdfeRecepcao(Call& c) {
     c.cStats.push_back(225);
     return answer(225, "");
   }
-  Receipt r;
-  r.nRec = NextReceipt(cUF);
-  r.family = "mdfe";
-  r.authority = c.authority;
-  r.transmitterCnpj = c.peer->cnpj;
-  r.tpAmb = config_.tpAmb;
-  r.cUF = cUF;
-  r.pending = c.pending;
-  c.cStats.push_back(103);
+  Receipt r = NewReceipt(c, kMDFe, cUF);
   int code;
   r.protXmls.push_back(MdfeProtocol(c, mdfe, r.nRec, &code));
-  std::string nRec = r.nRec;
-  state_.receipts[nRec] = std::move(r);
+  std::string nRec = KeepReceipt(std::move(r));
   return answer(103, "<infRec><nRec>" + nRec + "</nRec><dhRecbto>" + Now() + "</dhRecbto><tMed>1</tMed></infRec>");
 }
 
@@ -205,66 +121,15 @@ std::string Authority::MdfeRecepcaoSinc(Call& c) {
 }
 
 std::string Authority::MdfeRetRecepcao(Call& c) {
-  std::string nRec = ChildText(c.root, "nRec");
   int cUF = c.cUFHeader ? c.cUFHeader : AuthorityCode(c.authority, 43);
-  std::string prot;
-  int code;
-  auto it = state_.receipts.find(nRec);
-  if (std::string err = SchemaError("consReciMDFe_v3.00.xsd", c.doc); !err.empty()) {
-    c.detail = err;
-    code = 215;
-  } else if (std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) {
-    code = 252;
-  } else if (it == state_.receipts.end() || it->second.family != "mdfe" || it->second.authority != c.authority) {
-    code = 106;
-  } else if (!SameCnpjBase(it->second.transmitterCnpj, c.peer->cnpj)) {
-    code = 223;
-  } else if (it->second.pending > 0) {
-    --it->second.pending;
-    code = 105;
-    cUF = it->second.cUF;
-  } else {
-    code = 104;
-    cUF = it->second.cUF;
-    if (!it->second.protXmls.empty()) prot = it->second.protXmls[0];
-  }
-  if (!IsDigits(nRec) || nRec.size() != 15) nRec = std::string(15, '0');
-  c.cStats.push_back(code);
-  XmlOut x;
-  x.Open("retConsReciMDFe", {{"xmlns", kNsMDFe}, {"versao", "3.00"}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("nRec", nRec)
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", Text(code))
-      .Leaf("cUF", std::to_string(cUF));
-  if (!prot.empty()) {
-    x.Raw(c.wrongDigVal ? WithWrongDigVal(prot) : prot);
-    std::size_t s = prot.find("<cStat>");
-    if (s != std::string::npos) c.cStats.push_back(std::atoi(prot.c_str() + s + 7));
-  }
-  x.Close();
-  return x.str();
+  return ReceiptAnswer(c, kMDFe, "consReciMDFe_v3.00.xsd", "retConsReciMDFe", cUF, false);
 }
 
 std::string Authority::MdfeConsulta(Call& c) {
   std::string key = ChildText(c.root, "chMDFe");
-  int code;
-  const Document* doc = nullptr;
-  if (std::string err = SchemaError("consSitMDFe_v3.00.xsd", c.doc); !err.empty()) {
-    c.detail = err;
-    code = 215;
-  } else if (std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) {
-    code = 252;
-  } else {
-    auto it = state_.documents.find(key);
-    if (it != state_.documents.end() && it->second.family == "mdfe" && it->second.authority == c.authority) {
-      doc = &it->second;
-      code = doc->status;
-    } else {
-      code = 217;
-    }
-  }
+  int code = RequestCode(c, "consSitMDFe_v3.00.xsd");
+  const Document* doc = code ? nullptr : Held(kMDFe, c.authority, key);
+  if (!code) code = doc ? doc->status : 217;
   int cUF = key.size() >= 2 ? std::atoi(key.substr(0, 2).c_str()) : 0;
   if (UfSigla(cUF).empty()) cUF = AuthorityCode(c.authority, 43);
   c.cStats.push_back(code);
@@ -289,8 +154,7 @@ std::string Authority::MdfeEvento(Call& c) {
   xmlNode* det = Child(inf, "detEvento");
   int cOrgao = std::atoi(ChildText(inf, "cOrgao").c_str());
   if (UfSigla(cOrgao).empty()) cOrgao = AuthorityCode(c.authority, 43);
-  std::string author = ChildText(inf, "CNPJ");
-  if (author.empty()) author = ChildText(inf, "CPF");
+  std::string author = CnpjOrCpf(inf);
   std::string key = ChildText(inf, "chMDFe");
   std::string tp = ChildText(inf, "tpEvento");
   int seq = std::atoi(ChildText(inf, "nSeqEvento").c_str());
@@ -304,8 +168,7 @@ std::string Authority::MdfeEvento(Call& c) {
     c.cStats.push_back(code);
     XmlOut x;
     x.Open("retEventoMDFe", {{"xmlns", kNsMDFe}, {"versao", "3.00"}});
-    if (nProt.empty()) x.Open("infEvento");
-    else x.Open("infEvento", {{"Id", "ID" + nProt}});
+    OpenResult(x, "infEvento", "ID", nProt);
     x.Leaf("tpAmb", std::to_string(config_.tpAmb))
         .Leaf("verAplic", VerAplic(c.authority))
         .Leaf("cOrgao", std::to_string(cOrgao))
@@ -361,33 +224,20 @@ std::string Authority::MdfeEvento(Call& c) {
   std::string ret = answer(result, nProt);
   if (tp == "110111") doc->status = 101;
   if (tp == "110112") doc->status = 132;
-  EventRecord rec;
-  rec.tpEvento = tp;
-  rec.nSeqEvento = seq;
-  rec.authorCnpj = author;
-  rec.nProt = nProt;
-  rec.dhRegEvento = now;
-  rec.cStat = result;
-  std::string retInner = ret;
   // The registration inside the processed event carries no namespace declaration of its own.
-  retInner = ReplaceAll(retInner, std::string(" xmlns=\"") + kNsMDFe + "\"", "");
-  rec.procXml = std::string("<procEventoMDFe xmlns=\"") + kNsMDFe + "\" versao=\"3.00\">" + ElementXml(c.root) +
-                retInner + "</procEventoMDFe>";
+  std::string retInner = ReplaceAll(ret, std::string(" xmlns=\"") + kNsMDFe + "\"", "");
+  EventRecord rec{tp, seq, author, nProt, now, result,
+                  std::string("<procEventoMDFe xmlns=\"") + kNsMDFe + "\" versao=\"3.00\">" + ElementXml(c.root) +
+                      retInner + "</procEventoMDFe>"};
   doc->events.push_back(rec);
   for (auto& p : doc->interested) AddToFeed("mdfe", p, "procEventoMDFe_v3.00.xsd", rec.procXml);
   return ret;
 }
 
 std::string Authority::MdfeNaoEncerrados(Call& c) {
-  std::string party = ChildText(c.root, "CNPJ");
-  if (party.empty()) party = ChildText(c.root, "CPF");
+  std::string party = CnpjOrCpf(c.root);
   int cUF = c.cUFHeader ? c.cUFHeader : AuthorityCode(c.authority, 43);
-  int code = 0;
-  if (std::string err = SchemaError("consMDFeNaoEnc_v3.00.xsd", c.doc); !err.empty()) {
-    c.detail = err;
-    code = 215;
-  }
-  if (!code && std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) code = 252;
+  int code = RequestCode(c, "consMDFeNaoEnc_v3.00.xsd");
   if (!code && !SameCnpjBase(party, c.peer->cnpj)) code = 213;
   std::vector<const Document*> open;
   if (!code) {
@@ -410,31 +260,7 @@ std::string Authority::MdfeNaoEncerrados(Call& c) {
 }
 
 std::string Authority::MdfeDistribuicao(Call& c) {
-  std::string party = ChildText(c.root, "CNPJ");
-  if (party.empty()) party = ChildText(c.root, "CPF");
-  int code = 0;
-  if (std::string err = SchemaError("distDFeInt_v1.00.xsd", c.doc); !err.empty()) {
-    c.detail = err;
-    code = 215;
-  }
-  if (!code && std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) code = 252;
-  if (!code && !SameCnpjBase(party, c.peer->cnpj)) code = 593;
-  std::vector<const FeedEntry*> found;
-  long long maxNSU = 0, ultNSU = 0;
-  if (!code) found = QueryFeed("mdfe", party, c.root, &code, &ultNSU, &maxNSU);
-  c.cStats.push_back(code);
-  XmlOut x;
-  x.Open("retDistDFeInt", {{"xmlns", kNsMDFe}, {"versao", "1.00"}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", Text(code))
-      .Leaf("dhResp", Now().substr(0, 19))
-      .Leaf("ultNSU", PadLeft(std::to_string(ultNSU), 15))
-      .Leaf("maxNSU", PadLeft(std::to_string(maxNSU), 15));
-  x.Raw(DocZips(found));
-  x.Close();
-  return x.str();
+  return Distribution(c, kMDFe, "distDFeInt_v1.00.xsd", "1.00", false);
 }
 
 }  // namespace authority

@@ -31,120 +31,46 @@ const char* EventSchema(const std::string& tp) {
 std::string Authority::NfeStatus(Call& c) {
   int cUF = std::atoi(ChildText(c.root, "cUF").c_str());
   if (!cUF) cUF = AuthorityCode(c.authority, 43);
-  int code = c.forcedStatus ? c.forcedStatus : 107;
-  if (std::string err = SchemaError("ve400/consStatServ_v4.00.xsd", c.doc); !err.empty()) {
-    c.detail = err;
-    code = 215;
-  } else if (std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) {
-    code = 252;
-  }
-  c.cStats.push_back(code);
-  XmlOut x;
-  x.Open("retConsStatServ", {{"xmlns", kNsNFe}, {"versao", "4.00"}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", TextNFe(code))
-      .Leaf("cUF", std::to_string(cUF))
-      .Leaf("dhRecbto", Now());
-  if (code == 107) x.Leaf("tMed", "1");
-  x.Close();
-  return x.str();
+  return StatusAnswer(c, kNFe, "ve400/consStatServ_v4.00.xsd", "retConsStatServ", cUF);
 }
 
 std::string Authority::NfeProtocol(Call& c, xmlNode* nfe, const std::string& nRec, int* cStat) {
-  xmlNode* inf = Child(nfe, "infNFe");
-  xmlNode* ide = Child(inf, "ide");
-  xmlNode* emit = Child(inf, "emit");
-  std::string id = Attr(inf, "Id");
-  std::string key = StartsWith(id, "NFe") ? id.substr(3) : id;
-  int cUF = std::atoi(ChildText(ide, "cUF").c_str());
-  int tpAmb = std::atoi(ChildText(ide, "tpAmb").c_str());
-  int mod = std::atoi(ChildText(ide, "mod").c_str());
-  int serie = std::atoi(ChildText(ide, "serie").c_str());
-  long long nNF = std::atoll(ChildText(ide, "nNF").c_str());
-  std::string emitDoc = ChildText(emit, "CNPJ");
-  if (emitDoc.empty()) emitDoc = ChildText(emit, "CPF");
+  const Issued i = ReadIssued(kNFe, nfe);
+  const std::string& key = i.key;
   std::string now = Now();
 
-  SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
+  SignatureResult sig = VerifyEnvelopedSignature(i.inf, c.peer->cert.get());
   std::string digVal = sig.digestValue;
   auto protocol = [&](int code, const std::string& text, const std::string& nProt) {
-    *cStat = code;
-    c.cStats.push_back(code);
-    XmlOut x;
-    x.Open("protNFe", {{"versao", "4.00"}});
-    if (nProt.empty()) x.Open("infProt");
-    else x.Open("infProt", {{"Id", "ID" + nProt}});
-    x.Leaf("tpAmb", std::to_string(config_.tpAmb))
-        .Leaf("verAplic", VerAplic(c.authority))
-        .Leaf("chNFe", key)
-        .Leaf("dhRecbto", now)
-        .LeafIf("nProt", nProt)
-        .LeafIf("digVal", digVal)
-        .Leaf("cStat", std::to_string(code))
-        .Leaf("xMotivo", text);
-    x.Close().Close();
-    return c.wrongDigVal ? WithWrongDigVal(x.str()) : x.str();
+    return ProtocolXml(c, kNFe, key, now, nProt, digVal, code, text, cStat);
   };
   auto reject = [&](int code) { return protocol(code, TextNFe(code), ""); };
 
-  if (sig.cStat) {
-    c.detail += (c.detail.empty() ? "" : "; ") + key + ": " + sig.detail;
-    return reject(sig.cStat);
-  }
-  if (c.peer->cnpj.empty() || !SameCnpjBase(emitDoc, c.peer->cnpj)) return reject(213);
-  if (tpAmb != config_.tpAmb) return reject(252);
-  if (!ServesState(c.authority, mod, cUF)) return reject(226);
-  if (!ValidAccessKey(key)) return reject(236);
+  if (int code = IssuedCode(c, i, sig)) return reject(code);
   {
-    std::string dhEmi = ChildText(ide, "dhEmi");
+    std::string dhEmi = ChildText(i.ide, "dhEmi");
     std::string aamm = dhEmi.size() >= 7 ? dhEmi.substr(2, 2) + dhEmi.substr(5, 2) : "";
-    std::string expected = PadLeft(std::to_string(cUF), 2) + aamm + PadLeft(emitDoc, 14) + PadLeft(std::to_string(mod), 2) +
-                           PadLeft(std::to_string(serie), 3) + PadLeft(std::to_string(nNF), 9) +
-                           ChildText(ide, "tpEmis") + ChildText(ide, "cNF") + ChildText(ide, "cDV");
+    std::string expected = PadLeft(std::to_string(i.cUF), 2) + aamm + PadLeft(i.emitDoc, 14) +
+                           PadLeft(std::to_string(i.mod), 2) + PadLeft(std::to_string(i.serie), 3) +
+                           PadLeft(std::to_string(i.number), 9) + ChildText(i.ide, "tpEmis") +
+                           ChildText(i.ide, "cNF") + ChildText(i.ide, "cDV");
     if (expected != key) return reject(502);
   }
   for (auto& v : state_.voided)
-    if (v.cnpj == emitDoc && v.mod == mod && v.serie == serie && nNF >= v.first && nNF <= v.last) return reject(206);
+    if (v.cnpj == i.emitDoc && v.mod == i.mod && v.serie == i.serie && i.number >= v.first && i.number <= v.last)
+      return reject(206);
   if (auto it = state_.documents.find(key); it != state_.documents.end()) {
     const Document& first = it->second;
     return protocol(204, FillNumbers(TextNFe(204), key, first.nRec.empty() ? first.nProt : first.nRec), "");
   }
   for (auto& [k, d] : state_.documents)
-    if (d.family == "nfe" && d.emitCnpj == emitDoc && d.mod == mod && d.serie == serie && d.number == nNF)
+    if (d.family == "nfe" && d.emitCnpj == i.emitDoc && d.mod == i.mod && d.serie == i.serie && d.number == i.number)
       return protocol(539, FillNumbers(TextNFe(539), d.key, d.nRec.empty() ? d.nProt : d.nRec), "");
 
-  std::string nProt = NextProtocol(cUF);
+  std::string nProt = NextProtocol(i.cUF);
   std::string prot = protocol(100, TextNFe(100), nProt);
-  Document d;
-  d.family = "nfe";
-  d.key = key;
-  d.authority = c.authority;
-  d.emitCnpj = emitDoc;
-  d.emitIE = ChildText(emit, "IE");
-  d.emitName = ChildText(emit, "xNome");
-  d.emitUF = ChildText(Child(emit, "enderEmit"), "UF");
-  xmlNode* dest = Child(inf, "dest");
-  d.destCnpj = ChildText(dest, "CNPJ");
-  if (d.destCnpj.empty()) d.destCnpj = ChildText(dest, "CPF");
-  for (xmlNode* a : Children(inf, "autXML")) {
-    std::string p = ChildText(a, "CNPJ");
-    if (p.empty()) p = ChildText(a, "CPF");
-    if (!p.empty()) d.interested.push_back(p);
-  }
-  d.cUF = cUF;
-  d.mod = mod;
-  d.serie = serie;
-  d.tpAmb = tpAmb;
-  d.number = nNF;
-  d.nRec = nRec;
-  d.nProt = nProt;
-  d.dhRecbto = now;
-  d.digVal = digVal;
-  d.status = 100;
-  d.docXml = ElementXml(nfe);
-  d.protXml = prot;
+  Document d = NewDocument(c, kNFe, i, nfe, nRec, nProt, now, digVal, prot);
+  d.destCnpj = CnpjOrCpf(Child(i.inf, "dest"));
   std::string proc = std::string("<nfeProc xmlns=\"") + kNsNFe + "\" versao=\"4.00\">" + d.docXml + prot + "</nfeProc>";
   AddToFeed("nfe", d.destCnpj, "procNFe_v4.00.xsd", proc);
   for (auto& p : d.interested)
@@ -184,86 +110,24 @@ std::string Authority::NfeAutorizacao(Call& c) {
     std::string prot = NfeProtocol(c, nfes[0], "", &code);
     return answer(104, prot);
   }
-  Receipt r;
-  r.nRec = NextReceipt(cUF);
-  r.family = "nfe";
-  r.authority = c.authority;
-  r.transmitterCnpj = c.peer->cnpj;
-  r.tpAmb = config_.tpAmb;
-  r.cUF = cUF;
-  r.pending = c.pending;
-  c.cStats.push_back(103);
+  Receipt r = NewReceipt(c, kNFe, cUF);
   for (xmlNode* nfe : nfes) {
     int code;
     r.protXmls.push_back(NfeProtocol(c, nfe, r.nRec, &code));
   }
-  std::string nRec = r.nRec;
-  state_.receipts[nRec] = std::move(r);
+  std::string nRec = KeepReceipt(std::move(r));
   return answer(103, "<infRec><nRec>" + nRec + "</nRec><tMed>1</tMed></infRec>");
 }
 
 std::string Authority::NfeRetAutorizacao(Call& c) {
-  std::string nRec = ChildText(c.root, "nRec");
-  int cUF = AuthorityCode(c.authority, 43);
-  std::vector<std::string> prots;
-  int code;
-  auto it = state_.receipts.find(nRec);
-  if (std::string err = SchemaError("ve400/consReciNFe_v4.00.xsd", c.doc); !err.empty()) {
-    c.detail = err;
-    code = 215;
-  } else if (std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) {
-    code = 252;
-  } else if (it == state_.receipts.end() || it->second.family != "nfe" || it->second.authority != c.authority) {
-    code = 106;
-  } else if (!SameCnpjBase(it->second.transmitterCnpj, c.peer->cnpj)) {
-    code = 223;
-  } else if (it->second.pending > 0) {
-    --it->second.pending;
-    cUF = it->second.cUF;
-    code = 105;
-  } else {
-    cUF = it->second.cUF;
-    code = 104;
-    prots = it->second.protXmls;
-  }
-  if (!IsDigits(nRec) || nRec.size() != 15) nRec = std::string(15, '0');
-  c.cStats.push_back(code);
-  XmlOut x;
-  x.Open("retConsReciNFe", {{"xmlns", kNsNFe}, {"versao", "4.00"}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("nRec", nRec)
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", TextNFe(code))
-      .Leaf("cUF", std::to_string(cUF))
-      .Leaf("dhRecbto", Now());
-  for (auto& p : prots) {
-    x.Raw(c.wrongDigVal ? WithWrongDigVal(p) : p);
-    std::size_t s = p.find("<cStat>");
-    if (s != std::string::npos) c.cStats.push_back(std::atoi(p.c_str() + s + 7));
-  }
-  x.Close();
-  return x.str();
+  return ReceiptAnswer(c, kNFe, "ve400/consReciNFe_v4.00.xsd", "retConsReciNFe", AuthorityCode(c.authority, 43), true);
 }
 
 std::string Authority::NfeConsultaProtocolo(Call& c) {
   std::string key = ChildText(c.root, "chNFe");
-  int code;
-  const Document* doc = nullptr;
-  if (std::string err = SchemaError("ve400/consSitNFe_v4.00.xsd", c.doc); !err.empty()) {
-    c.detail = err;
-    code = 215;
-  } else if (std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) {
-    code = 252;
-  } else {
-    auto it = state_.documents.find(key);
-    if (it != state_.documents.end() && it->second.family == "nfe" && it->second.authority == c.authority) {
-      doc = &it->second;
-      code = doc->status;
-    } else {
-      code = 217;
-    }
-  }
+  int code = RequestCode(c, "ve400/consSitNFe_v4.00.xsd");
+  const Document* doc = code ? nullptr : Held(kNFe, c.authority, key);
+  if (!code) code = doc ? doc->status : 217;
   if (!IsDigits(key) || key.size() != 44) key = std::string(44, '0');
   int cUF = std::atoi(key.substr(0, 2).c_str());
   if (UfSigla(cUF).empty()) cUF = AuthorityCode(c.authority, 43);
@@ -333,8 +197,7 @@ std::string Authority::NfeInutilizacao(Call& c) {
   if (UfSigla(cUF).empty()) cUF = AuthorityCode(c.authority, 43);
   XmlOut x;
   x.Open("retInutNFe", {{"xmlns", kNsNFe}, {"versao", "4.00"}});
-  if (nProt.empty()) x.Open("infInut");
-  else x.Open("infInut", {{"Id", "ID" + nProt}});
+  OpenResult(x, "infInut", "ID", nProt);
   x.Leaf("tpAmb", std::to_string(config_.tpAmb))
       .Leaf("verAplic", VerAplic(c.authority))
       .Leaf("cStat", std::to_string(code))
@@ -383,8 +246,7 @@ std::string Authority::NfeRecepcaoEvento(Call& c) {
     xmlNode* inf = Child(ev, "infEvento");
     xmlNode* det = Child(inf, "detEvento");
     int cOrgao = std::atoi(ChildText(inf, "cOrgao").c_str());
-    std::string author = ChildText(inf, "CNPJ");
-    if (author.empty()) author = ChildText(inf, "CPF");
+    std::string author = CnpjOrCpf(inf);
     std::string key = ChildText(inf, "chNFe");
     std::string tp = ChildText(inf, "tpEvento");
     int seq = std::atoi(ChildText(inf, "nSeqEvento").c_str());
@@ -398,8 +260,7 @@ std::string Authority::NfeRecepcaoEvento(Call& c) {
       c.cStats.push_back(code);
       XmlOut x;
       x.Open("retEvento", {{"versao", "1.00"}});
-      if (nProt.empty()) x.Open("infEvento");
-      else x.Open("infEvento", {{"Id", "ID" + nProt}});
+      OpenResult(x, "infEvento", "ID", nProt);
       x.Leaf("tpAmb", std::to_string(config_.tpAmb))
           .Leaf("verAplic", VerAplic(c.authority))
           .Leaf("cOrgao", std::to_string(cOrgao))
@@ -422,7 +283,7 @@ std::string Authority::NfeRecepcaoEvento(Call& c) {
     SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
     if (sig.cStat) {
       code = sig.cStat;
-      c.detail += (c.detail.empty() ? "" : "; ") + key + ": " + sig.detail;
+      c.AddDetail(key + ": " + sig.detail);
     }
     if (!code && (c.peer->cnpj.empty() || !SameCnpjBase(author, c.peer->cnpj))) code = 213;
     if (!code && std::atoi(ChildText(inf, "tpAmb").c_str()) != config_.tpAmb) code = 252;
@@ -434,7 +295,7 @@ std::string Authority::NfeRecepcaoEvento(Call& c) {
                             "</idLote>" + ElementXml(ev) + "</envEvento>";
       XmlDocPtr one = ParseXml(wrapped);
       std::string err = one ? SchemaError(schema, one.get()) : "unreadable event";
-      if (!err.empty()) code = 493, c.detail += (c.detail.empty() ? "" : "; ") + err;
+      if (!err.empty()) code = 493, c.AddDetail(err);
     }
     std::string dupId = key + "|" + tp + "|" + seq2;
     if (!code) {
@@ -465,15 +326,9 @@ std::string Authority::NfeRecepcaoEvento(Call& c) {
     std::string nProt = NextProtocol(c.authority == "AN" ? 91 : keyUF);
     int result = (IsManifestation(tp) && !doc) ? 136 : 135;
     std::string ret = retEvento(result, TextNFe(result), nProt);
-    EventRecord rec;
-    rec.tpEvento = tp;
-    rec.nSeqEvento = seq;
-    rec.authorCnpj = author;
-    rec.nProt = nProt;
-    rec.dhRegEvento = now;
-    rec.cStat = result;
-    rec.procXml = std::string("<procEventoNFe xmlns=\"") + kNsNFe + "\" versao=\"1.00\">" + ElementXml(ev) + ret +
-                  "</procEventoNFe>";
+    EventRecord rec{tp, seq, author, nProt, now, result,
+                    std::string("<procEventoNFe xmlns=\"") + kNsNFe + "\" versao=\"1.00\">" + ElementXml(ev) + ret +
+                        "</procEventoNFe>"};
     items += ret;
     if (doc) {
       if (tp == "110111") doc->status = 101;
@@ -488,31 +343,7 @@ std::string Authority::NfeRecepcaoEvento(Call& c) {
 }
 
 std::string Authority::NfeDistribuicao(Call& c) {
-  std::string party = ChildText(c.root, "CNPJ");
-  if (party.empty()) party = ChildText(c.root, "CPF");
-  int code = 0;
-  if (std::string err = SchemaError("ve400/distDFeInt_v1.01.xsd", c.doc); !err.empty()) {
-    c.detail = err;
-    code = 215;
-  }
-  if (!code && std::atoi(ChildText(c.root, "tpAmb").c_str()) != config_.tpAmb) code = 252;
-  if (!code && !SameCnpjBase(party, c.peer->cnpj)) code = 593;
-  std::vector<const FeedEntry*> found;
-  long long maxNSU = 0, ultNSU = 0;
-  if (!code) found = QueryFeed("nfe", party, c.root, &code, &ultNSU, &maxNSU);
-  c.cStats.push_back(code);
-  XmlOut x;
-  x.Open("retDistDFeInt", {{"xmlns", kNsNFe}, {"versao", "1.01"}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", TextNFe(code))
-      .Leaf("dhResp", Now())
-      .Leaf("ultNSU", PadLeft(std::to_string(ultNSU), 15))
-      .Leaf("maxNSU", PadLeft(std::to_string(maxNSU), 15));
-  x.Raw(DocZips(found));
-  x.Close();
-  return x.str();
+  return Distribution(c, kNFe, "ve400/distDFeInt_v1.01.xsd", "1.01", true);
 }
 
 std::string Authority::NfeConsultaCadastro(Call& c) {
