@@ -82,9 +82,9 @@ public:
   dfe::TConfiguracoes& ConfiguracoesNFe() { return Configuracoes(); }
 
   void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
-                   const rtl::TStringList* sMensagem, const rtl::TStringList* sCC,
-                   const rtl::TStringList* Anexos, std::istream* StreamNFe,
-                   const std::string& NomeArq, const rtl::TStringList* sReplyTo) override {
+                   const rtl::TStringList* sMensagem = nullptr, const rtl::TStringList* sCC = nullptr,
+                   const rtl::TStringList* Anexos = nullptr, std::istream* StreamNFe = nullptr,
+                   const std::string& NomeArq = "", const rtl::TStringList* sReplyTo = nullptr) override {
     SetStatus(stEmail);
     try {
       TVstDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq, sReplyTo);
