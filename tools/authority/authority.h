@@ -114,6 +114,8 @@ class Authority {
   // Steps both kinds share (document_services.cpp)
   std::string StatusText(const Kind& k, int code) const { return (this->*k.text)(code); }
   std::string TextMDFe(int code) const { return StatusTexts::MDFe(code); }
+  // The leaves that open an answer: tpAmb, verAplic, cStat and xMotivo.
+  XmlOut& Outcome(XmlOut& x, const Call& c, const Kind& k, int code) const;
   // 215 when the request breaks its schema, 252 when its tpAmb is not this environment, else 0.
   int RequestCode(Call& c, const char* schema);
   std::string StatusAnswer(Call& c, const Kind& k, const char* schema, const char* root, int cUF);

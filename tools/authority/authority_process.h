@@ -1,6 +1,7 @@
-// Header-only client for tests: starts vst-authority as a child process (argument vector, no
-// shell), reads the port it listens on, sends control commands on its stdin and reads the
-// replies, and stops it on destruction. The child also stops by itself when this process ends.
+// Header-only client for tests (it uses the authority's own helpers): starts vst-authority as
+// a child process (argument vector, no shell), reads the port it listens on, sends control
+// commands on its stdin and reads the replies, and stops it on destruction. The child also
+// stops by itself when this process ends.
 #pragma once
 
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "util.h"
 
 namespace authority {
 
@@ -228,30 +231,8 @@ class AuthorityProcess {
     std::vector<std::string> lines;
     if (!Send(command, &lines)) return {};
     for (auto& l : lines)
-      if (l.rfind("DATA ", 0) == 0) return Base64(l.substr(5));
+      if (l.rfind("DATA ", 0) == 0) return Base64Decode(l.substr(5)).value_or("");
     return {};
-  }
-
-  static std::string Base64(const std::string& in) {
-    std::string out;
-    unsigned acc = 0;
-    int bits = 0;
-    for (char c : in) {
-      int v;
-      if (c >= 'A' && c <= 'Z') v = c - 'A';
-      else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-      else if (c >= '0' && c <= '9') v = c - '0' + 52;
-      else if (c == '+') v = 62;
-      else if (c == '/') v = 63;
-      else continue;
-      acc = (acc << 6) | static_cast<unsigned>(v);
-      bits += 6;
-      if (bits >= 8) {
-        bits -= 8;
-        out += static_cast<char>((acc >> bits) & 0xFF);
-      }
-    }
-    return out;
   }
 
   std::mutex mutex_;

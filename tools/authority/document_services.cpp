@@ -20,6 +20,13 @@ void OpenResult(XmlOut& x, const char* name, const std::string& idPrefix, const 
   else x.Open(name, {{"Id", idPrefix + nProt}});
 }
 
+XmlOut& Authority::Outcome(XmlOut& x, const Call& c, const Kind& k, int code) const {
+  return x.Leaf("tpAmb", std::to_string(config_.tpAmb))
+      .Leaf("verAplic", VerAplic(c.authority))
+      .Leaf("cStat", std::to_string(code))
+      .Leaf("xMotivo", StatusText(k, code));
+}
+
 int Authority::RequestCode(Call& c, const char* schema) {
   if (std::string err = SchemaError(schema, c.doc); !err.empty()) {
     c.detail = err;
@@ -33,11 +40,8 @@ std::string Authority::StatusAnswer(Call& c, const Kind& k, const char* schema, 
   if (int rejected = RequestCode(c, schema)) code = rejected;
   c.cStats.push_back(code);
   XmlOut x;
-  x.Open(root, {{"xmlns", k.ns}, {"versao", k.version}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", StatusText(k, code))
+  x.Open(root, {{"xmlns", k.ns}, {"versao", k.version}});
+  Outcome(x, c, k, code)
       .Leaf("cUF", std::to_string(cUF))
       .Leaf("dhRecbto", Now());
   if (code == 107) x.Leaf("tMed", "1");
@@ -198,11 +202,8 @@ std::string Authority::Distribution(Call& c, const Kind& k, const char* schema, 
   c.cStats.push_back(code);
   std::string now = Now();
   XmlOut x;
-  x.Open("retDistDFeInt", {{"xmlns", k.ns}, {"versao", version}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", StatusText(k, code))
+  x.Open("retDistDFeInt", {{"xmlns", k.ns}, {"versao", version}});
+  Outcome(x, c, k, code)
       .Leaf("dhResp", zoneInTime ? now : now.substr(0, 19))
       .Leaf("ultNSU", PadLeft(std::to_string(ultNSU), 15))
       .Leaf("maxNSU", PadLeft(std::to_string(maxNSU), 15));

@@ -134,11 +134,8 @@ std::string Authority::MdfeConsulta(Call& c) {
   if (UfSigla(cUF).empty()) cUF = AuthorityCode(c.authority, 43);
   c.cStats.push_back(code);
   XmlOut x;
-  x.Open("retConsSitMDFe", {{"xmlns", kNsMDFe}, {"versao", "3.00"}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", Text(code))
+  x.Open("retConsSitMDFe", {{"xmlns", kNsMDFe}, {"versao", "3.00"}});
+  Outcome(x, c, kMDFe, code)
       .Leaf("cUF", std::to_string(cUF));
   if (doc) {
     x.Raw(c.wrongDigVal ? WithWrongDigVal(doc->protXml) : doc->protXml);
@@ -248,11 +245,8 @@ std::string Authority::MdfeNaoEncerrados(Call& c) {
   }
   c.cStats.push_back(code);
   XmlOut x;
-  x.Open("retConsMDFeNaoEnc", {{"xmlns", kNsMDFe}, {"versao", "3.00"}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", Text(code))
+  x.Open("retConsMDFeNaoEnc", {{"xmlns", kNsMDFe}, {"versao", "3.00"}});
+  Outcome(x, c, kMDFe, code)
       .Leaf("cUF", std::to_string(cUF));
   for (const Document* d : open) x.Open("infMDFe").Leaf("chMDFe", d->key).Leaf("nProt", d->nProt).Close();
   x.Close();

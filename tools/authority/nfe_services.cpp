@@ -88,11 +88,8 @@ std::string Authority::NfeAutorizacao(Call& c) {
   if (!UfSigla(cUF).size()) cUF = AuthorityCode(c.authority, 43);
   auto answer = [&](int code, const std::string& tail) {
     XmlOut x;
-    x.Open("retEnviNFe", {{"xmlns", kNsNFe}, {"versao", "4.00"}})
-        .Leaf("tpAmb", std::to_string(config_.tpAmb))
-        .Leaf("verAplic", VerAplic(c.authority))
-        .Leaf("cStat", std::to_string(code))
-        .Leaf("xMotivo", TextNFe(code))
+    x.Open("retEnviNFe", {{"xmlns", kNsNFe}, {"versao", "4.00"}});
+    Outcome(x, c, kNFe, code)
         .Leaf("cUF", std::to_string(cUF))
         .Leaf("dhRecbto", Now())
         .Raw(tail)
@@ -133,11 +130,8 @@ std::string Authority::NfeConsultaProtocolo(Call& c) {
   if (UfSigla(cUF).empty()) cUF = AuthorityCode(c.authority, 43);
   c.cStats.push_back(code);
   XmlOut x;
-  x.Open("retConsSitNFe", {{"xmlns", kNsNFe}, {"versao", "4.00"}})
-      .Leaf("tpAmb", std::to_string(config_.tpAmb))
-      .Leaf("verAplic", VerAplic(c.authority))
-      .Leaf("cStat", std::to_string(code))
-      .Leaf("xMotivo", TextNFe(code))
+  x.Open("retConsSitNFe", {{"xmlns", kNsNFe}, {"versao", "4.00"}});
+  Outcome(x, c, kNFe, code)
       .Leaf("cUF", std::to_string(cUF))
       .Leaf("dhRecbto", Now())
       .Leaf("chNFe", key);
