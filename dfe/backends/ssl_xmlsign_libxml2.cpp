@@ -211,6 +211,32 @@ std::string Base64DoNo(xmlNodePtr no) {
   }
 }
 
+// The text of the document with the signature element written before the
+// end tag of the root, as SalvarXml would write the whole; false when the
+// text holds something SalvarXml would write differently (an empty-element
+// tag, a byte-order mark, anything after the root element).
+bool Anexar(const std::string& texto, xmlNodePtr assinatura, bool comDeclaracao,
+            std::string& resultado) {
+  if (texto.find("/>") != std::string::npos) return false;
+  xmlNodePtr raiz = assinatura->parent;
+  std::string nome = TextoDe(raiz->name);
+  if (raiz->ns && raiz->ns->prefix) nome = TextoDe(raiz->ns->prefix) + ":" + nome;
+  const std::string fim = "</" + nome + ">";
+  const size_t p = texto.rfind(fim);
+  if (p == std::string::npos) return false;
+  for (size_t i = p + fim.size(); i < texto.size(); ++i)
+    if (texto[i] != ' ' && texto[i] != '\t') return false;
+  const std::string corpo = rtl::TrimLeft(RemoverDeclaracaoXML(texto.substr(0, p)));
+  if (!rtl::StartsStr("<", corpo) || rtl::StartsStr("<?", corpo) || rtl::StartsStr("<!", corpo))
+    return false;
+  resultado.reserve(texto.size() + 2048);
+  if (comDeclaracao) resultado = kDeclaracaoUTF8;
+  resultado += corpo;
+  resultado += xmllib::SalvarElemento(assinatura);
+  resultado += fim;
+  return true;
+}
+
 }  // namespace
 
 TDFeSSLXmlSignLibXml2::TDFeSSLXmlSignLibXml2(TDFeSSL* ADFeSSL) : TDFeSSLXmlSignClass(ADFeSSL) {}
@@ -278,6 +304,11 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
   }
   Preencher(assinatura, "X509Certificate", certificado, kErroX509);
 
+  // The parsed text already is the document: when nothing in it needs
+  // rewriting, the signature goes in before the root's end tag instead of
+  // serialising the whole document again.
+  std::string resultado;
+  if (!anterior && Anexar(texto, assinatura, utf8, resultado)) return resultado;
   return xmllib::SalvarXml(doc.get(), utf8);
 }
 

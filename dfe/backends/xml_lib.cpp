@@ -8,12 +8,15 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace dfe::xmllib {
 
@@ -135,7 +138,147 @@ TLeituraXml LerXml(std::string_view xml) {
   return r;
 }
 
+namespace {
+
+bool Vazio(const xmlChar* s) { return !s || !*s; }
+
+bool MesmoTexto(const xmlChar* a, const xmlChar* b) {
+  return Vazio(a) ? Vazio(b) : (!Vazio(b) && xmlStrEqual(a, b));
+}
+
+void EscaparAtributo(std::string& out, const xmlChar* v) {
+  for (const xmlChar* p = v; p && *p; ++p) {
+    switch (*p) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\t': out += "&#x9;"; break;
+      case '\n': out += "&#xA;"; break;
+      case '\r': out += "&#xD;"; break;
+      default: out += static_cast<char>(*p);
+    }
+  }
+}
+
+void EscaparTextoC14N(std::string& out, const xmlChar* v) {
+  for (const xmlChar* p = v; p && *p; ++p) {
+    switch (*p) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r': out += "&#xD;"; break;
+      default: out += static_cast<char>(*p);
+    }
+  }
+}
+
+// One element of the direct walk. nsPai is the default namespace in scope
+// on the parent, which the output already carries.
+bool CanonizarNo(xmlNodePtr el, const xmlChar* nsPai, xmlNodePtr excluido, std::string& out) {
+  if (el->ns && el->ns->prefix) return false;
+  const xmlChar* ns = nsPai;
+  for (xmlNsPtr d = el->nsDef; d; d = d->next) {
+    if (d->prefix) return false;
+    ns = d->href;
+  }
+  out += '<';
+  out += reinterpret_cast<const char*>(el->name);
+  if (!MesmoTexto(ns, nsPai)) {
+    out += " xmlns=\"";
+    EscaparAtributo(out, ns);
+    out += '"';
+  }
+  if (el->properties) {
+    std::vector<std::pair<const xmlChar*, xmlAttrPtr>> atributos;
+    for (xmlAttrPtr a = el->properties; a; a = a->next) {
+      if (a->ns) return false;
+      for (xmlNodePtr c = a->children; c; c = c->next)
+        if (c->type != XML_TEXT_NODE || c->next) return false;
+      atributos.emplace_back(a->name, a);
+    }
+    std::sort(atributos.begin(), atributos.end(), [](const auto& x, const auto& y) {
+      return xmlStrcmp(x.first, y.first) < 0;
+    });
+    for (const auto& [nome, a] : atributos) {
+      out += ' ';
+      out += reinterpret_cast<const char*>(nome);
+      out += "=\"";
+      if (a->children) EscaparAtributo(out, a->children->content);
+      out += '"';
+    }
+  }
+  out += '>';
+  for (xmlNodePtr c = el->children; c; c = c->next) {
+    if (c == excluido) continue;
+    switch (c->type) {
+      case XML_ELEMENT_NODE:
+        if (!CanonizarNo(c, ns, excluido, out)) return false;
+        break;
+      case XML_TEXT_NODE:
+        if (c->name == xmlStringTextNoenc) return false;
+        EscaparTextoC14N(out, c->content);
+        break;
+      case XML_COMMENT_NODE:
+        break;
+      default:
+        return false;
+    }
+  }
+  out += "</";
+  out += reinterpret_cast<const char*>(el->name);
+  out += '>';
+  return true;
+}
+
+}  // namespace
+
+bool CanonizarDireto(const TConjuntoDeNos& conjunto, std::string& saida) {
+  saida.clear();
+  xmlNodePtr el = conjunto.Elemento;
+  if (!el || el->type != XML_ELEMENT_NODE) return false;
+  // What the ancestors bring into a subset: their default namespace only;
+  // prefixed declarations or xml:* attributes take the general road.
+  const xmlChar* nsHerdado = nullptr;
+  bool achouDefault = false;
+  for (xmlNodePtr a = el->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent) {
+    for (xmlNsPtr d = a->nsDef; d; d = d->next) {
+      if (d->prefix) return false;
+      if (!achouDefault) {
+        nsHerdado = d->href;
+        achouDefault = true;
+      }
+    }
+    for (xmlAttrPtr at = a->properties; at; at = at->next)
+      if (at->ns) return false;
+  }
+  // The apex renders the default namespace in scope, when there is one.
+  bool propria = false;
+  for (xmlNsPtr d = el->nsDef; d; d = d->next)
+    if (!d->prefix) propria = true;
+  if (!propria && !Vazio(nsHerdado)) {
+    // Declared above: written on the apex as if declared on it.
+    std::string corpo;
+    if (!CanonizarNo(el, nsHerdado, conjunto.Excluido, corpo)) return false;
+    const size_t fimNome = 1 + xmlStrlen(el->name);
+    saida = corpo.substr(0, fimNome) + " xmlns=\"";
+    EscaparAtributo(saida, nsHerdado);
+    saida += '"';
+    saida += corpo.substr(fimNome);
+    return true;
+  }
+  if (!CanonizarNo(el, nullptr, conjunto.Excluido, saida)) {
+    saida.clear();
+    return false;
+  }
+  return true;
+}
+
 bool Canonizar(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida) {
+  if (CanonizarDireto(conjunto, saida)) return true;
+  return CanonizarLibXml2(doc, conjunto, saida);
+}
+
+bool CanonizarLibXml2(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida) {
   saida.clear();
   if (!doc || !conjunto.Elemento) return false;
   xmlOutputBufferPtr buf = xmlOutputBufferCreateIO(EscreverEmTexto, nullptr, &saida, nullptr);
@@ -157,6 +300,17 @@ std::string SalvarXml(xmlDocPtr doc, bool comDeclaracao) {
     if (n->type == XML_DTD_NODE) continue;
     xmlSaveTree(ctxt, n);
   }
+  xmlSaveClose(ctxt);
+  return saida;
+}
+
+std::string SalvarElemento(xmlNodePtr elemento) {
+  std::string saida;
+  xmlSaveCtxtPtr ctxt =
+      xmlSaveToIO(EscreverEmTexto, nullptr, &saida, "UTF-8", XML_SAVE_NO_EMPTY | XML_SAVE_NO_DECL);
+  if (!ctxt) return {};
+  xmlSaveSetEscape(ctxt, EscaparTexto);
+  xmlSaveTree(ctxt, elemento);
   xmlSaveClose(ctxt);
   return saida;
 }

@@ -47,7 +47,17 @@ struct TConjuntoDeNos {
 // Inclusive Canonical XML 1.0 without comments of the node set: the element,
 // its attributes, the namespaces in scope on it and everything beneath it,
 // except the excluded subtree. False when libxml2 fails.
+//
+// A subtree that uses only default namespaces, unqualified attributes, text
+// and comments (every fiscal document) is written by a direct walk of the
+// tree; anything else goes to libxml2's canonicaliser. Both give the same
+// bytes (the tests compare them).
 bool Canonizar(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida);
+// The same, always by libxml2's canonicaliser.
+bool CanonizarLibXml2(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida);
+// The same by the direct walk only; false when the subtree is not of the
+// simple form it handles.
+bool CanonizarDireto(const TConjuntoDeNos& conjunto, std::string& saida);
 
 // The document on one line: the declaration <?xml version="1.0"
 // encoding="UTF-8"?> when asked, then the top-level nodes with no line break
@@ -57,6 +67,8 @@ std::string SalvarXml(xmlDocPtr doc, bool comDeclaracao);
 
 // The node and its subtree as XML text (no formatting).
 std::string SalvarNo(xmlDocPtr doc, xmlNodePtr no);
+// The element and its subtree as SalvarXml writes them.
+std::string SalvarElemento(xmlNodePtr elemento);
 
 // ---- schema cache ----
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dfe/backends/xml_lib.h"
 #include "dfe/dfe_ssl.h"
 #include "nfe/model/nfe_w.h"
 #include "nfe/model/tests/nfe_builder.h"
@@ -16,6 +17,27 @@
 namespace {
 
 using vst_test::TempDir;
+
+xmlNodePtr Primeiro(xmlNodePtr n, const std::string& nome) {
+  for (; n; n = n->next) {
+    if (n->type == XML_ELEMENT_NODE && nome == reinterpret_cast<const char*>(n->name)) return n;
+    if (xmlNodePtr f = Primeiro(n->children, nome)) return f;
+  }
+  return nullptr;
+}
+
+// The canonical forms the signer used, written again by libxml2 alone.
+void MesmaFormaCanonica(const std::string& xml) {
+  dfe::xmllib::TLeituraXml leitura = dfe::xmllib::LerXml(xml);
+  ASSERT_TRUE(leitura.Doc);
+  for (const char* nome : {"infNFe", "SignedInfo"}) {
+    const dfe::xmllib::TConjuntoDeNos conjunto{Primeiro(leitura.Doc->children, nome), nullptr};
+    std::string direto, libxml2;
+    EXPECT_TRUE(dfe::xmllib::CanonizarDireto(conjunto, direto)) << nome;
+    ASSERT_TRUE(dfe::xmllib::CanonizarLibXml2(leitura.Doc.get(), conjunto, libxml2)) << nome;
+    EXPECT_EQ(direto, libxml2) << nome;
+  }
+}
 
 const std::string kSchemaNFe = std::string(VST_SCHEMAS_DIR) + "/ve400/nfe_v4.00.xsd";
 
@@ -62,6 +84,7 @@ TEST_F(NFeAssinada, EveryFixtureInvoiceSignedIsValidAndVerified) {
     EXPECT_TRUE(ssl->Validar(d.xml, kSchemaNFe, msg)) << msg;
     EXPECT_TRUE(vst_test::XmlsecVerifica(dir, d.xml, vst_test::kNsNFe, "infNFe"));
     EXPECT_TRUE(ssl->SSLXmlSignClass().ValidarAssinatura(d.xml, msg, "infNFe")) << msg;
+    MesmaFormaCanonica(d.xml);
 
     const std::string arquivo = dir / ("nfe" + std::to_string(i) + ".xml");
     vst_test::GravarArquivo(arquivo, d.xml);

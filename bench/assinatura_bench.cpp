@@ -1,0 +1,120 @@
+// Build (model -> XML), sign and validate an NF-e of 1 and of 50 items, as
+// the NF-e services do for each invoice. The schema is parsed before the
+// timed loop (the validator keeps it), and the certificate's key is loaded
+// once. Run with --benchmark_counters_tabular=true for a table.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "dfe/dfe_ssl.h"
+#include "nfe/model/nfe_w.h"
+#include "nfe/model/tests/nfe_builder.h"
+#include "nfe/model/tests/nfe_fixtures.h"
+#include "test_certs.h"
+
+namespace {
+
+const std::string kSchemaNFe = std::string(VST_SCHEMAS_DIR) + "/ve400/nfe_v4.00.xsd";
+
+dfe::TDFeSSL& Assinador() {
+  static std::unique_ptr<dfe::TDFeSSL> ssl = [] {
+    auto s = std::make_unique<dfe::TDFeSSL>();
+    s->SetSSLCryptLib(dfe::cryOpenSSL);
+    s->SetSSLXmlSignLib(dfe::xsLibXml2);
+    s->SetArquivoPFX(vst_test::TestCerts::Get().Pfx("ecnpj"));
+    s->SetSenha(vst_test::kSenhaCertificados);
+    return s;
+  }();
+  return *ssl;
+}
+
+// The realistic test invoice with its first item repeated up to `itens`.
+nfe::TNFe NFeComItens(int itens) {
+  nfe::TNFe nfe = nfe::testing::MakeNFe55();
+  nfe::testing::fixturas::SomenteItem1(nfe);
+  const nfe::TDetCollectionItem modelo = nfe.Det[0];
+  for (int i = 1; i < itens; ++i) {
+    auto& det = nfe.Det.Add(std::make_unique<nfe::TDetCollectionItem>(modelo));
+    det.Prod.nItem = i + 1;
+  }
+  return nfe;
+}
+
+std::string Gerar(nfe::TNFe& nfe) {
+  nfe::TNFeW w(nfe);
+  w.Opcoes().GerarTXTSimultaneamente = false;
+  w.GerarXML();
+  return w.Gerador().ArquivoFormatoXML;
+}
+
+std::string Assinar(const std::string& xml) { return Assinador().Assinar(xml, "NFe", "infNFe"); }
+
+void Validar(benchmark::State& state, const std::string& assinado) {
+  std::string msg;
+  if (!Assinador().Validar(assinado, kSchemaNFe, msg)) state.SkipWithError(msg.c_str());
+}
+
+void Taxa(benchmark::State& state) {
+  state.counters["docs_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_GerarEAssinar(benchmark::State& state) {
+  nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
+  Assinar(Gerar(nfe));  // loads the key
+  for (auto _ : state) {
+    std::string assinado = Assinar(Gerar(nfe));
+    benchmark::DoNotOptimize(assinado);
+  }
+  Taxa(state);
+}
+
+void BM_GerarAssinarEValidar(benchmark::State& state) {
+  nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
+  Validar(state, Assinar(Gerar(nfe)));  // loads the key, parses the schema
+  for (auto _ : state) {
+    const std::string assinado = Assinar(Gerar(nfe));
+    Validar(state, assinado);
+  }
+  Taxa(state);
+}
+
+// The parts on their own, to see where the time goes.
+void BM_Gerar(benchmark::State& state) {
+  nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::string xml = Gerar(nfe);
+    benchmark::DoNotOptimize(xml);
+  }
+  Taxa(state);
+}
+
+void BM_Assinar(benchmark::State& state) {
+  nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
+  const std::string xml = Gerar(nfe);
+  Assinar(xml);
+  for (auto _ : state) {
+    std::string assinado = Assinar(xml);
+    benchmark::DoNotOptimize(assinado);
+  }
+  Taxa(state);
+}
+
+void BM_Validar(benchmark::State& state) {
+  nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
+  const std::string assinado = Assinar(Gerar(nfe));
+  Validar(state, assinado);
+  for (auto _ : state) Validar(state, assinado);
+  Taxa(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GerarEAssinar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GerarAssinarEValidar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Gerar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Assinar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Validar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
