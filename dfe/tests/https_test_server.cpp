@@ -235,9 +235,20 @@ void HttpsTestServer::Serve(int fd) {
   ERR_clear_error();
   if (SSL_accept(ssl) != 1) {
     std::string err = OpenSslErrors();
-    std::lock_guard lock(mutex_);
-    ++failedHandshakes_;
-    lastHandshakeError_ = err.empty() ? "handshake failed" : err;
+    {
+      std::lock_guard lock(mutex_);
+      ++failedHandshakes_;
+      lastHandshakeError_ = err.empty() ? "handshake failed" : err;
+    }
+    // Close gracefully: a client on TLS 1.3 may already have sent its request, and closing
+    // with unread data would reset the connection before the client reads the alert.
+    ::shutdown(fd, SHUT_WR);
+    for (int i = 0; i < 20; ++i) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 25) <= 0) continue;
+      char drain[4096];
+      if (::recv(fd, drain, sizeof drain, 0) <= 0) break;
+    }
     finish();
     return;
   }

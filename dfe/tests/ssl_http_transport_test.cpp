@@ -329,6 +329,9 @@ TEST_P(TransportTest, WithoutClientCertificateTheServerRefusesAndTheTextSaysSo) 
         << error;
     EXPECT_EQ(TransportCode(), 12044);
     EXPECT_EQ(server.RequestCount(), 0);
+    // the server thread may record its side of the refusal just after the client has given up
+    for (int i = 0; i < 100 && server.FailedHandshakes() < 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_GE(server.FailedHandshakes(), 1);
   }
 }
