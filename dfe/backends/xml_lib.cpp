@@ -23,7 +23,7 @@ namespace dfe::xmllib {
 namespace {
 
 constexpr int kOpcoesLeitura =
-    XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    XML_PARSE_NONET | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
 int EscreverEmTexto(void* contexto, const char* buffer, int tamanho) {
   static_cast<std::string*>(contexto)->append(buffer, static_cast<size_t>(tamanho));
