@@ -1,5 +1,6 @@
 #include "nfe/model/nfe_r.h"
 
+
 #include "foundation/codes/codes.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/model/nfe_r_campos.h"
@@ -57,13 +58,25 @@ void RemoverPrimeira(std::string& s, std::string_view marca) {
 
 }  // namespace
 
-TNFeR::TNFeR(TNFe& NFe) : nfe_(&NFe), leitor_(std::make_unique<foundation::TLeitor>()) {}
+TNFeR::TNFeR(TNFe& NFe)
+    : nfe_(&NFe),
+      leitor_(std::make_unique<foundation::TLeitor>()),
+      indice_(std::make_unique<TIndiceTags>()) {}
 
 TNFeR::~TNFeR() = default;
+
+bool TNFeR::Grupo(int Nivel, std::string_view Tag, int Item) {
+  if (!indice_->Contem(Tag)) return false;
+  if (Nivel != 1) return !Leitor().ExtrairGrupo(Nivel, Tag, "", Item).empty();
+  return ExtrairDoDocumento(Leitor(), Tag, Item);
+}
 
 bool TNFeR::LerXML() {
   foundation::TLeitor& L = Leitor();
   TNFe& nfe = NFe();
+  indice_->Limpar();
+  indice_->Acrescentar(L.Arquivo);
+  L.Niveis[0] = L.Arquivo;
 
   L.Grupo = L.Arquivo;
   Aspas = L.Arquivo.find("versao=\"") != std::string::npos ? '"' : '\'';
@@ -103,7 +116,7 @@ bool TNFeR::LerXML() {
 
 void TNFeR::LerIde() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "ide").empty()) return;
+  if (!Grupo(1, "ide")) return;
   TIde& ide = NFe().Ide;
   ide.cUF = Inteiro(L, "cUF");
   ide.cNF = Inteiro(L, "cNF");
@@ -146,8 +159,8 @@ void TNFeR::LerNFref() {
   TNFrefCollection& refs = NFe().Ide.NFref;
   refs.Clear();
   // The list sits inside ide, cut again as its parent level.
-  L.ExtrairGrupo(1, "ide");
-  for (int i = 1; !L.ExtrairGrupo(2, "NFref", "", i).empty(); ++i) {
+  Grupo(1, "ide");
+  for (int i = 1; Grupo(2, "NFref", i); ++i) {
     TNFrefCollectionItem& ref = refs.Add();
     ref.refNFe = Bruto(L, "refNFe");
     if (!rtl::Trim(Bruto(L, "refNF")).empty()) {
@@ -176,7 +189,7 @@ void TNFeR::LerNFref() {
 
 void TNFeR::LerEmit() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "emit").empty()) return;
+  if (!Grupo(1, "emit")) return;
   TEmit& emit = NFe().Emit;
   emit.CNPJCPF = L.LerCampoCNPJCPF();
   emit.xNome = Texto(L, "xNome");
@@ -186,13 +199,13 @@ void TNFeR::LerEmit() {
   emit.IM = Texto(L, "IM");
   emit.CNAE = Texto(L, "CNAE");
   emit.CRT = Codigo(L, "CRT", foundation::StrToCRT);
-  L.ExtrairGrupo(1, "emit");
-  if (!L.ExtrairGrupo(2, "enderEmit").empty()) LerEndereco(L, emit.EnderEmit);
+  Grupo(1, "emit");
+  if (Grupo(2, "enderEmit")) LerEndereco(L, emit.EnderEmit);
 }
 
 void TNFeR::LerAvulsa() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "avulsa").empty()) return;
+  if (!Grupo(1, "avulsa")) return;
   TAvulsa& a = NFe().Avulsa;
   a.CNPJ = Texto(L, "CNPJ");
   a.xOrgao = Texto(L, "xOrgao");
@@ -210,7 +223,7 @@ void TNFeR::LerAvulsa() {
 void TNFeR::LerDest() {
   foundation::TLeitor& L = Leitor();
   TDest& dest = NFe().Dest;
-  if (L.ExtrairGrupo(1, "dest").empty()) {
+  if (!Grupo(1, "dest")) {
     dest.indIEDest = foundation::inNaoContribuinte;
     return;
   }
@@ -222,25 +235,25 @@ void TNFeR::LerDest() {
   dest.ISUF = Texto(L, "ISUF");
   if (DesdeVersao3()) dest.IM = Texto(L, "IM");
   dest.Email = Texto(L, "email");
-  L.ExtrairGrupo(1, "dest");
-  if (!L.ExtrairGrupo(2, "enderDest").empty()) LerEndereco(L, dest.EnderDest);
+  Grupo(1, "dest");
+  if (Grupo(2, "enderDest")) LerEndereco(L, dest.EnderDest);
 }
 
 void TNFeR::LerRetirada() {
   foundation::TLeitor& L = Leitor();
-  if (!L.ExtrairGrupo(1, "retirada").empty()) LerLocal(L, NFe().Retirada);
+  if (Grupo(1, "retirada")) LerLocal(L, NFe().Retirada);
 }
 
 void TNFeR::LerEntrega() {
   foundation::TLeitor& L = Leitor();
-  if (!L.ExtrairGrupo(1, "entrega").empty()) LerLocal(L, NFe().Entrega);
+  if (Grupo(1, "entrega")) LerLocal(L, NFe().Entrega);
 }
 
 void TNFeR::LerAutXML() {
   foundation::TLeitor& L = Leitor();
   TautXMLCollection& aut = NFe().autXML;
   aut.Clear();
-  for (int i = 1; !L.ExtrairGrupo(1, "autXML", "", i).empty(); ++i)
+  for (int i = 1; Grupo(1, "autXML", i); ++i)
     aut.Add().CNPJCPF = L.LerCampoCNPJCPF();
 }
 
@@ -260,7 +273,7 @@ void TNFeR::LerAssinatura() {
 
 void TNFeR::LerInfNFeSupl() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "infNFeSupl").empty()) return;
+  if (!Grupo(1, "infNFeSupl")) return;
   TinfNFeSupl& supl = NFe().infNFeSupl;
   std::string qr = Texto(L, "qrCode");
   RemoverPrimeira(qr, "<![CDATA[");
@@ -271,7 +284,7 @@ void TNFeR::LerInfNFeSupl() {
 
 void TNFeR::LerProtNFe() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "protNFe").empty()) return;
+  if (!Grupo(1, "protNFe")) return;
   TProcNFe& p = NFe().procNFe;
   p.tpAmb = Codigo(L, "tpAmb", foundation::StrToTipoAmbiente);
   p.verAplic = Texto(L, "verAplic");

@@ -15,11 +15,16 @@
 // groups).
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "foundation/leitor.h"
 #include "nfe/model/nfe_class.h"
 
 namespace nfe {
+
+namespace leitura {
+class TIndiceTags;
+}
 
 class TNFeR {
 public:
@@ -45,6 +50,10 @@ private:
   // ---- state of the current LerXML ----
   double Versao = 2.0;       // the document's layout version
   char Aspas = '"';          // the document's attribute quote character
+
+  // ExtrairGrupo of Leitor, true when the group was found; a name that no
+  // start tag of the document carries is not searched for.
+  bool Grupo(int Nivel, std::string_view Tag, int Item = 1);
 
   bool DesdeVersao3() const { return Versao >= 3; }
   bool DesdeVersao4() const { return Versao >= 4; }
@@ -87,6 +96,7 @@ private:
 
   TNFe* nfe_;
   std::unique_ptr<foundation::TLeitor> leitor_;
+  std::unique_ptr<leitura::TIndiceTags> indice_;
 };
 
 }  // namespace nfe

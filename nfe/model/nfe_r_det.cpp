@@ -51,6 +51,8 @@ void TNFeR::LerDet() {
 
   const std::string documento = L.Arquivo;
   std::string trecho = TrechoDosItens(documento);
+  // Without its CR LF pairs the stretch may hold start tags the document lacks.
+  if (documento.find("\r\n") != std::string::npos) indice_->Acrescentar(trecho);
   std::string item(PrimeiroItem(trecho));
   const char aspas[2] = {Aspas, '\0'};
 
@@ -77,16 +79,17 @@ void TNFeR::LerDet() {
     LerItem(det);
   }
   L.Arquivo = documento;
+  L.Niveis[0] = L.Arquivo;
 }
 
 void TNFeR::LerItem(TDetCollectionItem& det) {
   foundation::TLeitor& L = Leitor();
   det.infAdProd = Texto(L, "infAdProd");
-  if (!L.ExtrairGrupo(2, "prod").empty()) LerProd(det.Prod);
-  if (!L.ExtrairGrupo(2, "imposto").empty()) LerImposto(det.Imposto);
-  if (!L.ExtrairGrupo(2, "impostoDevol").empty()) {
+  if (Grupo(2, "prod")) LerProd(det.Prod);
+  if (Grupo(2, "imposto")) LerImposto(det.Imposto);
+  if (Grupo(2, "impostoDevol")) {
     det.pDevol = Moeda(L, "pDevol");
-    if (!L.ExtrairGrupo(3, "IPI").empty()) det.vIPIDevol = Moeda(L, "vIPIDevol");
+    if (Grupo(3, "IPI")) det.vIPIDevol = Moeda(L, "vIPIDevol");
   }
 }
 
@@ -128,11 +131,11 @@ void TNFeR::LerProdListas(TProd& prod) {
   foundation::TLeitor& L = Leitor();
 
   prod.NVE.Clear();
-  for (int i = 1; !L.ExtrairGrupo(3, "NVE", "", i).empty(); ++i)
+  for (int i = 1; Grupo(3, "NVE", i); ++i)
     prod.NVE.Add().NVE = Texto(L, "NVE");
 
   prod.DI.Clear();
-  for (int i = 1; !L.ExtrairGrupo(3, "DI", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(3, "DI", i); ++i) {
     TDICollectionItem& di = prod.DI.Add();
     di.nDi = Texto(L, "nDI");
     di.dDi = Data(L, "dDI");
@@ -146,7 +149,7 @@ void TNFeR::LerProdListas(TProd& prod) {
     di.UFTerceiro = Texto(L, "UFTerceiro");
     di.cExportador = Texto(L, "cExportador");
     di.adi.Clear();
-    for (int j = 1; !L.ExtrairGrupo(4, "adi", "", j).empty(); ++j) {
+    for (int j = 1; Grupo(4, "adi", j); ++j) {
       TAdiCollectionItem& adi = di.adi.Add();
       adi.nAdicao = Inteiro(L, "nAdicao");
       adi.nSeqAdi = Inteiro(L, "nSeqAdic");
@@ -157,10 +160,10 @@ void TNFeR::LerProdListas(TProd& prod) {
   }
 
   prod.detExport.Clear();
-  for (int i = 1; !L.ExtrairGrupo(3, "detExport", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(3, "detExport", i); ++i) {
     TdetExportCollectionItem& ex = prod.detExport.Add();
     ex.nDraw = Texto(L, "nDraw");
-    if (!L.ExtrairGrupo(4, "exportInd").empty()) {
+    if (Grupo(4, "exportInd")) {
       ex.nRE = Texto(L, "nRE");
       ex.chNFe = Texto(L, "chNFe");
       ex.qExport = Moeda(L, "qExport");
@@ -168,7 +171,7 @@ void TNFeR::LerProdListas(TProd& prod) {
   }
 
   prod.rastro.Clear();
-  for (int i = 1; !L.ExtrairGrupo(3, "rastro", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(3, "rastro", i); ++i) {
     TrastroCollectionItem& r = prod.rastro.Add();
     r.nLote = Texto(L, "nLote");
     r.qLote = Moeda(L, "qLote");
@@ -177,10 +180,10 @@ void TNFeR::LerProdListas(TProd& prod) {
     r.cAgreg = Texto(L, "cAgreg");
   }
 
-  if (!L.ExtrairGrupo(3, "veicProd").empty()) LerVeicProd(prod.veicProd);
+  if (Grupo(3, "veicProd")) LerVeicProd(prod.veicProd);
 
   prod.med.Clear();
-  for (int i = 1; !L.ExtrairGrupo(3, "med", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(3, "med", i); ++i) {
     TmedCollectionItem& m = prod.med.Add();
     m.cProdANVISA = Texto(L, "cProdANVISA");
     m.nLote = Texto(L, "nLote");
@@ -191,7 +194,7 @@ void TNFeR::LerProdListas(TProd& prod) {
   }
 
   prod.arma.Clear();
-  for (int i = 1; !L.ExtrairGrupo(3, "arma", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(3, "arma", i); ++i) {
     TarmaCollectionItem& a = prod.arma.Add();
     a.tpArma = Codigo(L, "tpArma", StrToTipoArma);
     a.nSerie = Texto(L, "nSerie");
@@ -199,7 +202,7 @@ void TNFeR::LerProdListas(TProd& prod) {
     a.descr = Texto(L, "descr");
   }
 
-  if (!L.ExtrairGrupo(3, "comb").empty()) LerComb(prod.comb);
+  if (Grupo(3, "comb")) LerComb(prod.comb);
 }
 
 void TNFeR::LerVeicProd(TveicProd& v) {
@@ -245,29 +248,29 @@ void TNFeR::LerComb(TComb& c) {
   c.UFcons = Texto(L, "UFCons");
   c.ICMSCons.UFcons = c.UFcons;
 
-  if (!L.ExtrairGrupo(4, "CIDE").empty()) {
+  if (Grupo(4, "CIDE")) {
     c.CIDE.qBCProd = Moeda(L, "qBCProd");
     c.CIDE.vAliqProd = Moeda(L, "vAliqProd");
     c.CIDE.vCIDE = Moeda(L, "vCIDE");
   }
-  if (!L.ExtrairGrupo(4, "encerrante").empty()) {
+  if (Grupo(4, "encerrante")) {
     c.encerrante.nBico = Inteiro(L, "nBico");
     c.encerrante.nBomba = Inteiro(L, "nBomba");
     c.encerrante.nTanque = Inteiro(L, "nTanque");
     c.encerrante.vEncIni = Moeda(L, "vEncIni");
     c.encerrante.vEncFin = Moeda(L, "vEncFin");
   }
-  if (!L.ExtrairGrupo(4, "ICMSComb").empty()) {
+  if (Grupo(4, "ICMSComb")) {
     c.ICMS.vBCICMS = Moeda(L, "vBCICMS");
     c.ICMS.vICMS = Moeda(L, "vICMS");
     c.ICMS.vBCICMSST = Moeda(L, "vBCICMSST");
     c.ICMS.vICMSST = Moeda(L, "vICMSST");
   }
-  if (!L.ExtrairGrupo(4, "ICMSInter").empty()) {
+  if (Grupo(4, "ICMSInter")) {
     c.ICMSInter.vBCICMSSTDest = Moeda(L, "vBCICMSSTDest");
     c.ICMSInter.vICMSSTDest = Moeda(L, "vICMSSTDest");
   }
-  if (!L.ExtrairGrupo(4, "ICMSCons").empty()) {
+  if (Grupo(4, "ICMSCons")) {
     c.ICMSCons.vBCICMSSTCons = Moeda(L, "vBCICMSSTCons");
     c.ICMSCons.vICMSSTCons = Moeda(L, "vICMSSTCons");
     c.ICMSCons.UFcons = Texto(L, "UFCons");
@@ -277,8 +280,8 @@ void TNFeR::LerComb(TComb& c) {
 void TNFeR::LerImposto(TImposto& imp) {
   foundation::TLeitor& L = Leitor();
   imp.vTotTrib = Moeda(L, "vTotTrib");
-  if (!L.ExtrairGrupo(3, "ICMS").empty()) LerICMS(imp.ICMS);
-  if (!L.ExtrairGrupo(3, "ICMSUFDest").empty()) {
+  if (Grupo(3, "ICMS")) LerICMS(imp.ICMS);
+  if (Grupo(3, "ICMSUFDest")) {
     TICMSUFDest& u = imp.ICMSUFDest;
     u.vBCUFDest = Moeda(L, "vBCUFDest");
     u.vBCFCPUFDest = Moeda(L, "vBCFCPUFDest");
@@ -290,15 +293,15 @@ void TNFeR::LerImposto(TImposto& imp) {
     u.vICMSUFDest = Moeda(L, "vICMSUFDest");
     u.vICMSUFRemet = Moeda(L, "vICMSUFRemet");
   }
-  if (!L.ExtrairGrupo(3, "IPI").empty()) LerIPI(imp.IPI);
-  if (!L.ExtrairGrupo(3, "II").empty()) {
+  if (Grupo(3, "IPI")) LerIPI(imp.IPI);
+  if (Grupo(3, "II")) {
     imp.II.vBc = Moeda(L, "vBC");
     imp.II.vDespAdu = Moeda(L, "vDespAdu");
     imp.II.vII = Moeda(L, "vII");
     imp.II.vIOF = Moeda(L, "vIOF");
   }
   LerPISCOFINS(imp);
-  if (!L.ExtrairGrupo(3, "ISSQN").empty()) LerISSQN(imp.ISSQN);
+  if (Grupo(3, "ISSQN")) LerISSQN(imp.ISSQN);
 }
 
 void TNFeR::LerICMS(TICMS& icms) {
@@ -348,10 +351,10 @@ void TNFeR::LerICMS(TICMS& icms) {
 
   // The sharing and the withheld-for-another-state forms carry the CSTs of
   // their parents: the sub-group tells them apart.
-  if (!L.ExtrairGrupo(4, "ICMSPart").empty()) {
+  if (Grupo(4, "ICMSPart")) {
     if (icms.CST == foundation::cst10) icms.CST = foundation::cstPart10;
     else if (icms.CST == foundation::cst90) icms.CST = foundation::cstPart90;
-  } else if (!L.ExtrairGrupo(4, "ICMSST").empty()) {
+  } else if (Grupo(4, "ICMSST")) {
     if (icms.CST == foundation::cst41) icms.CST = foundation::cstRep41;
     else if (icms.CST == foundation::cst60) icms.CST = foundation::cstRep60;
   }
@@ -368,7 +371,7 @@ void TNFeR::LerIPI(TIPI& ipi) {
   // tax (entry 53, exit 03).
   if (NFe().Ide.tpNF == tnEntrada) ipi.CST = foundation::ipi53;
   else if (NFe().Ide.tpNF == tnSaida) ipi.CST = foundation::ipi03;
-  if (!L.ExtrairGrupo(3, "IPITrib").empty()) {
+  if (Grupo(3, "IPITrib")) {
     ipi.CST = Codigo(L, "CST", foundation::StrToCstIpi);
     ipi.vBC = Moeda(L, "vBC");
     ipi.qUnid = Moeda(L, "qUnid");
@@ -376,12 +379,12 @@ void TNFeR::LerIPI(TIPI& ipi) {
     ipi.pIPI = Moeda(L, "pIPI");
     ipi.vIPI = Moeda(L, "vIPI");
   }
-  if (!L.ExtrairGrupo(3, "IPINT").empty()) ipi.CST = Codigo(L, "CST", foundation::StrToCstIpi);
+  if (Grupo(3, "IPINT")) ipi.CST = Codigo(L, "CST", foundation::StrToCstIpi);
 }
 
 void TNFeR::LerPISCOFINS(TImposto& imp) {
   foundation::TLeitor& L = Leitor();
-  if (!L.ExtrairGrupo(3, "PIS").empty()) {
+  if (Grupo(3, "PIS")) {
     imp.PIS.CST = Codigo(L, "CST", foundation::StrToCstPis);
     imp.PIS.vBC = Moeda(L, "vBC");
     imp.PIS.pPIS = Moeda(L, "pPIS");
@@ -389,14 +392,14 @@ void TNFeR::LerPISCOFINS(TImposto& imp) {
     imp.PIS.qBCProd = Moeda(L, "qBCProd");
     imp.PIS.vAliqProd = Moeda(L, "vAliqProd");
   }
-  if (!L.ExtrairGrupo(3, "PISST").empty()) {
+  if (Grupo(3, "PISST")) {
     imp.PISST.vBc = Moeda(L, "vBC");
     imp.PISST.pPis = Moeda(L, "pPIS");
     imp.PISST.qBCProd = Moeda(L, "qBCProd");
     imp.PISST.vAliqProd = Moeda(L, "vAliqProd");
     imp.PISST.vPIS = Moeda(L, "vPIS");
   }
-  if (!L.ExtrairGrupo(3, "COFINS").empty()) {
+  if (Grupo(3, "COFINS")) {
     imp.COFINS.CST = Codigo(L, "CST", foundation::StrToCstCofins);
     imp.COFINS.vBC = Moeda(L, "vBC");
     imp.COFINS.pCOFINS = Moeda(L, "pCOFINS");
@@ -404,7 +407,7 @@ void TNFeR::LerPISCOFINS(TImposto& imp) {
     imp.COFINS.vAliqProd = Moeda(L, "vAliqProd");
     imp.COFINS.vCOFINS = Moeda(L, "vCOFINS");
   }
-  if (!L.ExtrairGrupo(3, "COFINSST").empty()) {
+  if (Grupo(3, "COFINSST")) {
     imp.COFINSST.vBC = Moeda(L, "vBC");
     imp.COFINSST.pCOFINS = Moeda(L, "pCOFINS");
     imp.COFINSST.qBCProd = Moeda(L, "qBCProd");

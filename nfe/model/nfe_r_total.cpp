@@ -10,10 +10,10 @@ using namespace leitura;
 
 void TNFeR::LerTotal() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "total").empty()) return;
+  if (!Grupo(1, "total")) return;
   TTotal& total = NFe().Total;
 
-  if (!L.ExtrairGrupo(2, "ICMSTot").empty()) {
+  if (Grupo(2, "ICMSTot")) {
     TICMSTot& t = total.ICMSTot;
     t.vBC = Moeda(L, "vBC");
     t.vICMS = Moeda(L, "vICMS");
@@ -40,7 +40,7 @@ void TNFeR::LerTotal() {
     t.vTotTrib = Moeda(L, "vTotTrib");
   }
 
-  if (!L.ExtrairGrupo(2, "ISSQNtot").empty()) {
+  if (Grupo(2, "ISSQNtot")) {
     TISSQNtot& t = total.ISSQNtot;
     t.vServ = Moeda(L, "vServ");
     t.vBC = Moeda(L, "vBC");
@@ -58,7 +58,7 @@ void TNFeR::LerTotal() {
     }
   }
 
-  if (!L.ExtrairGrupo(2, "retTrib").empty()) {
+  if (Grupo(2, "retTrib")) {
     TretTrib& t = total.retTrib;
     t.vRetPIS = Moeda(L, "vRetPIS");
     t.vRetCOFINS = Moeda(L, "vRetCOFINS");
@@ -73,12 +73,12 @@ void TNFeR::LerTotal() {
 void TNFeR::LerTransp() {
   foundation::TLeitor& L = Leitor();
   TTransp& transp = NFe().Transp;
-  if (L.ExtrairGrupo(1, "transp").empty()) return;
+  if (!Grupo(1, "transp")) return;
   transp.modFrete = Codigo(L, "modFrete", StrToModalidadeFrete);
   transp.vagao = Texto(L, "vagao");
   transp.balsa = Texto(L, "balsa");
 
-  if (!L.ExtrairGrupo(2, "transporta").empty()) {
+  if (Grupo(2, "transporta")) {
     TTransporta& t = transp.Transporta;
     t.CNPJCPF = L.LerCampoCNPJCPF();
     t.xNome = Texto(L, "xNome");
@@ -87,7 +87,7 @@ void TNFeR::LerTransp() {
     t.xMun = Texto(L, "xMun");
     t.UF = Texto(L, "UF");
   }
-  if (!L.ExtrairGrupo(2, "retTransp").empty()) {
+  if (Grupo(2, "retTransp")) {
     TretTransp& r = transp.retTransp;
     r.vServ = Moeda(L, "vServ");
     r.vBCRet = Moeda(L, "vBCRet");
@@ -96,7 +96,7 @@ void TNFeR::LerTransp() {
     r.CFOP = Bruto(L, "CFOP");
     r.cMunFG = Inteiro(L, "cMunFG");
   }
-  if (!L.ExtrairGrupo(2, "veicTransp").empty()) {
+  if (Grupo(2, "veicTransp")) {
     TveicTransp& v = transp.veicTransp;
     v.placa = Texto(L, "placa");
     v.UF = Texto(L, "UF");
@@ -104,7 +104,7 @@ void TNFeR::LerTransp() {
   }
 
   transp.Reboque.Clear();
-  for (int i = 1; !L.ExtrairGrupo(2, "reboque", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(2, "reboque", i); ++i) {
     TreboqueCollectionItem& r = transp.Reboque.Add();
     r.placa = Texto(L, "placa");
     r.UF = Texto(L, "UF");
@@ -112,7 +112,7 @@ void TNFeR::LerTransp() {
   }
 
   transp.Vol.Clear();
-  for (int i = 1; !L.ExtrairGrupo(2, "vol", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(2, "vol", i); ++i) {
     TVolCollectionItem& v = transp.Vol.Add();
     v.qVol = Inteiro(L, "qVol");
     v.esp = Texto(L, "esp");
@@ -120,23 +120,23 @@ void TNFeR::LerTransp() {
     v.nVol = Texto(L, "nVol");
     v.pesoL = Moeda(L, "pesoL");
     v.pesoB = Moeda(L, "pesoB");
-    for (int j = 1; !L.ExtrairGrupo(3, "lacres", "", j).empty(); ++j)
+    for (int j = 1; Grupo(3, "lacres", j); ++j)
       v.Lacres.Add().nLacre = Texto(L, "nLacre");
   }
 }
 
 void TNFeR::LerCobr() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "cobr").empty()) return;
+  if (!Grupo(1, "cobr")) return;
   TCobr& cobr = NFe().Cobr;
-  if (!L.ExtrairGrupo(1, "fat").empty()) {
+  if (Grupo(1, "fat")) {
     cobr.Fat.nFat = Texto(L, "nFat");
     cobr.Fat.vOrig = Moeda(L, "vOrig");
     cobr.Fat.vDesc = Moeda(L, "vDesc");
     cobr.Fat.vLiq = Moeda(L, "vLiq");
   }
   cobr.Dup.Clear();
-  for (int i = 1; !L.ExtrairGrupo(1, "dup", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(1, "dup", i); ++i) {
     TDupCollectionItem& d = cobr.Dup.Add();
     d.nDup = Texto(L, "nDup");
     d.dVenc = Data(L, "dVenc");
@@ -151,15 +151,15 @@ void TNFeR::LerPag() {
   pag.Clear();
   const char* tagLista = "pag";
   if (DesdeVersao4()) {
-    if (!L.ExtrairGrupo(1, "pag").empty()) pag.vTroco = Moeda(L, "vTroco");
+    if (Grupo(1, "pag")) pag.vTroco = Moeda(L, "vTroco");
     tagLista = "detPag";
   }
-  for (int i = 1; !L.ExtrairGrupo(1, tagLista, "", i).empty(); ++i) {
+  for (int i = 1; Grupo(1, tagLista, i); ++i) {
     TpagCollectionItem& p = pag.Add();
     p.indPag = Codigo(L, "indPag", foundation::StrToIndicadorPagamento);
     p.tPag = Codigo(L, "tPag", foundation::StrToFormaPagamento);
     p.vPag = Moeda(L, "vPag");
-    if (!L.ExtrairGrupo(2, "card").empty()) {
+    if (Grupo(2, "card")) {
       p.tpIntegra = Codigo(L, "tpIntegra", foundation::StrTotpIntegra);
       p.CNPJ = Texto(L, "CNPJ");
       p.tBand = Codigo(L, "tBand", foundation::StrToBandeiraCartao);
@@ -170,25 +170,25 @@ void TNFeR::LerPag() {
 
 void TNFeR::LerInfAdic() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "infAdic").empty()) return;
+  if (!Grupo(1, "infAdic")) return;
   TInfAdic& inf = NFe().InfAdic;
   inf.infAdFisco = Texto(L, "infAdFisco");
   inf.infCpl = Texto(L, "infCpl");
 
   inf.obsCont.Clear();
-  for (int i = 1; !L.ExtrairGrupo(2, "obsCont", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(2, "obsCont", i); ++i) {
     TobsContCollectionItem& o = inf.obsCont.Add();
     o.xCampo = L.LerAtributo("xCampo").AsString();
     o.xTexto = Texto(L, "xTexto");
   }
   inf.obsFisco.Clear();
-  for (int i = 1; !L.ExtrairGrupo(2, "obsFisco", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(2, "obsFisco", i); ++i) {
     TobsFiscoCollectionItem& o = inf.obsFisco.Add();
     o.xCampo = L.LerAtributo("xCampo").AsString();
     o.xTexto = Texto(L, "xTexto");
   }
   inf.procRef.Clear();
-  for (int i = 1; !L.ExtrairGrupo(2, "procRef", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(2, "procRef", i); ++i) {
     TprocRefCollectionItem& p = inf.procRef.Add();
     p.nProc = Texto(L, "nProc");
     p.indProc = Codigo(L, "indProc", foundation::StrToIndicadorProcesso);
@@ -197,7 +197,7 @@ void TNFeR::LerInfAdic() {
 
 void TNFeR::LerExporta() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "exporta").empty()) return;
+  if (!Grupo(1, "exporta")) return;
   TExporta& e = NFe().exporta;
   e.UFembarq = Texto(L, "UFEmbarq");
   e.xLocEmbarq = Texto(L, "xLocEmbarq");
@@ -208,7 +208,7 @@ void TNFeR::LerExporta() {
 
 void TNFeR::LerCompra() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "compra").empty()) return;
+  if (!Grupo(1, "compra")) return;
   TCompra& c = NFe().compra;
   c.xNEmp = Texto(L, "xNEmp");
   c.xPed = Texto(L, "xPed");
@@ -217,7 +217,7 @@ void TNFeR::LerCompra() {
 
 void TNFeR::LerCana() {
   foundation::TLeitor& L = Leitor();
-  if (L.ExtrairGrupo(1, "cana").empty()) return;
+  if (!Grupo(1, "cana")) return;
   TCana& c = NFe().cana;
   c.safra = Texto(L, "safra");
   c.ref = Texto(L, "ref");
@@ -229,13 +229,13 @@ void TNFeR::LerCana() {
   c.vLiqFor = Moeda(L, "vLiqFor");
 
   c.fordia.Clear();
-  for (int i = 1; !L.ExtrairGrupo(2, "forDia", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(2, "forDia", i); ++i) {
     TForDiaCollectionItem& f = c.fordia.Add();
     f.dia = rtl::StrToInt(L.LerAtributo("dia").AsString());
     f.qtde = Moeda(L, "qtde");
   }
   c.deduc.Clear();
-  for (int i = 1; !L.ExtrairGrupo(2, "deduc", "", i).empty(); ++i) {
+  for (int i = 1; Grupo(2, "deduc", i); ++i) {
     TDeducCollectionItem& d = c.deduc.Add();
     d.xDed = Texto(L, "xDed");
     d.vDed = Moeda(L, "vDed");
