@@ -40,6 +40,18 @@ TEST(TSignature, EmptyValuesGiveEmptyElements) {
   EXPECT_EQ(s.Gerador().ListaDeAlertas.Count(), 0);
 }
 
+TEST(TSignature, WritingAgainGivesTheSameBlockAndPath) {
+  TSignature s;
+  s.URI = "35200114200166000187550010000000071123456780";
+  s.DigestValue = "abc=";
+  ASSERT_TRUE(s.GerarXML());
+  const std::string first = s.Gerador().ArquivoFormatoXML;
+  const std::string path = s.Gerador().CaminhoTag;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(s.GerarXML());
+  EXPECT_EQ(s.Gerador().ArquivoFormatoXML, first);
+  EXPECT_EQ(s.Gerador().CaminhoTag, path);
+}
+
 // The values of a real signed invoice: the block is complete and valid
 // against the XML-DSig schema, but a real certificate is longer than the
 // 999 characters the layout field allows, which the writer reports.
