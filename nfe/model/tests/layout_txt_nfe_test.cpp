@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/time_zone.h"
 #include "nfe/model/layout_txt_nfe.h"
+#include "nfe/model/nfe_w.h"
+#include "nfe_builder.h"
+#include "nfe_fixtures.h"
+#include "rtl/files.h"
 
 namespace nfe {
 namespace {
@@ -74,6 +79,26 @@ TEST(LayoutTXTNFe, VersaoDesconhecida) {
   for (const char* v : {"3.00", "", "4.0", "4.00 ", "1.1", "5.00"}) {
     EXPECT_EQ(LayoutTXTNFe(v), "") << '"' << v << '"';
   }
+}
+
+// The TXT form the writer makes with the 4.00 layout, for the builder's
+// normal-regime invoice, against its reviewed golden text.
+TEST(LayoutTXTNFe, TextoDeUmaNota400) {
+  foundation::TTimeZoneModoDeteccao modo = foundation::tzSistema;
+  std::string texto;
+  foundation::TimeZoneConfGlobal().Ler(modo, texto);
+  foundation::TimeZoneConfGlobal().SetModoDeteccao(foundation::tzPCN);
+
+  TNFe nfe = testing::MakeNFe55();
+  testing::AssinaturaFicticia(nfe);
+  TNFeW w(nfe);
+  w.Opcoes().GerarTXTSimultaneamente = true;
+  w.GerarXML();
+  const std::string txt = w.Gerador().ArquivoFormatoTXT;
+  EXPECT_EQ(txt, rtl::ReadFileBytes(std::string(VST_TEST_DATA_DIR) + "/nfe_r/nfe55_400.txt"));
+
+  foundation::TimeZoneConfGlobal().SetModoDeteccao(modo);
+  if (modo == foundation::tzManual) foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto);
 }
 
 }  // namespace
