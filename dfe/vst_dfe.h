@@ -18,33 +18,13 @@
 
 #include "dfe/configuracoes.h"
 #include "dfe/dfe_ssl.h"
+#include "dfe/vst_componente.h"
+#include "dfe/vst_integrador.h"
 #include "foundation/codes/document_codes.h"
 #include "rtl/ini.h"
 #include "rtl/strings.h"
 
 namespace dfe {
-
-// ---------------------------------------------------------------------------
-// Components that hold links to each other: when one is destroyed, every
-// component linked to it is told (Notification with opRemove) and drops the link.
-enum TOperation { opInsert, opRemove };
-
-class TVstComponente {
-public:
-  TVstComponente() = default;
-  virtual ~TVstComponente();
-  TVstComponente(const TVstComponente&) = delete;
-  TVstComponente& operator=(const TVstComponente&) = delete;
-
-  void FreeNotification(TVstComponente* AComponent);
-  void RemoveFreeNotification(TVstComponente* AComponent);
-
-protected:
-  virtual void Notification(TVstComponente* AComponent, TOperation Operation);
-
-private:
-  std::vector<TVstComponente*> FFreeNotifies;
-};
 
 // The mail component used by EnviarEmail (none is linked in this program).
 class TVstMail : public TVstComponente {
@@ -62,16 +42,6 @@ public:
   virtual void Enviar() = 0;
 };
 
-// The client of the fiscal integration program, as the web-service template
-// uses it: the command's parameters, the reset of the pending command and
-// the send, which returns the answer text (fields separated by "|").
-class TVstIntegrador : public TVstComponente {
-public:
-  rtl::TStringList Parametros;  // "name=value" lines
-  virtual void Limpar() = 0;
-  virtual std::string Enviar(bool AdicionarNumeroSessao) = 0;
-};
-
 // ---------------------------------------------------------------------------
 // Replaces the transport of every web-service call.
 using TVstDFeOnTransmit = std::function<void(
@@ -83,8 +53,6 @@ using TVstDFeOnTransmitError = std::function<void(
     int32_t HttpError, int32_t InternalError, const std::string& URL,
     const std::string& DadosEnviados, const std::string& SoapAction, bool& Retentar,
     bool& Tratado)>;
-// Receives every log line; Tratado keeps an error from being raised.
-using TVstGravarLog = std::function<void(const std::string& ALogLine, bool& Tratado)>;
 
 class TVstDFe : public TVstComponente {
 public:
