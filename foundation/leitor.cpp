@@ -1,5 +1,7 @@
 #include "foundation/leitor.h"
 
+#include <cstring>
+
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
@@ -13,10 +15,13 @@ namespace {
 
 constexpr int kNiveis = 11;
 
-// 1-based position of sub in s (0 when absent), as the runtime's Pos.
+// 1-based position of sub in s (0 when absent), as the runtime's Pos. The C
+// library's substring search: tags all begin with "<", the commonest
+// character of a document, which a search by first character stops at.
 size_t Posicao(std::string_view sub, std::string_view s) {
-  const size_t p = s.find(sub);
-  return p == std::string_view::npos ? 0 : p + 1;
+  if (sub.empty() || sub.size() > s.size()) return 0;
+  const void* p = memmem(s.data(), s.size(), sub.data(), sub.size());
+  return p == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(p) - s.data()) + 1;
 }
 
 // Text from 1-based position `indice` on, clamped.

@@ -67,8 +67,7 @@ TNFeR::~TNFeR() = default;
 
 bool TNFeR::Grupo(int Nivel, std::string_view Tag, int Item) {
   if (!indice_->Contem(Tag)) return false;
-  if (Nivel != 1) return !Leitor().ExtrairGrupo(Nivel, Tag, "", Item).empty();
-  return ExtrairDoDocumento(Leitor(), Tag, Item);
+  return !Leitor().ExtrairGrupo(Nivel, Tag, "", Item).empty();
 }
 
 bool TNFeR::LerXML() {

@@ -107,61 +107,6 @@ auto CodigoDeDecimal(TLeitor& L, std::string_view tag, Conversao conversao) {
   return conversao(ok, CodigoDecimal(L, tag));
 }
 
-// 1-based position of `agulha` in `s`, 0 when absent (the runtime's Pos),
-// by the C library's substring search: the start and end tags all begin with
-// "<", the commonest character of a document, which a search by first
-// character visits at every tag.
-inline size_t Posicao(std::string_view agulha, std::string_view s) {
-  if (agulha.empty() || agulha.size() > s.size()) return 0;
-  const void* p = memmem(s.data(), s.size(), agulha.data(), agulha.size());
-  return p == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(p) - s.data()) + 1;
-}
-
-inline std::string_view DesdePosicao(std::string_view s, size_t indice) {
-  if (indice < 1) indice = 1;
-  if (indice > s.size()) return {};
-  return s.substr(indice - 1);
-}
-
-inline std::string_view SemBrancosADireita(std::string_view s) {
-  size_t e = s.size();
-  while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(0, e);
-}
-
-// ExtrairGrupo(1, Tag, "", Item) of the field reader, step for step, with
-// the faster search: a group of the whole document (Arquivo) into Grupo and
-// level 1; true when found. Level 0 is left alone (the caller keeps it equal
-// to Arquivo).
-inline bool ExtrairDoDocumento(TLeitor& L, std::string_view Tag, int Item = 1) {
-  const std::string fim = "</" + std::string(Tag) + ">";
-  const std::string fimPrefixo = "</" + std::string(Tag) + ":";
-  const size_t n = Tag.size();
-  std::string_view s = L.Arquivo;
-  L.Grupo.clear();
-  for (int i = 1; i < Item; ++i) s = DesdePosicao(s, Posicao(fim, s) + n + 3);
-  size_t e = Posicao(fim, s);
-  if (e == 0) e = Posicao(fimPrefixo, s);
-  s = s.substr(0, std::min(s.size(), e + n + 3));
-  std::string inicio = "<" + std::string(Tag) + ">";
-  size_t b = Posicao(inicio, s);
-  if (b == 0) {
-    inicio.back() = ' ';
-    b = Posicao(inicio, s);
-  }
-  if (b == 0) {
-    inicio.back() = ':';
-    b = Posicao(inicio, s);
-  }
-  if (b == 0) return false;
-  s = DesdePosicao(s, b);
-  e = Posicao(fim, s);
-  if (e == 0) e = Posicao(fimPrefixo, s);
-  L.Grupo.assign(SemBrancosADireita(s.substr(0, std::min(s.size(), e + n + 2))));
-  L.Niveis[1] = L.Grupo;
-  return true;
-}
-
 // The names of the start tags that occur in a text: "<" name followed by ">",
 // a blank or ":", the three forms by which the field reader finds a group. A
 // group whose name is not here cannot be extracted from that text or from any

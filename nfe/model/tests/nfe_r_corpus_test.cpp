@@ -76,8 +76,8 @@ std::string Mutar(const std::string& base, std::mt19937& gerador) {
   return s;
 }
 
-// The reader's own whole-document extraction and its tag index against the
-// field reader's ExtrairGrupo: the same group, the same levels, for any text.
+// The reader's tag index against the field reader's ExtrairGrupo: a group the
+// index says is absent is never found, for any text.
 void ConferirExtracao(const std::string& entrada) {
   leitura::TIndiceTags indice;
   indice.Acrescentar(entrada);
@@ -85,13 +85,8 @@ void ConferirExtracao(const std::string& entrada) {
                           "protNFe", "emit", "vol", "comb"}) {
     for (int item = 1; item <= 3; ++item) {
       foundation::TLeitor a;
-      foundation::TLeitor b;
-      a.Arquivo = b.Arquivo = entrada;
-      a.Niveis[1] = b.Niveis[1] = "antes";
+      a.Arquivo = entrada;
       const bool achou = !a.ExtrairGrupo(1, tag, "", item).empty();
-      ASSERT_EQ(leitura::ExtrairDoDocumento(b, tag, item), achou) << tag << " " << item;
-      ASSERT_EQ(b.Grupo, a.Grupo) << tag << " " << item;
-      ASSERT_EQ(b.Niveis[1], a.Niveis[1]) << tag << " " << item;
       if (!indice.Contem(tag)) {
         ASSERT_FALSE(achou) << tag;
       }

@@ -1,5 +1,5 @@
 // Reading an nfeProc back into the model, one-item and fifty-item documents.
-// Prints documents per second ("docs_por_s") for each case.
+// Prints documents per second ("docs_per_second") for each case.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -39,11 +39,10 @@ void LerNfeProc(benchmark::State& state) {
     r.LerXML();
     benchmark::DoNotOptimize(nfe.Det.Count());
   }
-  state.counters["docs_por_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+  state.counters["docs_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
 }
 BENCHMARK(LerNfeProc)->Arg(1)->Arg(50);
 
 }  // namespace
 
-BENCHMARK_MAIN();
