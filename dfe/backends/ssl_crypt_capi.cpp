@@ -63,6 +63,40 @@ void SetDialogoSelecaoCertificado(TDialogoSelecaoCertificado Dialogo) {
   gDialogo = std::move(Dialogo);
 }
 
+TDialogoSelecaoCertificado DialogoSelecaoCertificado() {
+  std::lock_guard<std::mutex> g(gMutex);
+  return gDialogo;
+}
+
+std::string PastaDoStore(const std::string& Local, const std::string& Nome) {
+  const bool nomeValido = !Nome.empty() && Nome.find('/') == std::string::npos &&
+                          Nome.find('\\') == std::string::npos && Nome != "." && Nome != "..";
+  if (!nomeValido) return {};
+  return PastaStoreCertificados() + Local + "/" + Nome;
+}
+
+std::vector<std::unique_ptr<TCertificadoOpenSSL>> CertificadosDaPasta(const std::string& Pasta,
+                                                                      const std::string& Senha) {
+  std::vector<std::unique_ptr<TCertificadoOpenSSL>> certificados;
+  std::vector<std::string> arquivos = rtl::ListFiles(Pasta, "*.pfx");
+  for (auto& a : rtl::ListFiles(Pasta, "*.p12")) arquivos.push_back(a);
+  for (const std::string& arquivo : arquivos) {
+    std::string dados;
+    try {
+      dados = rtl::ReadFileBytes(Pasta + "/" + arquivo);
+    } catch (const rtl::Exception&) {
+      continue;
+    }
+    auto cert = std::make_unique<TCertificadoOpenSSL>();
+    TResultadoPKCS12 r = cert->CarregarPKCS12(dados, "");
+    if (r == TResultadoPKCS12::SenhaErrada && !Senha.empty())
+      r = cert->CarregarPKCS12(dados, Senha.c_str());
+    LimparSegredo(dados);
+    if (r == TResultadoPKCS12::Ok) certificados.push_back(std::move(cert));
+  }
+  return certificados;
+}
+
 std::string CertificadosComPINDefinido() {
   std::lock_guard<std::mutex> g(gMutex);
   return gPINsDefinidos;
@@ -89,32 +123,15 @@ void TDFeWinCrypt::AbrirStore() {
   const TDFeSSL& ssl = *FpDFeSSL;
   const std::string nome = ssl.StoreName;
   const std::string local = ssl.StoreLocation == slLocalMachine ? "LocalMachine" : "CurrentUser";
-  const std::string pasta = PastaStoreCertificados() + local + "/" + nome;
-  const bool nomeValido = !nome.empty() && nome.find('/') == std::string::npos &&
-                          nome.find('\\') == std::string::npos && nome != "." && nome != "..";
-  if (!nomeValido || !rtl::DirectoryExists(pasta))
+  const std::string pasta = PastaDoStore(local, nome);
+  if (pasta.empty() || !rtl::DirectoryExists(pasta))
     throw EVstDFeException("TDFeWinCrypt. Erro ao abrir StoreName: " + nome +
                            " Location: " + rtl::IntToStr(static_cast<int>(ssl.StoreLocation)));
 
   auto store = std::make_unique<TStore>();
   TTextoSecreto senha;
   senha.Texto() = ssl.Senha();
-  std::vector<std::string> arquivos = rtl::ListFiles(pasta, "*.pfx");
-  for (auto& a : rtl::ListFiles(pasta, "*.p12")) arquivos.push_back(a);
-  for (const std::string& arquivo : arquivos) {
-    std::string dados;
-    try {
-      dados = rtl::ReadFileBytes(pasta + "/" + arquivo);
-    } catch (const rtl::Exception&) {
-      continue;
-    }
-    auto cert = std::make_unique<TCertificadoOpenSSL>();
-    TResultadoPKCS12 r = cert->CarregarPKCS12(dados, "");
-    if (r == TResultadoPKCS12::SenhaErrada && !senha.empty())
-      r = cert->CarregarPKCS12(dados, senha.c_str());
-    LimparSegredo(dados);
-    if (r == TResultadoPKCS12::Ok) store->certificados.push_back(std::move(cert));
-  }
+  store->certificados = CertificadosDaPasta(pasta, senha.Texto());
   FStore = std::move(store);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dfe/backends/certificado_openssl.h"
 #include "dfe/dfe_ssl_classes.h"
@@ -26,6 +27,17 @@ void SetPastaStoreCertificados(std::string Pasta);  // "" restores the default
 using TDialogoSelecaoCertificado = std::function<int(
     const std::string& Titulo, const std::string& Texto, const TListaCertificados& Certificados)>;
 void SetDialogoSelecaoCertificado(TDialogoSelecaoCertificado Dialogo);
+TDialogoSelecaoCertificado DialogoSelecaoCertificado();  // empty when none was set
+
+// The folder of the store Nome in the location folder Local ("CurrentUser",
+// "LocalMachine", ...) of the store root; "" when Nome is not a plain folder
+// name. The folder may not exist.
+std::string PastaDoStore(const std::string& Local, const std::string& Nome);
+// The certificates of the PKCS#12 files (".pfx", ".p12") of a store folder,
+// each read with an empty password or, failing that, with Senha; files that
+// cannot be read are left out.
+std::vector<std::unique_ptr<TCertificadoOpenSSL>> CertificadosDaPasta(const std::string& Pasta,
+                                                                      const std::string& Senha);
 
 // Serial numbers of the smart-card certificates whose PIN was given in this
 // process, each followed by ",".

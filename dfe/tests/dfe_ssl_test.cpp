@@ -196,10 +196,17 @@ TEST_F(Facade, BackEndsAreChosenByKindAndUnavailableKindsAreRefused) {
   EXPECT_STREQ(ssl.SSLCryptClass().ClassName(), "TDFeOpenSSL");
   ssl.SetSSLCryptLib(dfe::cryWinCrypt);
   EXPECT_STREQ(ssl.SSLCryptClass().ClassName(), "TDFeWinCrypt");
-  EXPECT_EQ(Msg([&] { ssl.SetSSLCryptLib(dfe::cryCapicom); }),
-            "Suporte a \"cryCapicom\" foi desativado na compilação da biblioteca");
-  EXPECT_EQ(ssl.SSLCryptLib(), dfe::cryWinCrypt);
-  EXPECT_STREQ(ssl.SSLCryptClass().ClassName(), "TDFeWinCrypt");
+  ssl.SetSSLCryptLib(dfe::cryCapicom);
+  EXPECT_STREQ(ssl.SSLCryptClass().ClassName(), "TDFeCapicom");
+  {
+    // A kind with no back-end is refused and the current one kept.
+    auto anterior = dfe::RegistrarSSLCrypt(dfe::cryWinCrypt, nullptr);
+    EXPECT_EQ(Msg([&] { ssl.SetSSLCryptLib(dfe::cryWinCrypt); }),
+              "Suporte a \"cryWinCrypt\" foi desativado na compilação da biblioteca");
+    dfe::RegistrarSSLCrypt(dfe::cryWinCrypt, anterior);
+  }
+  EXPECT_EQ(ssl.SSLCryptLib(), dfe::cryCapicom);
+  EXPECT_STREQ(ssl.SSLCryptClass().ClassName(), "TDFeCapicom");
 
   ssl.SetSSLXmlSignLib(dfe::xsLibXml2);
   EXPECT_EQ(Msg([&] { ssl.SetSSLXmlSignLib(dfe::xsXmlSec); }),
