@@ -2,6 +2,7 @@
 
 #include "dfe/backends/ssl_http_comum.h"
 #include "dfe/dfe_ssl.h"
+#include "dfe/dfe_ssl_util.h"
 #include "foundation/vst_dfe_exception.h"
 #include "rtl/format.h"
 #include "rtl/text.h"
@@ -43,8 +44,11 @@ void TDFeHttpIndy::Configurar(THTTPReqResp& http, const std::string& URL,
     req.ProxyUser = ssl.ProxyUser;
     req.ProxyPass = ssl.ProxyPass;
   } else {
+    // Credentials of an earlier send are not kept: the hook sets the current ones.
     req.ProxyModo = TProxyModo::pmSistema;
     req.Proxy.clear();
+    req.ProxyUser.clear();
+    LimparSegredo(req.ProxyPass);
   }
   req.ConnectTimeoutMs = ssl.TimeOut;
   req.TransferTimeoutMs = ssl.TimeOut;

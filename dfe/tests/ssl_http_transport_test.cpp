@@ -440,6 +440,34 @@ TEST_P(TransportTest, WithoutAProxyOfItsOwnFollowsTheSystemOrGoesDirect) {
   EXPECT_EQ(server.RequestCount(), 1);
 }
 
+// Credentials the user has taken away are not kept by the transport for the
+// next send: the system's proxy, asking for its own, never gets the old ones.
+TEST_P(TransportTest, ClearedProxyCredentialsAreNotSentAgain) {
+  HttpsTestServer server(ServerOptions());
+  server.SetAnswer({200, "", "application/soap+xml", kRetorno, 0});
+  dfe::testing::TestConnectProxy nomeado("usuario", "s3nh@:x");
+  ssl_.ProxyHost = "127.0.0.1";
+  ssl_.ProxyPort = std::to_string(nomeado.Port());
+  ssl_.ProxyUser = "usuario";
+  ssl_.ProxyPass = "s3nh@:x";
+  EXPECT_EQ(Send(server), kRetorno);
+
+  dfe::testing::TestConnectProxy sistema("outro", "outra");
+  ::setenv("https_proxy", ("http://127.0.0.1:" + std::to_string(sistema.Port())).c_str(), 1);
+  ssl_.ProxyHost.clear();
+  ssl_.ProxyPort.clear();
+  ssl_.ProxyUser.clear();
+  ssl_.ProxyPass.clear();
+  try {
+    Send(server);
+  } catch (const foundation::EVstDFeException&) {
+    // the system's proxy refuses a send without its credentials
+  }
+  ::unsetenv("https_proxy");
+  for (const std::string& a : sistema.Authorizations())
+    EXPECT_EQ(a.find(rtl::EncodeBase64("usuario:s3nh@:x")), std::string::npos) << a;
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TransportTest, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
