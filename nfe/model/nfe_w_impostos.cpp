@@ -79,6 +79,40 @@ struct ValoresContribuicao {
   rtl::Currency vBC, aliquota, valor, qBCProd, vAliqProd;
 };
 
+// What PISST and COFINSST differ in: names, ids and texts.
+struct NomesContribuicaoST {
+  const char* grupo;  // "PISST"
+  const char* idGrupo;
+  const char* idVBC;
+  const char* tagAliquota;
+  const char* idAliquota;
+  const char* descAliquota;
+  const char* idQBCProd;
+  const char* idVAliqProd;
+  const char* tagValor;
+  const char* idValor;
+  const char* descValor;
+  const char* descAlerta;
+  const char* alerta;
+};
+
+const NomesContribuicaoST kPISST{
+    "PISST", "R01", "R02", "pPIS", "R03", "Alíquota do PIS (em percentual)", "R04", "R05", "vPIS",
+    "R06", "Valor do PIS", "Grupo PIS outras operações",
+    "As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG <qBCProd> e "
+    "<vAliqProd>"};
+
+const NomesContribuicaoST kCOFINSST{
+    "COFINSST", "T01", "T02", "pCOFINS", "T03", "Alíquota da COFINS (em percentual)", "T04",
+    "T05", "vCOFINS", "T06", "Valor do COFINS", "Grupo de COFINS Substituição Tributária",
+    "As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG <qBCProd> e "
+    "<vAliqProd>"};
+
+// The values of one PISST or COFINSST group.
+struct ValoresContribuicaoST {
+  rtl::Currency vBC, aliquota, valor, qBCProd, vAliqProd;
+};
+
 }  // namespace
 
 void TNFeW::GerarIPI(int i) {
@@ -221,6 +255,38 @@ void GerarContribuicao(TGerador& g, const NomesContribuicao& n, const ValoresCon
   g.GerarGrupo("/" + grupo);
 }
 
+// PISST and COFINSST: a group for the form by value and another for the form
+// by quantity, both written when both are filled (with an alert).
+template <class Taxa>
+void GerarContribuicaoST(TGerador& g, const NomesContribuicaoST& n, const ValoresContribuicaoST& v,
+                         const Taxa& taxa) {
+  if (!Positivo(v.vBC) && !Positivo(v.aliquota) && !Positivo(v.qBCProd) &&
+      !Positivo(v.vAliqProd) && !Positivo(v.valor)) {
+    return;
+  }
+  const bool porValor = Positivo(v.vBC + v.aliquota);
+  const bool porQuantidade = Positivo(v.qBCProd + v.vAliqProd);
+  if (porValor && porQuantidade) g.GerarAlerta(n.idGrupo, n.grupo, n.descAlerta, n.alerta);
+  const std::string grupo = n.grupo;
+  const auto valor = [&] {
+    g.GerarCampo(fcDecimal2, n.idValor, n.tagValor, 1, 15, 1, v.valor, n.descValor);
+  };
+  if (porValor) {
+    g.GerarGrupo(grupo, n.idGrupo);
+    g.GerarCampo(fcDecimal2, n.idVBC, "vBC", 1, 15, 1, v.vBC, kDescVBC);
+    taxa(n.idAliquota, n.tagAliquota, v.aliquota, n.descAliquota);
+    valor();
+    g.GerarGrupo("/" + grupo);
+  }
+  if (porQuantidade) {
+    g.GerarGrupo(grupo, n.idGrupo);
+    g.GerarCampo(fcDecimal4, n.idQBCProd, "qBCProd", 1, 16, 1, v.qBCProd, kDescQBCProd);
+    g.GerarCampo(fcDecimal4, n.idVAliqProd, "vAliqProd", 1, 15, 1, v.vAliqProd, kDescVAliqProd);
+    valor();
+    g.GerarGrupo("/" + grupo);
+  }
+}
+
 }  // namespace
 
 void TNFeW::GerarPIS(int i) {
@@ -243,63 +309,18 @@ void TNFeW::GerarCOFINS(int i) {
 }
 
 void TNFeW::GerarPISST(int i) {
-  TGerador& g = Gerador();
   const TPISST& st = NFe().Det[i].Imposto.PISST;
-  if (!Positivo(st.vBc) && !Positivo(st.pPis) && !Positivo(st.qBCProd) &&
-      !Positivo(st.vAliqProd) && !Positivo(st.vPIS)) {
-    return;
-  }
-  const bool porValor = Positivo(st.vBc + st.pPis);
-  const bool porQuantidade = Positivo(st.qBCProd + st.vAliqProd);
-  if (porValor && porQuantidade) {
-    g.GerarAlerta("R01", "PISST", "Grupo PIS outras operações",
-                  "As TAG <vBC> e <pPIS> não podem ser informadas em conjunto com as TAG "
-                  "<qBCProd> e <vAliqProd>");
-  }
-  if (porValor) {
-    g.GerarGrupo("PISST", "R01");
-    g.GerarCampo(fcDecimal2, "R02", "vBC", 1, 15, 1, st.vBc, kDescVBC);
-    GerarCampoTaxa("R03", "pPIS", st.pPis, 1, "Alíquota do PIS (em percentual)");
-    g.GerarCampo(fcDecimal2, "R06", "vPIS", 1, 15, 1, st.vPIS, "Valor do PIS");
-    g.GerarGrupo("/PISST");
-  }
-  if (porQuantidade) {
-    g.GerarGrupo("PISST", "R01");
-    g.GerarCampo(fcDecimal4, "R04", "qBCProd", 1, 16, 1, st.qBCProd, kDescQBCProd);
-    g.GerarCampo(fcDecimal4, "R05", "vAliqProd", 1, 15, 1, st.vAliqProd, kDescVAliqProd);
-    g.GerarCampo(fcDecimal2, "R06", "vPIS", 1, 15, 1, st.vPIS, "Valor do PIS");
-    g.GerarGrupo("/PISST");
-  }
+  GerarContribuicaoST(Gerador(), kPISST, {st.vBc, st.pPis, st.vPIS, st.qBCProd, st.vAliqProd},
+                      [this](const char* id, const char* tag, rtl::Currency valor,
+                             const char* desc) { GerarCampoTaxa(id, tag, valor, 1, desc); });
 }
 
 void TNFeW::GerarCOFINSST(int i) {
-  TGerador& g = Gerador();
   const TCOFINSST& st = NFe().Det[i].Imposto.COFINSST;
-  if (!Positivo(st.vBC) && !Positivo(st.pCOFINS) && !Positivo(st.qBCProd) &&
-      !Positivo(st.vAliqProd) && !Positivo(st.vCOFINS)) {
-    return;
-  }
-  const bool porValor = Positivo(st.vBC + st.pCOFINS);
-  const bool porQuantidade = Positivo(st.qBCProd + st.vAliqProd);
-  if (porValor && porQuantidade) {
-    g.GerarAlerta("T01", "COFINSST", "Grupo de COFINS Substituição Tributária",
-                  "As TAG <vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG "
-                  "<qBCProd> e <vAliqProd>");
-  }
-  if (porValor) {
-    g.GerarGrupo("COFINSST", "T01");
-    g.GerarCampo(fcDecimal2, "T02", "vBC", 1, 15, 1, st.vBC, kDescVBC);
-    GerarCampoTaxa("T03", "pCOFINS", st.pCOFINS, 1, "Alíquota da COFINS (em percentual)");
-    g.GerarCampo(fcDecimal2, "T06", "vCOFINS", 1, 15, 1, st.vCOFINS, "Valor do COFINS");
-    g.GerarGrupo("/COFINSST");
-  }
-  if (porQuantidade) {
-    g.GerarGrupo("COFINSST", "T01");
-    g.GerarCampo(fcDecimal4, "T04", "qBCProd", 1, 16, 1, st.qBCProd, kDescQBCProd);
-    g.GerarCampo(fcDecimal4, "T05", "vAliqProd", 1, 15, 1, st.vAliqProd, kDescVAliqProd);
-    g.GerarCampo(fcDecimal2, "T06", "vCOFINS", 1, 15, 1, st.vCOFINS, "Valor do COFINS");
-    g.GerarGrupo("/COFINSST");
-  }
+  GerarContribuicaoST(Gerador(), kCOFINSST,
+                      {st.vBC, st.pCOFINS, st.vCOFINS, st.qBCProd, st.vAliqProd},
+                      [this](const char* id, const char* tag, rtl::Currency valor,
+                             const char* desc) { GerarCampoTaxa(id, tag, valor, 1, desc); });
 }
 
 void TNFeW::GerarISSQN(int i) {

@@ -542,6 +542,16 @@ TEST_F(ItensNFe, PISECOFINSPorValorEPorQuantidade) {
   imp.PISST = TPISST{};
   imp.PISST.vPIS = 5;  // a value without base: no group
   EXPECT_THAT(Gerar(nfe).Item(), Not(HasSubstr("<PISST>")));
+
+  imp.COFINSST.vBC = 100;
+  imp.COFINSST.pCOFINS = 3;
+  const Saida ambas = Gerar(nfe);
+  EXPECT_THAT(ambas.Item(), HasSubstr("<COFINSST><vBC>100.00</vBC><pCOFINS>3.0000</pCOFINS>"
+                                      "<vCOFINS>3.00</vCOFINS></COFINSST><COFINSST><qBCProd>"));
+  EXPECT_THAT(ambas.alertas,
+              HasSubstr("ID:T01/COFINSST(Grupo de COFINS Substituição Tributária) - As TAG "
+                        "<vBC> e <pCOFINS> não podem ser informadas em conjunto com as TAG "
+                        "<qBCProd> e <vAliqProd>."));
 }
 
 TEST_F(ItensNFe, ISSQNDoLayout310) {
