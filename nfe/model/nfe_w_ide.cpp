@@ -35,6 +35,38 @@ bool Vazio(std::string_view s) {
 // The issuer's registration: "ISENTO" as it stands, otherwise its digits.
 std::string IEParaXML(const std::string& IE) { return IE == "ISENTO" ? IE : rtl::KeepDigits(IE); }
 
+// The ids of an address's fields from the street to the state.
+struct IdsLogradouro {
+  const char* xLgr;
+  const char* nro;
+  const char* xCpl;
+  const char* xBairro;
+  const char* cMun;
+  const char* xMun;
+  const char* UF;
+};
+
+// The stretch from the street to the state, which the issuer's and the
+// recipient's addresses and the pick-up and delivery places write alike: only
+// the ids, the district's minimum size and the municipality given differ.
+template <class Endereco>
+void GerarLogradouro(foundation::TGerador& g, const IdsLogradouro& id, bool ajustarNro,
+                     const Endereco& end, int minBairro, int cMun, const std::string& xMun,
+                     const std::string& UF) {
+  g.GerarCampo(fcTexto, id.xLgr, "xLgr", 2, 60, 1, end.xLgr, "Logradouro");
+  g.GerarCampo(fcTexto, id.nro, "nro", 1, 60, 1, foundation::AjustarNro(ajustarNro, end.nro),
+               "Número");
+  g.GerarCampo(fcTexto, id.xCpl, "xCpl", 1, 60, 0, end.xCpl, "Complemento (Endereço)");
+  g.GerarCampo(fcTexto, id.xBairro, "xBairro", minBairro, 60, 1, end.xBairro, "Bairro");
+  g.GerarCampo(fcInteiro, id.cMun, "cMun", 1, 7, 1, cMun, "Código do Município");
+  if (!foundation::ValidarCodigoMunicipio(cMun)) {
+    g.GerarAlerta(id.cMun, "cMun", "Código do Município", kConteudoInvalido);
+  }
+  g.GerarCampo(fcTexto, id.xMun, "xMun", 2, 60, 1, xMun, "Nome do Município");
+  g.GerarCampo(fcTexto, id.UF, "UF", 2, 2, 1, UF, "Sigla da UF");
+  if (!foundation::ValidarUF(UF)) g.GerarAlerta(id.UF, "UF", "Sigla da UF", kConteudoInvalido);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -265,18 +297,8 @@ void TNFeW::GerarEnderEmit() {
   NormalizarMunicipio(UF, xMun, cMun, 1058, end.UF, end.xMun, end.cMun);
 
   g.GerarGrupo("enderEmit", "C05");
-  g.GerarCampo(fcTexto, "C06", "xLgr", 2, 60, 1, end.xLgr, "Logradouro");
-  g.GerarCampo(fcTexto, "C07", "nro", 1, 60, 1, foundation::AjustarNro(Opcoes().AjustarTagNro(), end.nro),
-               "Número");
-  g.GerarCampo(fcTexto, "C08", "xCpl", 1, 60, 0, end.xCpl, "Complemento (Endereço)");
-  g.GerarCampo(fcTexto, "C09", "xBairro", 2, 60, 1, end.xBairro, "Bairro");
-  g.GerarCampo(fcInteiro, "C10", "cMun", 1, 7, 1, cMun, "Código do Município");
-  if (!foundation::ValidarCodigoMunicipio(cMun)) {
-    g.GerarAlerta("C10", "cMun", "Código do Município", kConteudoInvalido);
-  }
-  g.GerarCampo(fcTexto, "C11", "xMun", 2, 60, 1, xMun, "Nome do Município");
-  g.GerarCampo(fcTexto, "C12", "UF", 2, 2, 1, UF, "Sigla da UF");
-  if (!foundation::ValidarUF(UF)) g.GerarAlerta("C12", "UF", "Sigla da UF", kConteudoInvalido);
+  GerarLogradouro(g, {"C06", "C07", "C08", "C09", "C10", "C11", "C12"}, Opcoes().AjustarTagNro(),
+                  end, 2, cMun, xMun, UF);
   g.GerarCampo(fcInteiro, "C13", "CEP", 8, 8, 1, end.CEP, "CEP");
   g.GerarCampo(fcInteiro, "C14", "cPais", 4, 4, 0, 1058, "Código do País");
   g.GerarCampo(fcTexto, "C15", "xPais", 1, 60, 0, end.xPais, "Nome do País");
@@ -369,18 +391,8 @@ std::string TNFeW::GerarEnderDest() {
   NormalizarMunicipio(UF, xMun, cMun, end.cPais, end.UF, end.xMun, end.cMun);
 
   g.GerarGrupo("enderDest", "E05");
-  g.GerarCampo(fcTexto, "E06", "xLgr", 2, 60, 1, end.xLgr, "Logradouro");
-  g.GerarCampo(fcTexto, "E07", "nro", 1, 60, 1, foundation::AjustarNro(Opcoes().AjustarTagNro(), end.nro),
-               "Número");
-  g.GerarCampo(fcTexto, "E08", "xCpl", 1, 60, 0, end.xCpl, "Complemento (Endereço)");
-  g.GerarCampo(fcTexto, "E09", "xBairro", 1, 60, 1, end.xBairro, "Bairro");
-  g.GerarCampo(fcInteiro, "E10", "cMun", 1, 7, 1, cMun, "Código do Município");
-  if (!foundation::ValidarCodigoMunicipio(cMun)) {
-    g.GerarAlerta("E10", "cMun", "Código do Município", kConteudoInvalido);
-  }
-  g.GerarCampo(fcTexto, "E11", "xMun", 2, 60, 1, xMun, "Nome do Município");
-  g.GerarCampo(fcTexto, "E12", "UF", 2, 2, 1, UF, "Sigla da UF");
-  if (!foundation::ValidarUF(UF)) g.GerarAlerta("E12", "UF", "Sigla da UF", kConteudoInvalido);
+  GerarLogradouro(g, {"E06", "E07", "E08", "E09", "E10", "E11", "E12"}, Opcoes().AjustarTagNro(),
+                  end, 1, cMun, xMun, UF);
   g.GerarCampo(fcInteiro, "E13", "CEP", 8, 8, 0, end.CEP, "CEP");
   g.GerarCampo(fcInteiro, "E14", "cPais", 2, 4, 0, end.cPais, "Código do País");
   if (foundation::ValidarCodigoPais(end.cPais) == -1) {
@@ -407,18 +419,8 @@ void TNFeW::GerarRetirada() {
 
   g.GerarGrupo("retirada", "F01");
   g.GerarCampoCNPJCPF("F02", "F02a", r.CNPJCPF, true, false);
-  g.GerarCampo(fcTexto, "F03", "xLgr", 2, 60, 1, r.xLgr, "Logradouro");
-  g.GerarCampo(fcTexto, "F04", "nro", 1, 60, 1, foundation::AjustarNro(Opcoes().AjustarTagNro(), r.nro),
-               "Número");
-  g.GerarCampo(fcTexto, "F05", "xCpl", 1, 60, 0, r.xCpl, "Complemento (Endereço)");
-  g.GerarCampo(fcTexto, "F06", "xBairro", 1, 60, 1, r.xBairro, "Bairro");
-  g.GerarCampo(fcInteiro, "F07", "cMun", 1, 7, 1, cMun, "Código do Município");
-  if (!foundation::ValidarCodigoMunicipio(cMun)) {
-    g.GerarAlerta("F07", "cMun", "Código do Município", kConteudoInvalido);
-  }
-  g.GerarCampo(fcTexto, "F08", "xMun", 2, 60, 1, xMun, "Nome do Município");
-  g.GerarCampo(fcTexto, "F09", "UF", 2, 2, 1, UF, "Sigla da UF");
-  if (!foundation::ValidarUF(UF)) g.GerarAlerta("F09", "UF", "Sigla da UF", kConteudoInvalido);
+  GerarLogradouro(g, {"F03", "F04", "F05", "F06", "F07", "F08", "F09"}, Opcoes().AjustarTagNro(),
+                  r, 1, cMun, xMun, UF);
   g.GerarGrupo("/retirada");
 }
 
@@ -428,18 +430,9 @@ void TNFeW::GerarEntrega() {
   foundation::TGerador& g = Gerador();
   g.GerarGrupo("entrega", "G01");
   g.GerarCampoCNPJCPF("G02", "G02a", e.CNPJCPF, true, false);
-  g.GerarCampo(fcTexto, "G03", "xLgr", 2, 60, 1, e.xLgr, "Logradouro");
-  g.GerarCampo(fcTexto, "G04", "nro", 1, 60, 1, foundation::AjustarNro(Opcoes().AjustarTagNro(), e.nro),
-               "Número");
-  g.GerarCampo(fcTexto, "G05", "xCpl", 1, 60, 0, e.xCpl, "Complemento (Endereço)");
-  g.GerarCampo(fcTexto, "G06", "xBairro", 1, 60, 1, e.xBairro, "Bairro");
-  g.GerarCampo(fcInteiro, "G07", "cMun", 1, 7, 1, e.cMun, "Código do Município");
-  if (!foundation::ValidarCodigoMunicipio(e.cMun)) {
-    g.GerarAlerta("G07", "cMun", "Código do Município", kConteudoInvalido);
-  }
-  g.GerarCampo(fcTexto, "G08", "xMun", 2, 60, 1, e.xMun, "Nome do Município");
-  g.GerarCampo(fcTexto, "G09", "UF", 2, 2, 1, e.UF, "Sigla da UF");
-  if (!foundation::ValidarUF(e.UF)) g.GerarAlerta("G09", "UF", "Sigla da UF", kConteudoInvalido);
+  // The delivery place's municipality is written as given.
+  GerarLogradouro(g, {"G03", "G04", "G05", "G06", "G07", "G08", "G09"}, Opcoes().AjustarTagNro(),
+                  e, 1, e.cMun, e.xMun, e.UF);
   g.GerarGrupo("/entrega");
 }
 
