@@ -163,16 +163,18 @@ void TNFeW::GerarIde() {
 void TNFeW::GerarNFref() {
   const TNFrefCollection& refs = NFe().Ide.NFref;
   foundation::TGerador& g = Gerador();
+  // An NFref that holds one access key, checked.
+  const auto chave = [&g](const char* id, const char* tag, const std::string& valor,
+                          const char* desc) {
+    g.GerarGrupo("NFref", "B12a");
+    g.GerarCampo(fcDigitos, id, tag, 44, 44, 1, rtl::KeepDigits(valor), desc);
+    if (!foundation::ValidarChaveAcesso(valor)) g.GerarAlerta(id, tag, desc, kConteudoInvalido);
+    g.GerarGrupo("/NFref");
+  };
   for (int i = 0; i < refs.Count(); ++i) {
     const TNFrefCollectionItem& r = refs[i];
     if (!r.refNFe.empty()) {
-      static constexpr const char* kDesc = "Chave de acesso das NF-e referenciadas";
-      g.GerarGrupo("NFref", "B12a");
-      g.GerarCampo(fcDigitos, "B13", "refNFe", 44, 44, 1, rtl::KeepDigits(r.refNFe), kDesc);
-      if (!foundation::ValidarChaveAcesso(r.refNFe)) {
-        g.GerarAlerta("B13", "refNFe", kDesc, kConteudoInvalido);
-      }
-      g.GerarGrupo("/NFref");
+      chave("B13", "refNFe", r.refNFe, "Chave de acesso das NF-e referenciadas");
     }
     if (r.RefNF.nNF > 0) {
       g.GerarGrupo("NFref", "B12a");
@@ -185,13 +187,7 @@ void TNFeW::GerarNFref() {
       g.GerarGrupo("/NFref");
     }
     if (!r.refCTe.empty()) {
-      static constexpr const char* kDesc = "Chave de acesso do CT-e referenciado";
-      g.GerarGrupo("NFref", "B12a");
-      g.GerarCampo(fcDigitos, "B20i", "refCTe", 44, 44, 1, rtl::KeepDigits(r.refCTe), kDesc);
-      if (!foundation::ValidarChaveAcesso(r.refCTe)) {
-        g.GerarAlerta("B20i", "refCTe", kDesc, kConteudoInvalido);
-      }
-      g.GerarGrupo("/NFref");
+      chave("B20i", "refCTe", r.refCTe, "Chave de acesso do CT-e referenciado");
     }
     if (!r.RefECF.nCOO.empty()) {
       g.GerarGrupo("NFref", "B12a");

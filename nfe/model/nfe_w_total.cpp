@@ -256,17 +256,27 @@ void TNFeW::GerarRetTransp() {
   g.GerarGrupo("/retTransp");
 }
 
+namespace {
+
+// The truck and each trailer: one group of plate, state and carrier registration.
+template <class Veiculo>
+void GerarVeiculo(foundation::TGerador& g, const char* grupo, const char* idGrupo,
+                  const char* idPlaca, const char* idUF, const char* idRNTC, const Veiculo& v) {
+  g.GerarGrupo(grupo, idGrupo);
+  g.GerarCampo(fcTexto, idPlaca, "placa", 6, 7, 1, v.placa, "Placa do Veículo");
+  g.GerarCampo(fcTexto, idUF, "UF", 2, 2, 1, v.UF, "Sigla da UF");
+  if (!foundation::ValidarUF(v.UF)) g.GerarAlerta(idUF, "UF", "Sigla da UF", kConteudoInvalido);
+  g.GerarCampo(fcTexto, idRNTC, "RNTC", 1, 20, 0, v.RNTC,
+               "Registro Nacional de Transportador de Carga (ANTT)");
+  g.GerarGrupo(std::string("/") + grupo);
+}
+
+}  // namespace
+
 void TNFeW::GerarVeicTransp() {
   const TveicTransp& v = NFe().Transp.veicTransp;
   if (Vazio(v.placa) && Vazio(v.UF) && Vazio(v.RNTC)) return;
-  foundation::TGerador& g = Gerador();
-  g.GerarGrupo("veicTransp", "X18");
-  g.GerarCampo(fcTexto, "X19", "placa", 6, 7, 1, v.placa, "Placa do Veículo");
-  g.GerarCampo(fcTexto, "X20", "UF", 2, 2, 1, v.UF, "Sigla da UF");
-  if (!foundation::ValidarUF(v.UF)) g.GerarAlerta("X20", "UF", "Sigla da UF", kConteudoInvalido);
-  g.GerarCampo(fcTexto, "X21", "RNTC", 1, 20, 0, v.RNTC,
-               "Registro Nacional de Transportador de Carga (ANTT)");
-  g.GerarGrupo("/veicTransp");
+  GerarVeiculo(Gerador(), "veicTransp", "X18", "X19", "X20", "X21", v);
 }
 
 void TNFeW::GerarReboque() {
@@ -274,13 +284,7 @@ void TNFeW::GerarReboque() {
   foundation::TGerador& g = Gerador();
   if (reboques.Count() > 5) g.GerarAlerta("X22", "reboque", "Reboque", MaximoOcorrencias(5));
   for (const TreboqueCollectionItem& r : reboques) {
-    g.GerarGrupo("reboque", "X22");
-    g.GerarCampo(fcTexto, "X23", "placa", 6, 7, 1, r.placa, "Placa do Veículo");
-    g.GerarCampo(fcTexto, "X24", "UF", 2, 2, 1, r.UF, "Sigla da UF");
-    if (!foundation::ValidarUF(r.UF)) g.GerarAlerta("X24", "UF", "Sigla da UF", kConteudoInvalido);
-    g.GerarCampo(fcTexto, "X25", "RNTC", 1, 20, 0, r.RNTC,
-                 "Registro Nacional de Transportador de Carga (ANTT)");
-    g.GerarGrupo("/reboque");
+    GerarVeiculo(g, "reboque", "X22", "X23", "X24", "X25", r);
   }
 }
 
