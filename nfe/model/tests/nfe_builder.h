@@ -128,6 +128,20 @@ inline void TributarNormal(TDetCollectionItem& det, Currency vBC, Currency pICMS
   i.COFINS.vCOFINS = vCOFINS;
 }
 
+// What every invoice here shares: a layout 4.00 sale, issued the normal way
+// by this program, in homologation.
+inline TIde& VendaEmHomologacao(TNFe& nfe) {
+  nfe.infNFe.SetVersao(4.0);
+  auto& ide = nfe.Ide;
+  ide.tpNF = tnSaida;
+  ide.tpEmis = foundation::teNormal;
+  ide.tpAmb = foundation::taHomologacao;
+  ide.finNFe = fnNormal;
+  ide.procEmi = foundation::peAplicativoContribuinte;
+  ide.verProc = "Vestrel 1.0";
+  return ide;
+}
+
 inline void IPI(TDetCollectionItem& det, Currency vBC, Currency vIPI) {
   auto& ipi = det.Imposto.IPI;
   ipi.cEnq = "999";
@@ -144,9 +158,7 @@ inline void IPI(TDetCollectionItem& det, Currency vBC, Currency vIPI) {
 // a carrier paid by the recipient, two volumes with seals, a bill in three
 // instalments paid by bank slip.
 inline void PreencherNFe55(TNFe& nfe) {
-  nfe.infNFe.SetVersao(4.0);
-
-  auto& ide = nfe.Ide;
+  auto& ide = detail::VendaEmHomologacao(nfe);
   ide.cUF = 35;
   ide.cNF = 40213587;
   ide.natOp = "VENDA DE MERCADORIA ADQUIRIDA DE TERCEIROS";
@@ -155,17 +167,11 @@ inline void PreencherNFe55(TNFe& nfe) {
   ide.nNF = 1234;
   ide.dEmi = rtl::EncodeDateTime(2024, 3, 15, 10, 30, 0);
   ide.dSaiEnt = rtl::EncodeDateTime(2024, 3, 15, 14, 0, 0);
-  ide.tpNF = tnSaida;
   ide.idDest = foundation::doInterestadual;
   ide.cMunFG = 3550308;
   ide.tpImp = foundation::tiRetrato;
-  ide.tpEmis = foundation::teNormal;
-  ide.tpAmb = foundation::taHomologacao;
-  ide.finNFe = fnNormal;
   ide.indFinal = foundation::cfNao;
   ide.indPres = foundation::pcTeleatendimento;
-  ide.procEmi = foundation::peAplicativoContribuinte;
-  ide.verProc = "Vestrel 1.0";
 
   detail::EmitentePaulista(nfe);
 
@@ -283,9 +289,7 @@ inline void PreencherNFe55(TNFe& nfe) {
 // consumer company in Caxias do Sul: CSOSN 101 (with the credit) and 102,
 // delivered by the issuer's own vehicle and trailer, paid in cash.
 inline void PreencherNFe55Simples(TNFe& nfe) {
-  nfe.infNFe.SetVersao(4.0);
-
-  auto& ide = nfe.Ide;
+  auto& ide = detail::VendaEmHomologacao(nfe);
   ide.cUF = 43;
   ide.cNF = 73019462;
   ide.natOp = "VENDA";
@@ -294,17 +298,11 @@ inline void PreencherNFe55Simples(TNFe& nfe) {
   ide.nNF = 587;
   ide.dEmi = rtl::EncodeDateTime(2024, 7, 2, 9, 5, 0);
   ide.dSaiEnt = ide.dEmi;
-  ide.tpNF = tnSaida;
   ide.idDest = foundation::doInterna;
   ide.cMunFG = 4314902;
   ide.tpImp = foundation::tiRetrato;
-  ide.tpEmis = foundation::teNormal;
-  ide.tpAmb = foundation::taHomologacao;
-  ide.finNFe = fnNormal;
   ide.indFinal = foundation::cfConsumidorFinal;
   ide.indPres = foundation::pcPresencial;
-  ide.procEmi = foundation::peAplicativoContribuinte;
-  ide.verProc = "Vestrel 1.0";
 
   auto& e = nfe.Emit;
   e.CNPJCPF = "93254874000156";
@@ -397,9 +395,7 @@ inline void PreencherNFe55Simples(TNFe& nfe) {
 // A consumer invoice NFC-e 4.00 (model 65) in São Paulo: two items at the
 // internal 18% rate, paid partly by credit card and partly in cash with change.
 inline void PreencherNFCe65(TNFe& nfe) {
-  nfe.infNFe.SetVersao(4.0);
-
-  auto& ide = nfe.Ide;
+  auto& ide = detail::VendaEmHomologacao(nfe);
   ide.cUF = 35;
   ide.cNF = 58120934;
   ide.natOp = "VENDA AO CONSUMIDOR";
@@ -407,17 +403,11 @@ inline void PreencherNFCe65(TNFe& nfe) {
   ide.serie = 1;
   ide.nNF = 90412;
   ide.dEmi = rtl::EncodeDateTime(2024, 11, 29, 18, 42, 17);
-  ide.tpNF = tnSaida;
   ide.idDest = foundation::doInterna;
   ide.cMunFG = 3550308;
   ide.tpImp = foundation::tiNFCe;
-  ide.tpEmis = foundation::teNormal;
-  ide.tpAmb = foundation::taHomologacao;
-  ide.finNFe = fnNormal;
   ide.indFinal = foundation::cfConsumidorFinal;
   ide.indPres = foundation::pcPresencial;
-  ide.procEmi = foundation::peAplicativoContribuinte;
-  ide.verProc = "Vestrel 1.0";
 
   detail::EmitentePaulista(nfe);
 

@@ -120,25 +120,21 @@ inline void ICMSST(TICMS& i) {
   i.vICMSST = C("60.59");
 }
 
+// ICMS ST withheld before and passed on to the destination state.
+inline void RetidoERepassado(TICMS& i) {
+  i.vBCSTRet = C("459.00");
+  i.vICMSSubstituto = C("27.54");
+  i.vICMSSTRet = C("55.08");
+  i.vBCSTDest = C("459.00");
+  i.vICMSSTDest = C("82.62");
+}
+
 inline TNFe Servico() {
   TNFe nfe = MakeNFe55();
   SomenteItem1(nfe);
-  auto& det = nfe.Det.Add();
-  auto& p = det.Prod;
-  p.nItem = 2;
-  p.cProd = "SRV-010";
-  p.cEAN = "SEM GTIN";
-  p.xProd = "INSTALACAO E MONTAGEM DE PRATELEIRAS METALICAS";
-  p.NCM = "00";
-  p.CFOP = "6933";
-  p.uCom = "UN";
-  p.qCom = 1;
-  p.vUnCom = 300;
-  p.vProd = 300;
-  p.cEANTrib = "SEM GTIN";
-  p.uTrib = "UN";
-  p.qTrib = 1;
-  p.vUnTrib = 300;
+  auto& det = detail::NovoItem(
+      nfe, detail::ItemDados{"SRV-010", "INSTALACAO E MONTAGEM DE PRATELEIRAS METALICAS", "00",
+                             "6933", "UN", 1, 300, 300, 0});
   auto& iss = det.Imposto.ISSQN;
   iss.vBC = 300;
   iss.vAliq = 5;
@@ -540,24 +536,8 @@ inline const std::vector<FixturaItem>& FixturasItens() {
            i.UFST = "MG";
          });
        }},
-      {"ICMSST41", [] {
-         return NormalComICMS(cstRep41, [](TICMS& i) {
-           i.vBCSTRet = C("459.00");
-           i.vICMSSubstituto = C("27.54");
-           i.vICMSSTRet = C("55.08");
-           i.vBCSTDest = C("459.00");
-           i.vICMSSTDest = C("82.62");
-         });
-       }},
-      {"ICMSST60", [] {
-         return NormalComICMS(cstRep60, [](TICMS& i) {
-           i.vBCSTRet = C("459.00");
-           i.vICMSSubstituto = C("27.54");
-           i.vICMSSTRet = C("55.08");
-           i.vBCSTDest = C("459.00");
-           i.vICMSSTDest = C("82.62");
-         });
-       }},
+      {"ICMSST41", [] { return NormalComICMS(cstRep41, RetidoERepassado); }},
+      {"ICMSST60", [] { return NormalComICMS(cstRep60, RetidoERepassado); }},
       {"CSOSN101", [] { return MakeNFe55Simples(); }},
       {"CSOSN102", [] { return SimplesComCSOSN(csosn102, [](TICMS&) {}); }},
       {"CSOSN201", [] {
