@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/time_zone.h"
 #include "nfe/model/nfe_r.h"
 #include "nfe/model/nfe_w.h"
 #include "nfe_builder.h"
 #include "nfe_fixtures.h"
+#include "nfe_w_test_util.h"
 #include "rtl/files.h"
 #include "xml_schema.h"
 
@@ -22,17 +22,8 @@ const std::string kSchemaNFe310 = std::string(VST_SCHEMAS_DIR) + "/ve400/nfe_v3.
 const std::string kSchemaProc = std::string(VST_SCHEMAS_DIR) + "/ve400/procNFe_v4.00.xsd";
 
 // The UTC offsets come from the state table, whatever the machine's zone.
-class TNFeRIdaVolta : public ::testing::Test {
+class TNFeRIdaVolta : public testing::EscritorNFeTeste {
  protected:
-  void SetUp() override {
-    foundation::TimeZoneConfGlobal().Ler(modo_, texto_);
-    foundation::TimeZoneConfGlobal().SetModoDeteccao(foundation::tzPCN);
-  }
-  void TearDown() override {
-    foundation::TimeZoneConfGlobal().SetModoDeteccao(modo_);
-    if (modo_ == foundation::tzManual) foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto_);
-  }
-
   static std::string Escrever(TNFe& nfe) {
     TNFeW w(nfe);
     w.GerarXML();
@@ -77,9 +68,6 @@ class TNFeRIdaVolta : public ::testing::Test {
     p.cStat = 100;
     p.xMotivo = "Autorizado o uso da NF-e";
   }
-
-  foundation::TTimeZoneModoDeteccao modo_ = foundation::tzSistema;
-  std::string texto_;
 };
 
 struct TCaso {

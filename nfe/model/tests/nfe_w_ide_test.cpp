@@ -12,24 +12,10 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::Alertas;
 using testing::Contar;
 using testing::Elemento;
 
-class TNFeWIde : public testing::EscritorNFeTeste {
-protected:
-  std::string Gerar(TNFe& nfe) {
-    w_ = std::make_unique<TNFeW>(nfe);
-    ajustar_(*w_);
-    w_->GerarXML();
-    return w_->Gerador().ArquivoFormatoXML;
-  }
-  std::string AlertasDoUltimo() const { return Alertas(*w_); }
-  std::function<void(TNFeW&)> ajustar_ = [](TNFeW&) {};
-
-private:
-  std::unique_ptr<TNFeW> w_;
-};
+class TNFeWIde : public testing::EscritaNFeTeste {};
 
 TEST_F(TNFeWIde, IdentificationByLayout) {
   TNFe nfe = testing::MakeNFe55();
@@ -97,7 +83,7 @@ TEST_F(TNFeWIde, ReferencesAreCheckedAndCounted) {
   ruim.RefNF.serie = 1;
   ruim.RefNF.nNF = 3;
   Gerar(nfe);
-  const std::string alertas = AlertasDoUltimo();
+  const std::string alertas = Alertas();
   EXPECT_THAT(alertas, HasSubstr("ID:B13/refNFe(Chave de acesso das NF-e referenciadas) - "
                                  "Conteúdo inválido."));
   EXPECT_THAT(alertas, HasSubstr("ID:B15/cUF(Código do UF (Unidade da Federação)) - Conteúdo "
@@ -109,7 +95,7 @@ TEST_F(TNFeWIde, ReferencesAreCheckedAndCounted) {
   for (int i = 0; i < 501; ++i) muitas.Ide.NFref.Add().refCTe = "1";
   const std::string xml = Gerar(muitas);
   EXPECT_EQ(Contar(xml, "<NFref>"), 501);
-  EXPECT_THAT(AlertasDoUltimo(),
+  EXPECT_THAT(Alertas(),
               HasSubstr("ID:B12a/NFref(Quantidade de Documento Fiscal) - Número de ocorrências "
                         "maior que o máximo permitido - Máximo 500."));
 }
@@ -138,25 +124,25 @@ TEST_F(TNFeWIde, RegistrationChecksWhenAsked) {
   ajustar_ = [](TNFeW& w) { TGeradorOpcoesAcesso::ValidarInscricoes(w.Opcoes(), true); };
   TNFe nfe = testing::MakeNFe55();
   Gerar(nfe);
-  EXPECT_EQ(AlertasDoUltimo(), "");
+  EXPECT_EQ(Alertas(), "");
 
   nfe.Emit.IE = "110042490115";
   nfe.Dest.IE = "0623079040082";
   nfe.Dest.ISUF = "12345678";
   Gerar(nfe);
-  EXPECT_THAT(AlertasDoUltimo(), HasSubstr("ID:C17/IE(Inscrição Estadual) - Conteúdo inválido."));
-  EXPECT_THAT(AlertasDoUltimo(), HasSubstr("ID:E17/IE(Inscrição Estadual) - Conteúdo inválido."));
-  EXPECT_THAT(AlertasDoUltimo(),
+  EXPECT_THAT(Alertas(), HasSubstr("ID:C17/IE(Inscrição Estadual) - Conteúdo inválido."));
+  EXPECT_THAT(Alertas(), HasSubstr("ID:E17/IE(Inscrição Estadual) - Conteúdo inválido."));
+  EXPECT_THAT(Alertas(),
               HasSubstr("ID:E18/ISUF(Inscrição na SUFRAMA) - Conteúdo inválido."));
 
   nfe.Emit.IE.clear();
   Gerar(nfe);
-  EXPECT_THAT(AlertasDoUltimo(),
+  EXPECT_THAT(Alertas(),
               HasSubstr("ID:C17/IE(Inscrição Estadual) - Nenhum valor informado."));
 
   nfe.Ide.procEmi = foundation::peAvulsaFisco;
   Gerar(nfe);
-  EXPECT_THAT(AlertasDoUltimo(), Not(HasSubstr("ID:C17")));
+  EXPECT_THAT(Alertas(), Not(HasSubstr("ID:C17")));
 }
 
 TEST_F(TNFeWIde, NumberOfTheAddressIsPadded) {
@@ -273,7 +259,7 @@ TEST_F(TNFeWIde, AvulsaPickUpDeliveryAndAuthorisedParties) {
                              "<nro>001</nro><xBairro>B</xBairro><cMun>3550308</cMun>"
                              "<xMun>SAO PAULO</xMun><UF>SP</UF></retirada><entrega><CPF>123</CPF>"));
   EXPECT_EQ(Contar(xml, "<autXML>"), 10);
-  const std::string alertas = AlertasDoUltimo();
+  const std::string alertas = Alertas();
   EXPECT_THAT(alertas, HasSubstr("ID:G07/cMun(Código do Município) - Conteúdo inválido."));
   EXPECT_THAT(alertas, HasSubstr("ID:G09/UF(Sigla da UF) - Conteúdo inválido."));
   EXPECT_THAT(alertas, HasSubstr("ID:G02a/CPF(CPF) - Conteúdo inválido."));
@@ -281,7 +267,7 @@ TEST_F(TNFeWIde, AvulsaPickUpDeliveryAndAuthorisedParties) {
 
   nfe.autXML.Add().CNPJCPF = "17359815000164";
   EXPECT_EQ(Contar(Gerar(nfe), "<autXML>"), 11);
-  EXPECT_THAT(AlertasDoUltimo(),
+  EXPECT_THAT(Alertas(),
               HasSubstr("ID:G50/autXML() - Número de ocorrências maior que o máximo permitido - "
                         "Máximo 10."));
 }

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "nfe/model/nfe_w.h"
-#include "nfe_builder.h"
+#include "nfe_fixtures.h"
 #include "nfe_w_test_util.h"
 #include "xml_schema.h"
 
@@ -20,13 +20,6 @@ const std::string kSchemaProc = std::string(VST_SCHEMAS_DIR) + "/ve400/procNFe_v
 
 class TNFeWSchema : public testing::EscritorNFeTeste {
 protected:
-  // Signature values of the right form: the schema checks their shape only.
-  static void Assinar(TNFe& nfe) {
-    nfe.signature.DigestValue = "2jmj7l5rSw0yVb/vlWAYkK/YBwk=";
-    nfe.signature.SignatureValue = "c2lnbmF0dXJlIHZhbHVl";
-    nfe.signature.X509Certificate = "Y2VydGlmaWNhZG8=";
-  }
-
   // The document, or the reason to wait when the item writers are not in yet.
   static std::string Gerar(TNFe& nfe, TNFeW& w, std::string& espera) {
     w.GerarXML();
@@ -100,7 +93,7 @@ TEST_F(TNFeWSchema, BuilderDocumentsAreValid) {
                                               testing::MakeNFCe65};
   for (const auto& fazer : documentos) {
     TNFe nfe = fazer();
-    Assinar(nfe);
+    testing::AssinaturaFicticia(nfe);
     TNFeW w(nfe);
     std::string espera;
     const std::string xml = Gerar(nfe, w, espera);
@@ -113,7 +106,7 @@ TEST_F(TNFeWSchema, BuilderDocumentsAreValid) {
 
 TEST_F(TNFeWSchema, ProcessedDocumentIsValid) {
   TNFe nfe = testing::MakeNFCe65();
-  Assinar(nfe);
+  testing::AssinaturaFicticia(nfe);
   nfe.procNFe.verAplic = "SP_NFCE_PL_009_V400";
   nfe.procNFe.dhRecbto = rtl::EncodeDateTime(2024, 11, 29, 18, 42, 20);
   nfe.procNFe.nProt = "135240004567890";
@@ -134,7 +127,7 @@ TEST_F(TNFeWSchema, ProcessedDocumentIsValid) {
 TEST_F(TNFeWSchema, HeadAndClosingGroupsFollowTheSchema) {
   TNFe nfe = testing::MakeNFe55();
   Completar(nfe);
-  Assinar(nfe);
+  testing::AssinaturaFicticia(nfe);
   TNFeW w(nfe);
   std::string espera;
   const std::string xml = Gerar(nfe, w, espera);

@@ -3,6 +3,7 @@
 // a fixed clock and the state-table offsets, and output helpers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,24 @@ private:
 
 // The text of every alert, one per line.
 inline std::string Alertas(const TNFeW& w) { return w.Gerador().ListaDeAlertas.Text(); }
+
+// Writes a document and keeps its writer, for the alerts and the state it
+// leaves; `ajustar_` sets the writer up before each document.
+class EscritaNFeTeste : public EscritorNFeTeste {
+protected:
+  std::string Gerar(TNFe& nfe) {
+    w_ = std::make_unique<TNFeW>(nfe);
+    ajustar_(*w_);
+    w_->GerarXML();
+    return w_->Gerador().ArquivoFormatoXML;
+  }
+  std::string Alertas() const { return testing::Alertas(*w_); }
+  TNFeW& Escritor() { return *w_; }
+  std::function<void(TNFeW&)> ajustar_ = [](TNFeW&) {};
+
+private:
+  std::unique_ptr<TNFeW> w_;
+};
 
 // The document without its det elements, which belong to the item writers.
 inline std::string SemItens(const std::string& xml) {

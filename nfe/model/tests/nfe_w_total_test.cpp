@@ -17,19 +17,7 @@ using rtl::Currency;
 using testing::Contar;
 using testing::Elemento;
 
-class TNFeWTotal : public testing::EscritorNFeTeste {
-protected:
-  std::string Gerar(TNFe& nfe) {
-    w_ = std::make_unique<TNFeW>(nfe);
-    w_->GerarXML();
-    return w_->Gerador().ArquivoFormatoXML;
-  }
-  std::string Alertas() const { return testing::Alertas(*w_); }
-  TNFeW& Escritor() { return *w_; }
-
-private:
-  std::unique_ptr<TNFeW> w_;
-};
+class TNFeWTotal : public testing::EscritaNFeTeste {};
 
 TEST_F(TNFeWTotal, IcmsTotalsByLayout) {
   TNFe nfe = testing::MakeNFe55();
