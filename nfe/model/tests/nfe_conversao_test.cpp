@@ -2,18 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace nfe {
 namespace {
+
+// The text converts to `esperado` and sets the flag to `valido`. The flag
+// starts at the other value, so a conversion that leaves it alone fails.
+template <class T>
+::testing::AssertionResult Le(T (*conversao)(bool&, std::string_view), std::string_view texto,
+                              T esperado, bool valido) {
+  bool ok = !valido;
+  const T lido = conversao(ok, texto);
+  if (lido == esperado && ok == valido) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << texto << "\" gives " << static_cast<int>(lido)
+                                       << " with the flag " << ok;
+}
 
 TEST(NFeConversao, CodesBothWays) {
   bool ok = false;
   EXPECT_EQ(TipoNFeToStr(tnSaida), "1");
-  EXPECT_EQ(StrToTipoNFe(ok, "0"), tnEntrada);
-  EXPECT_TRUE(ok);
+  EXPECT_TRUE(Le(StrToTipoNFe, "0", tnEntrada, true));
   EXPECT_EQ(FinalidadeNFeToStr(fnDevolucao), "4");
   EXPECT_EQ(ModeloDFToStr(moNFCe), "65");
-  EXPECT_EQ(StrToModeloDF(ok, "65"), moNFCe);
-  EXPECT_TRUE(ok);
+  EXPECT_TRUE(Le(StrToModeloDF, "65", moNFCe, true));
   EXPECT_EQ(TipoOperacaoToStr(toOutros), "0");
   EXPECT_EQ(StrToTipoOperacao(ok, "0"), toOutros);
   EXPECT_EQ(CondicaoVeiculoToStr(cvSemiAcabado), "3");
@@ -24,42 +36,27 @@ TEST(NFeConversao, CodesBothWays) {
   EXPECT_EQ(VersaoQrCodeToStr(veqr200), "2");
 
   // Unknown codes give the first value of the table with the flag false.
-  EXPECT_EQ(StrToTipoNFe(ok, "2"), tnEntrada);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(StrToFinalidadeNFe(ok, "5"), fnNormal);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(StrToModeloDF(ok, "58"), moNFe);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(StrToIndicadorNFe(ok, "3"), inTodas);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(StrToTipoOperacao(ok, "4"), toVendaConcessionaria);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(StrToCondicaoVeiculo(ok, " 1"), cvAcabado);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(StrToTipoArma(ok, "2"), taUsoPermitido);
-  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Le(StrToTipoNFe, "2", tnEntrada, false));
+  EXPECT_TRUE(Le(StrToFinalidadeNFe, "5", fnNormal, false));
+  EXPECT_TRUE(Le(StrToModeloDF, "58", moNFe, false));
+  EXPECT_TRUE(Le(StrToIndicadorNFe, "3", inTodas, false));
+  EXPECT_TRUE(Le(StrToTipoOperacao, "4", toVendaConcessionaria, false));
+  EXPECT_TRUE(Le(StrToCondicaoVeiculo, " 1", cvAcabado, false));
+  EXPECT_TRUE(Le(StrToTipoArma, "2", taUsoPermitido, false));
 }
 
 TEST(NFeConversao, IndEscala) {
-  bool ok = false;
-  EXPECT_EQ(StrToIndEscala(ok, ""), ieNenhum);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(StrToIndEscala(ok, "s"), ieRelevante);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(StrToIndEscala(ok, "N"), ieNaoRelevante);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(StrToIndEscala(ok, "X"), ieRelevante);
-  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Le(StrToIndEscala, "", ieNenhum, true));
+  EXPECT_TRUE(Le(StrToIndEscala, "s", ieRelevante, true));
+  EXPECT_TRUE(Le(StrToIndEscala, "N", ieNaoRelevante, true));
+  EXPECT_TRUE(Le(StrToIndEscala, "X", ieRelevante, false));
   EXPECT_EQ(IndEscalaToStr(ieNenhum), "");
   EXPECT_EQ(IndEscalaToStr(ieRelevante), "S");
 }
 
 TEST(NFeConversao, ModalidadeFrete) {
-  bool ok = false;
-  EXPECT_EQ(StrToModalidadeFrete(ok, "9"), mfSemFrete);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(StrToModalidadeFrete(ok, "5"), mfContaEmitente);
-  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Le(StrToModalidadeFrete, "9", mfSemFrete, true));
+  EXPECT_TRUE(Le(StrToModalidadeFrete, "5", mfContaEmitente, false));
   EXPECT_EQ(ModalidadeFreteToStr(mfProprioDestinatario), "4");
   EXPECT_EQ(ModalidadeFreteToDescricao(mfContaDestinatario, ve310), "1 - DEST/REM");
   EXPECT_EQ(ModalidadeFreteToDescricao(mfContaDestinatario, ve400), "1 - DESTINATARIO");
@@ -69,13 +66,9 @@ TEST(NFeConversao, ModalidadeFrete) {
 }
 
 TEST(NFeConversao, ServicesAndSchemas) {
-  bool ok = false;
-  EXPECT_EQ(ServicoToLayoutNFe(ok, "recepcaoevento"), lyRecepcaoEventoAN);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(ServicoToLayoutNFe(ok, "NFeAutorizacao"), lyNfeAutorizacao);
-  EXPECT_TRUE(ok);
-  EXPECT_EQ(ServicoToLayoutNFe(ok, "Inexistente"), lyNfeRecepcao);
-  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Le(ServicoToLayoutNFe, "recepcaoevento", lyRecepcaoEventoAN, true));
+  EXPECT_TRUE(Le(ServicoToLayoutNFe, "NFeAutorizacao", lyNfeAutorizacao, true));
+  EXPECT_TRUE(Le(ServicoToLayoutNFe, "Inexistente", lyNfeRecepcao, false));
   for (auto ly : {lyRecepcaoEventoReservado, lyRecepcaoEvento, lyRecepcaoEventoAN})
     EXPECT_EQ(LayoutNFeToServico(ly), "RecepcaoEvento");
   EXPECT_EQ(LayoutNFeToServico(lyNFeDistribuicaoDFe), "NFeDistribuicaoDFe");
