@@ -22,8 +22,9 @@ bool TemDigito(std::string_view s) {
   return false;
 }
 
-// The address of the issuer or the recipient; a missing country is Brazil.
-void LerEndereco(foundation::TLeitor& L, TEndereco& e) {
+// From the street to the state, as the addresses and the places hold it.
+template <class Endereco>
+void LerLogradouro(foundation::TLeitor& L, Endereco& e) {
   e.xLgr = Texto(L, "xLgr");
   e.nro = Texto(L, "nro");
   e.xCpl = Texto(L, "xCpl");
@@ -31,6 +32,11 @@ void LerEndereco(foundation::TLeitor& L, TEndereco& e) {
   e.cMun = Inteiro(L, "cMun");
   e.xMun = Texto(L, "xMun");
   e.UF = Texto(L, "UF");
+}
+
+// The address of the issuer or the recipient; a missing country is Brazil.
+void LerEndereco(foundation::TLeitor& L, TEndereco& e) {
+  LerLogradouro(L, e);
   e.CEP = Inteiro(L, "CEP");
   e.cPais = Inteiro(L, "cPais");
   if (e.cPais == 0) e.cPais = kBrasil;
@@ -41,13 +47,7 @@ void LerEndereco(foundation::TLeitor& L, TEndereco& e) {
 
 void LerLocal(foundation::TLeitor& L, TLocal& l) {
   l.CNPJCPF = L.LerCampoCNPJCPF();
-  l.xLgr = Texto(L, "xLgr");
-  l.nro = Texto(L, "nro");
-  l.xCpl = Texto(L, "xCpl");
-  l.xBairro = Texto(L, "xBairro");
-  l.cMun = Inteiro(L, "cMun");
-  l.xMun = Texto(L, "xMun");
-  l.UF = Texto(L, "UF");
+  LerLogradouro(L, l);
 }
 
 // Removes the first occurrence of `marca` from `s`.
