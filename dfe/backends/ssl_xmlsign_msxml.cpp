@@ -183,20 +183,29 @@ xmlNodePtr ElementoPorId(xmlDocPtr doc, const std::string& atributo, const std::
   return nullptr;
 }
 
-bool DigestDoMetodo(const std::string& algoritmo, TSSLDgst& d) {
-  if (algoritmo == "http://www.w3.org/2000/09/xmldsig#sha1") d = dgstSHA1;
-  else if (algoritmo == "http://www.w3.org/2001/04/xmlenc#sha256") d = dgstSHA256;
-  else if (algoritmo == "http://www.w3.org/2001/04/xmlenc#sha512") d = dgstSHA512;
-  else return false;
-  return true;
-}
+// The digests a signature may name, as a DigestMethod and as an RSA SignatureMethod.
+struct TAlgoritmoDigest {
+  TSSLDgst Digest;
+  const char* Metodo;
+  const char* AssinaturaRSA;
+};
+constexpr TAlgoritmoDigest kAlgoritmosDigest[] = {
+    {dgstSHA1, "http://www.w3.org/2000/09/xmldsig#sha1", "http://www.w3.org/2000/09/xmldsig#rsa-sha1"},
+    {dgstSHA256, "http://www.w3.org/2001/04/xmlenc#sha256",
+     "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256"},
+    {dgstSHA512, "http://www.w3.org/2001/04/xmlenc#sha512",
+     "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512"},
+};
 
-bool DigestDaAssinaturaRSA(const std::string& algoritmo, TSSLDgst& d) {
-  if (algoritmo == "http://www.w3.org/2000/09/xmldsig#rsa-sha1") d = dgstSHA1;
-  else if (algoritmo == "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256") d = dgstSHA256;
-  else if (algoritmo == "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512") d = dgstSHA512;
-  else return false;
-  return true;
+bool DigestDoAlgoritmo(const std::string& algoritmo, const char* TAlgoritmoDigest::*coluna,
+                       TSSLDgst& d) {
+  for (const TAlgoritmoDigest& a : kAlgoritmosDigest) {
+    if (algoritmo == a.*coluna) {
+      d = a.Digest;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool Digest(std::string_view dados, TSSLDgst d, std::string& saida) {
@@ -284,7 +293,7 @@ private:
       return false;
     }
     const std::string metodo = Atributo(FilhoDSig(signedInfo_, "SignatureMethod"), "Algorithm");
-    if (!DigestDaAssinaturaRSA(metodo, digestAssinatura_)) {
+    if (!DigestDoAlgoritmo(metodo, &TAlgoritmoDigest::AssinaturaRSA, digestAssinatura_)) {
       erro = "Algoritmo de assinatura não suportado: \"" + metodo + "\"";
       return false;
     }
@@ -335,7 +344,7 @@ private:
     }
     const std::string metodo = Atributo(FilhoDSig(referencia, "DigestMethod"), "Algorithm");
     TSSLDgst digest = dgstSHA1;
-    if (!DigestDoMetodo(metodo, digest)) {
+    if (!DigestDoAlgoritmo(metodo, &TAlgoritmoDigest::Metodo, digest)) {
       erro = "Algoritmo de digest não suportado: \"" + metodo + "\"";
       return false;
     }

@@ -259,6 +259,17 @@ TEST_F(MsXml, SignatureCheckReportsEachFailure) {
               "<Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\">"),
        "Erro ao verificar assinatura do arquivo: Transformação não suportada: "
        "\"http://www.w3.org/2001/10/xml-exc-c14n#\""},
+      // A digest name is no signature method, nor the other way round.
+      {"digest como método de assinatura",
+       Trocar(assinado, "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"",
+              "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\""),
+       "Erro ao verificar assinatura do arquivo: Algoritmo de assinatura não suportado: "
+       "\"http://www.w3.org/2000/09/xmldsig#sha1\""},
+      {"assinatura como método de digest",
+       Trocar(assinado, "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"",
+              "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\""),
+       "Erro ao verificar assinatura do arquivo: Algoritmo de digest não suportado: "
+       "\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\""},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
