@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "rtl/exception.h"
 #include "rtl/strings.h"
 #include "rtl/text.h"
 
@@ -207,6 +208,17 @@ bool TCertificadoOpenSSL::CarregarDER(std::string_view DER) {
   cert_ = d2i_X509(nullptr, &p, static_cast<long>(DER.size()));
   if (!cert_) ERR_clear_error();
   return cert_ != nullptr;
+}
+
+bool TCertificadoOpenSSL::CarregarDERBase64(const std::string& DERBase64) {
+  std::string der;
+  try {
+    der = rtl::DecodeBase64(DERBase64);
+  } catch (const rtl::Exception&) {
+    Liberar();
+    return false;
+  }
+  return CarregarDER(der);
 }
 
 std::string TCertificadoOpenSSL::NumeroSerie() const {

@@ -49,6 +49,8 @@ public:
   TResultadoPKCS12 CarregarPKCS12(std::string_view Dados, const char* Senha);
   // Replaces what is held by a DER certificate (no key); false when invalid.
   bool CarregarDER(std::string_view DER);
+  // The same from its Base64 text; false when the text or the certificate is invalid.
+  bool CarregarDERBase64(const std::string& DERBase64);
   void Liberar();
   // The OpenSSL error code of the last failed load (0 when none).
   unsigned long CodigoErro() const { return erro_; }

@@ -352,14 +352,8 @@ void TDFeWinCrypt::LerCertificadosStore() {
 
 bool TDFeWinCrypt::CarregarCertificadoPublico(const std::string& DadosX509Base64) {
   DescarregarCertificado();
-  std::string der;
-  try {
-    der = rtl::DecodeBase64(DadosX509Base64);
-  } catch (const rtl::Exception&) {
-    return false;
-  }
   auto cert = std::make_unique<TCertificadoOpenSSL>();
-  if (!cert->CarregarDER(der)) return false;
+  if (!cert->CarregarDERBase64(DadosX509Base64)) return false;
   FContexto = std::move(cert);
   FpDadosCertificado.Clear();
   FContexto->PreencherDados(FpDadosCertificado);

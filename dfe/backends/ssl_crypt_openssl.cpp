@@ -5,7 +5,6 @@
 #include "foundation/vst_dfe_exception.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
-#include "rtl/strings.h"
 
 namespace dfe {
 
@@ -121,13 +120,7 @@ void TDFeOpenSSL::DescarregarCertificado() {
 
 bool TDFeOpenSSL::CarregarCertificadoPublico(const std::string& DadosX509Base64) {
   DescarregarCertificado();
-  std::string der;
-  try {
-    der = rtl::DecodeBase64(DadosX509Base64);
-  } catch (const rtl::Exception&) {
-    return false;
-  }
-  if (!FCertificado.CarregarDER(der)) return false;
+  if (!FCertificado.CarregarDERBase64(DadosX509Base64)) return false;
   FpDadosCertificado.Clear();
   FCertificado.PreencherDados(FpDadosCertificado);
   return true;
