@@ -123,6 +123,18 @@ unsigned long UltimoErroOpenSSL() {
   return e;
 }
 
+std::string TextosErrosOpenSSL() {
+  std::string out;
+  unsigned long e;
+  while ((e = ERR_get_error()) != 0) {
+    char buf[256];
+    ERR_error_string_n(e, buf, sizeof buf);
+    if (!out.empty()) out += "; ";
+    out += buf;
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------
 
 TCertificadoOpenSSL::TCertificadoOpenSSL(TCertificadoOpenSSL&& o) noexcept

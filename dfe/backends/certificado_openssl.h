@@ -27,6 +27,9 @@ std::string_view NomeDigestOpenSSL(TSSLDgst Digest);
 
 // The last OpenSSL error code of this thread (0 when none), and the queue emptied.
 unsigned long UltimoErroOpenSSL();
+// The texts of this thread's OpenSSL errors, oldest first, joined by "; " ("" when
+// none), and the queue emptied.
+std::string TextosErrosOpenSSL();
 
 enum class TResultadoPKCS12 {
   Ok,

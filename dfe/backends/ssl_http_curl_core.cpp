@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "dfe/backends/certificado_openssl.h"
 #include "rtl/text.h"
 
 namespace dfe {
@@ -42,18 +43,6 @@ struct CallState {
   Clock::time_point lastProgress;
 };
 
-std::string OpenSslErrors() {
-  std::string out;
-  unsigned long e;
-  while ((e = ERR_get_error()) != 0) {
-    char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
-    if (!out.empty()) out += "; ";
-    out += buf;
-  }
-  return out;
-}
-
 int NoteClientCertRequest(SSL* ssl, X509**, EVP_PKEY**) {
   if (auto* st = static_cast<CallState*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslCtxIndex())))
     st->clientCertRequested = true;
@@ -78,7 +67,7 @@ CURLcode OnSslCtx(CURL*, void* sslctx, void* userp) {
     if (SSL_CTX_use_certificate(ctx, req.ClientCert) != 1 ||
         SSL_CTX_use_PrivateKey(ctx, req.ClientKey) != 1 || SSL_CTX_check_private_key(ctx) != 1) {
       st->sslSetupCode = erro_internet::kFalhaChavePrivada;
-      st->sslSetupError = OpenSslErrors();
+      st->sslSetupError = TextosErrosOpenSSL();
       return CURLE_SSL_CERTPROBLEM;
     }
   } else {

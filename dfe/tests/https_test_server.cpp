@@ -17,6 +17,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "dfe/backends/certificado_openssl.h"
 #include "rtl/strings.h"
 
 namespace dfe::testing {
@@ -40,18 +41,6 @@ std::string TrimAscii(std::string_view s) {
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
   return std::string(s.substr(b, e - b));
-}
-
-std::string OpenSslErrors() {
-  std::string out;
-  unsigned long e;
-  while ((e = ERR_get_error()) != 0) {
-    char buf[256];
-    ERR_error_string_n(e, buf, sizeof buf);
-    if (!out.empty()) out += "; ";
-    out += buf;
-  }
-  return out;
 }
 
 const char* ReasonFor(int status) {
@@ -135,17 +124,17 @@ HttpsTestServer::HttpsTestServer(Options options) : options_(std::move(options))
   std::signal(SIGPIPE, SIG_IGN);
 
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-  if (!ctx) throw std::runtime_error("SSL_CTX_new: " + OpenSslErrors());
+  if (!ctx) throw std::runtime_error("SSL_CTX_new: " + TextosErrosOpenSSL());
   ctx_.reset(ctx);
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   if (options_.MaxTlsVersion) SSL_CTX_set_max_proto_version(ctx, options_.MaxTlsVersion);
   if (SSL_CTX_use_certificate_chain_file(ctx, options_.CertFile.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(ctx, options_.KeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
       SSL_CTX_check_private_key(ctx) != 1)
-    throw std::runtime_error("server certificate: " + OpenSslErrors());
+    throw std::runtime_error("server certificate: " + TextosErrosOpenSSL());
   if (!options_.ClientCAFile.empty()) {
     if (SSL_CTX_load_verify_locations(ctx, options_.ClientCAFile.c_str(), nullptr) != 1)
-      throw std::runtime_error("client CA: " + OpenSslErrors());
+      throw std::runtime_error("client CA: " + TextosErrosOpenSSL());
     if (STACK_OF(X509_NAME)* names = SSL_load_client_CA_file(options_.ClientCAFile.c_str()))
       SSL_CTX_set_client_CA_list(ctx, names);
   }
@@ -234,7 +223,7 @@ void HttpsTestServer::Serve(int fd) {
   };
   ERR_clear_error();
   if (SSL_accept(ssl) != 1) {
-    std::string err = OpenSslErrors();
+    std::string err = TextosErrosOpenSSL();
     {
       std::lock_guard lock(mutex_);
       ++failedHandshakes_;
@@ -274,7 +263,7 @@ void HttpsTestServer::Serve(int fd) {
   if (headEnd == std::string::npos) {
     // A client that refused us after the handshake (TLS 1.3 reports a
     // refused client certificate here) or went away.
-    std::string err = OpenSslErrors();
+    std::string err = TextosErrosOpenSSL();
     std::lock_guard lock(mutex_);
     if (!err.empty()) {
       ++failedHandshakes_;
