@@ -104,6 +104,43 @@ bool WriteAll(SSL* ssl, std::string_view data) {
 
 }  // namespace
 
+void LoopbackListener::Start(std::function<void(int fd)> serve) {
+  serve_ = std::move(serve);
+  listenFd_ = ListenOnLoopback(port_);
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+void LoopbackListener::Stop(const std::function<void()>& wake) {
+  if (stopping_.exchange(true)) return;
+  if (wake) wake();
+  if (acceptThread_.joinable()) acceptThread_.join();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+  if (listenFd_ >= 0) ::close(listenFd_);
+  listenFd_ = -1;
+}
+
+void LoopbackListener::AcceptLoop() {
+  int accepted = 0;
+  while (!stopping_) {
+    pollfd p{listenFd_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    if (++accepted > kMaxConnections) {
+      ::close(fd);
+      continue;
+    }
+    SetIoTimeouts(fd);
+    std::lock_guard lock(mutex_);
+    workers_.emplace_back([this, fd] { serve_(fd); });
+  }
+}
+
 std::string RecordedRequest::Header(std::string_view name) const {
   for (const auto& [k, v] : Headers)
     if (SameTextAscii(k, name)) return v;
@@ -143,14 +180,13 @@ HttpsTestServer::HttpsTestServer(Options options) : options_(std::move(options))
   else if (!options_.ClientCAFile.empty()) mode = SSL_VERIFY_PEER;
   SSL_CTX_set_verify(ctx, mode, nullptr);
 
-  listenFd_ = ListenOnLoopback(port_);
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  listener_.Start([this](int fd) { Serve(fd); });
 }
 
 HttpsTestServer::~HttpsTestServer() { Stop(); }
 
 std::string HttpsTestServer::Url(std::string_view path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  return "https://127.0.0.1:" + std::to_string(Port()) + std::string(path);
 }
 
 void HttpsTestServer::SetAnswer(TestAnswer answer) {
@@ -179,39 +215,13 @@ std::string HttpsTestServer::LastHandshakeError() const {
 }
 
 void HttpsTestServer::Stop() {
-  if (stopping_.exchange(true)) return;
-  stopCv_.notify_all();
-  if (acceptThread_.joinable()) acceptThread_.join();
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard lock(mutex_);
-    workers.swap(workers_);
-  }
-  for (auto& t : workers) t.join();
-  if (listenFd_ >= 0) ::close(listenFd_);
-  listenFd_ = -1;
+  listener_.Stop([this] { stopCv_.notify_all(); });
 }
 
 bool HttpsTestServer::Wait(int ms) {
   std::unique_lock lock(mutex_);
-  return !stopCv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_.load(); });
-}
-
-void HttpsTestServer::AcceptLoop() {
-  int accepted = 0;
-  while (!stopping_) {
-    pollfd p{listenFd_, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    if (++accepted > kMaxConnections) {
-      ::close(fd);
-      continue;
-    }
-    SetIoTimeouts(fd);
-    std::lock_guard lock(mutex_);
-    workers_.emplace_back([this, fd] { Serve(fd); });
-  }
+  return !stopCv_.wait_for(lock, std::chrono::milliseconds(ms),
+                           [this] { return listener_.Stopping(); });
 }
 
 void HttpsTestServer::Serve(int fd) {
@@ -337,8 +347,7 @@ void HttpsTestServer::Serve(int fd) {
 
 TestConnectProxy::TestConnectProxy(std::string user, std::string password) {
   if (!user.empty()) expectedAuth_ = "Basic " + rtl::EncodeBase64(user + ":" + password);
-  listenFd_ = ListenOnLoopback(port_);
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
+  listener_.Start([this](int fd) { Serve(fd); });
 }
 
 TestConnectProxy::~TestConnectProxy() { Stop(); }
@@ -353,35 +362,7 @@ std::vector<std::string> TestConnectProxy::Authorizations() const {
   return authorizations_;
 }
 
-void TestConnectProxy::Stop() {
-  if (stopping_.exchange(true)) return;
-  if (acceptThread_.joinable()) acceptThread_.join();
-  std::vector<std::thread> workers;
-  {
-    std::lock_guard lock(mutex_);
-    workers.swap(workers_);
-  }
-  for (auto& t : workers) t.join();
-  if (listenFd_ >= 0) ::close(listenFd_);
-  listenFd_ = -1;
-}
-
-void TestConnectProxy::AcceptLoop() {
-  int accepted = 0;
-  while (!stopping_) {
-    pollfd p{listenFd_, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    if (++accepted > kMaxConnections) {
-      ::close(fd);
-      continue;
-    }
-    SetIoTimeouts(fd);
-    std::lock_guard lock(mutex_);
-    workers_.emplace_back([this, fd] { Serve(fd); });
-  }
-}
+void TestConnectProxy::Stop() { listener_.Stop(); }
 
 void TestConnectProxy::Serve(int fd) {
   std::string data;
@@ -441,7 +422,7 @@ void TestConnectProxy::Serve(int fd) {
     if (!data.empty()) SendAll(up, data);
     pollfd p[2] = {{fd, POLLIN, 0}, {up, POLLIN, 0}};
     bool open = true;
-    while (open && !stopping_) {
+    while (open && !listener_.Stopping()) {
       if (::poll(p, 2, 50) <= 0) continue;
       for (int i = 0; i < 2 && open; ++i) {
         if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;

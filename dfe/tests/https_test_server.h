@@ -6,6 +6,7 @@
 // and delay.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +28,36 @@ struct RecordedRequest {
   // First header of that name (case-insensitive); "" when absent.
   std::string Header(std::string_view name) const;
   int HeaderCount(std::string_view name) const;
+};
+
+// The loopback socket and the threads a test server runs on: one thread
+// accepts connections (up to a bound) and each connection is served on a
+// thread of its own.
+class LoopbackListener {
+public:
+  LoopbackListener() = default;
+  ~LoopbackListener() { Stop(); }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  // Listens on a free port of 127.0.0.1 and hands each connection to serve.
+  void Start(std::function<void(int fd)> serve);
+  int Port() const { return port_; }
+  bool Stopping() const { return stopping_; }
+  // Stops accepting and joins every thread; wake, when given, runs first
+  // (to cut short what the connections wait for). Only the first call acts.
+  void Stop(const std::function<void()>& wake = {});
+
+private:
+  void AcceptLoop();
+
+  std::function<void(int fd)> serve_;
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptThread_;
+  std::mutex mutex_;
+  std::vector<std::thread> workers_;
 };
 
 struct TestAnswer {
@@ -52,7 +83,7 @@ public:
   HttpsTestServer(const HttpsTestServer&) = delete;
   HttpsTestServer& operator=(const HttpsTestServer&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return listener_.Port(); }
   // "https://127.0.0.1:<port>" + path
   std::string Url(std::string_view path = "/ws") const;
   // The answer given to every following request.
@@ -67,25 +98,20 @@ public:
   void Stop();
 
 private:
-  void AcceptLoop();
   void Serve(int fd);
   bool Wait(int ms);  // false when stopping
 
   Options options_;
   struct SslCtxDeleter { void operator()(void* p) const; };
   std::unique_ptr<void, SslCtxDeleter> ctx_;
-  int listenFd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread acceptThread_;
 
   mutable std::mutex mutex_;
   std::condition_variable stopCv_;
-  std::vector<std::thread> workers_;
   std::vector<RecordedRequest> requests_;
   TestAnswer answer_;
   int failedHandshakes_ = 0;
   std::string lastHandshakeError_;
+  LoopbackListener listener_;  // last: its threads are joined before the rest goes
 };
 
 // An HTTP proxy on 127.0.0.1 that tunnels CONNECT requests to loopback
@@ -99,24 +125,19 @@ public:
   TestConnectProxy(const TestConnectProxy&) = delete;
   TestConnectProxy& operator=(const TestConnectProxy&) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return listener_.Port(); }
   std::vector<std::string> ConnectLines() const;
   std::vector<std::string> Authorizations() const;
   void Stop();
 
 private:
-  void AcceptLoop();
   void Serve(int fd);
 
   std::string expectedAuth_;
-  int listenFd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread acceptThread_;
   mutable std::mutex mutex_;
-  std::vector<std::thread> workers_;
   std::vector<std::string> connectLines_;
   std::vector<std::string> authorizations_;
+  LoopbackListener listener_;  // last: its threads are joined before the rest goes
 };
 
 }  // namespace dfe::testing
