@@ -19,22 +19,8 @@ namespace {
 using dfe::TDFeSSL;
 using foundation::EVstDFeException;
 using vst_test::Msg;
+using vst_test::StoreTemporario;
 using vst_test::TestCerts;
-
-// A system store in a temporary folder, used for the scope of a test.
-class StoreTemporario {
-public:
-  StoreTemporario() { dfe::SetPastaStoreCertificados(tmp_.Path()); }
-  ~StoreTemporario() { dfe::SetPastaStoreCertificados(""); }
-  void Adicionar(const std::string& local, const std::string& nome, const std::string& pfx) {
-    const std::string pasta = tmp_ / (local + "/" + nome);
-    rtl::ForceDirectories(pasta);
-    rtl::WriteFileBytes(pasta + "/" + rtl::ExtractFileName(pfx), rtl::ReadFileBytes(pfx));
-  }
-
-private:
-  vst_test::TempDir tmp_;
-};
 
 std::unique_ptr<TDFeSSL> NovoSSL() {
   auto ssl = std::make_unique<TDFeSSL>();

@@ -17,23 +17,10 @@ namespace {
 using dfe::TDFeCapicom;
 using dfe::TDFeSSL;
 using vst_test::Msg;
+using vst_test::StoreTemporario;
 using vst_test::TestCerts;
 
 constexpr const char* kSerieECNPJ = "0A1B2C3D4E5F60718293";
-
-class StoreTemporario {
-public:
-  StoreTemporario() { dfe::SetPastaStoreCertificados(tmp_.Path()); }
-  ~StoreTemporario() { dfe::SetPastaStoreCertificados(""); }
-  void Adicionar(const std::string& local, const std::string& nome, const std::string& pfx) {
-    const std::string pasta = tmp_ / (local + "/" + nome);
-    rtl::ForceDirectories(pasta);
-    rtl::WriteFileBytes(pasta + "/" + rtl::ExtractFileName(pfx), rtl::ReadFileBytes(pfx));
-  }
-
-private:
-  vst_test::TempDir tmp_;
-};
 
 std::unique_ptr<TDFeSSL> NovoSSL(dfe::TSSLCryptLib tipo = dfe::cryCapicom) {
   auto ssl = std::make_unique<TDFeSSL>();

@@ -1,11 +1,13 @@
 #pragma once
 // Small helpers of the certificate tests: running the openssl command and
-// reading its answers, the message a call raises, temporary folders.
+// reading its answers, the message a call raises, temporary folders and
+// certificate stores.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "dfe/backends/ssl_crypt_capi.h"
 #include "foundation/vst_dfe_exception.h"
 #include "rtl/files.h"
 
@@ -52,6 +54,22 @@ public:
 
 private:
   std::string path_;
+};
+
+// A system certificate store in a temporary folder, used for the scope of a test.
+class StoreTemporario {
+public:
+  StoreTemporario() { dfe::SetPastaStoreCertificados(tmp_.Path()); }
+  ~StoreTemporario() { dfe::SetPastaStoreCertificados(""); }
+  // Copies the PKCS#12 file into the store Nome of the location Local.
+  void Adicionar(const std::string& local, const std::string& nome, const std::string& pfx) {
+    const std::string pasta = tmp_ / (local + "/" + nome);
+    rtl::ForceDirectories(pasta);
+    rtl::WriteFileBytes(pasta + "/" + rtl::ExtractFileName(pfx), rtl::ReadFileBytes(pfx));
+  }
+
+private:
+  TempDir tmp_;
 };
 
 }  // namespace vst_test
