@@ -5,20 +5,11 @@
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_classes.h"
 #include "foundation/dfe_util.h"
-#include "foundation/vst_dfe_exception.h"
+#include "ssl_test_util.h"
 
 namespace {
 
-using foundation::EVstDFeException;
-
-std::string Msg(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVstDFeException& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
+using vst_test::Msg;
 
 TEST(TDadosCertificado, SubjectGivesHolderNameAndDocument) {
   struct {

@@ -30,16 +30,8 @@ using dfe::TDFeSSL;
 using foundation::EVstDFeException;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
+using vst_test::Msg;
 using vst_test::TestCerts;
-
-std::string Msg(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVstDFeException& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 // ---- test doubles ----
 

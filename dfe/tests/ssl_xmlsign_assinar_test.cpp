@@ -3,39 +3,25 @@
 // re-signing, declarations, line breaks and refused input.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "dfe/dfe_ssl.h"
 #include "foundation/dfe_util.h"
-#include "foundation/vst_dfe_exception.h"
 #include "ssl_xmlsign_test_util.h"
 
 namespace {
 
-using foundation::EVstDFeException;
 using vst_test::Conteudo;
+using vst_test::Dados;
 using vst_test::kNsMDFe;
 using vst_test::kNsNFe;
 using vst_test::LerArquivo;
+using vst_test::Msg;
 using vst_test::Ocorrencias;
 using vst_test::TempDir;
 using vst_test::Trocar;
 using vst_test::XmlsecAssina;
 using vst_test::XmlsecVerifica;
-
-std::string Dados(const std::string& arquivo) {
-  return LerArquivo(std::string(VST_TEST_DATA_DIR) + "/xmlsign/" + arquivo);
-}
-
-std::string Msg(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVstDFeException& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 bool VerificaAqui(dfe::TDFeSSL& ssl, const std::string& xml, const std::string& infElement,
                   std::string& msg) {

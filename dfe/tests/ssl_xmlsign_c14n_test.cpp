@@ -13,6 +13,7 @@
 namespace {
 
 using dfe::xmllib::TConjuntoDeNos;
+using vst_test::Dados;
 
 xmlNodePtr Primeiro(xmlNodePtr n, const std::string& nome) {
   for (; n; n = n->next) {
@@ -30,9 +31,6 @@ struct Caso {
   bool simples;          // handled by the direct writer
 };
 
-std::string Dados(const std::string& arquivo) {
-  return vst_test::LerArquivo(std::string(VST_TEST_DATA_DIR) + "/xmlsign/" + arquivo);
-}
 std::string Amostra(const std::string& arquivo) {
   return vst_test::LerArquivo(std::string(VST_DATA_DIR) + "/samples/" + arquivo);
 }

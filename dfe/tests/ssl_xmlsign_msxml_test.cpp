@@ -31,7 +31,7 @@ constexpr const char* kNsDs = "xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"";
 
 std::string Dados(const std::string& arquivo) {
   if (arquivo == "nfe") return LerArquivo(std::string(VST_DATA_DIR) + "/samples/nfe_layout4.xml");
-  return LerArquivo(std::string(VST_TEST_DATA_DIR) + "/xmlsign/" + arquivo);
+  return vst_test::Dados(arquivo);
 }
 
 struct Assinante {

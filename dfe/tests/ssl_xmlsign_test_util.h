@@ -32,6 +32,11 @@ inline std::unique_ptr<dfe::TDFeSSL> NovoAssinador(const std::string& certificad
 
 inline std::string LerArquivo(const std::string& caminho) { return TestCerts::ReadFile(caminho); }
 
+// A file of the signer tests' own data (dfe/tests/data/xmlsign).
+inline std::string Dados(const std::string& arquivo) {
+  return LerArquivo(std::string(VST_SOURCE_DIR) + "/dfe/tests/data/xmlsign/" + arquivo);
+}
+
 inline void GravarArquivo(const std::string& caminho, const std::string& conteudo) {
   std::ofstream f(caminho, std::ios::binary);
   f << conteudo;

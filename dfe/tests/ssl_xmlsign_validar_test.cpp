@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -13,15 +12,15 @@
 
 #include "dfe/backends/xml_lib.h"
 #include "dfe/dfe_ssl.h"
-#include "foundation/vst_dfe_exception.h"
 #include "ssl_xmlsign_test_util.h"
 
 namespace {
 
-using foundation::EVstDFeException;
 using vst_test::Conteudo;
+using vst_test::Dados;
 using vst_test::kNsNFe;
 using vst_test::LerArquivo;
+using vst_test::Msg;
 using vst_test::TempDir;
 using vst_test::Trocar;
 
@@ -29,19 +28,6 @@ const std::string kSchemas = std::string(VST_SCHEMAS_DIR) + "/ve400/";
 const std::string kAmostra =
     std::string(VST_DATA_DIR) + "/samples/envEvento-cancelamento-assinado.xml";
 constexpr const char* kDigestAlterado = "DigestValue não confere. Conteúdo de \"infEvento\" foi alterado";
-
-std::string Dados(const std::string& arquivo) {
-  return LerArquivo(std::string(VST_TEST_DATA_DIR) + "/xmlsign/" + arquivo);
-}
-
-std::string Msg(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const EVstDFeException& e) {
-    return e.Message();
-  }
-  return "(nothing raised)";
-}
 
 class Verificacao : public ::testing::Test {
 protected:
