@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "rtl/files.h"
 #include "rtl/strings.h"
 #include "https_test_server.h"
+#include "ssl_test_util.h"
 #include "test_certs.h"
 
 namespace dfe {
@@ -302,18 +302,15 @@ TEST_P(TransportTest, RefusesAServerCertificateOfAnUnknownAuthority) {
 }
 
 TEST_P(TransportTest, RefusesAServerCertificateForAnotherName) {
-  const std::string dir = rtl::MakeTempFolder("vst-transport");
-  MakeCertForOtherName(dir + "/outro.pem", dir + "/outro.key");
+  vst_test::TempDir dir;
+  MakeCertForOtherName(dir / "outro.pem", dir / "outro.key");
   auto options = ServerOptions();
-  options.CertFile = dir + "/outro.pem";
-  options.KeyFile = dir + "/outro.key";
-  {
-    HttpsTestServer server(options);
-    const std::string error = SendError(server);
-    EXPECT_NE(error.find("12038 - O nome do servidor não confere"), std::string::npos) << error;
-    EXPECT_EQ(server.RequestCount(), 0);
-  }
-  std::filesystem::remove_all(dir);
+  options.CertFile = dir / "outro.pem";
+  options.KeyFile = dir / "outro.key";
+  HttpsTestServer server(options);
+  const std::string error = SendError(server);
+  EXPECT_NE(error.find("12038 - O nome do servidor não confere"), std::string::npos) << error;
+  EXPECT_EQ(server.RequestCount(), 0);
 }
 
 TEST_P(TransportTest, WithoutClientCertificateTheServerRefusesAndTheTextSaysSo) {
@@ -349,17 +346,14 @@ TEST_P(TransportTest, WithoutUseCertificateHTTPNoCertificateIsLoadedOrPresented)
 }
 
 TEST_P(TransportTest, ClientCertificateOfAnotherAuthorityIsRefusedByTheServer) {
-  const std::string dir = rtl::MakeTempFolder("vst-transport");
-  MakeCertForOtherName(dir + "/outro.pem", dir + "/outro.key");
+  vst_test::TempDir dir;
+  MakeCertForOtherName(dir / "outro.pem", dir / "outro.key");
   auto options = ServerOptions();
-  options.ClientCAFile = dir + "/outro.pem";  // trusts nothing that signed our leaf
-  {
-    HttpsTestServer server(options);
-    const std::string error = SendError(server);
-    EXPECT_NE(error.find("12044"), std::string::npos) << error;
-    EXPECT_EQ(server.RequestCount(), 0);
-  }
-  std::filesystem::remove_all(dir);
+  options.ClientCAFile = dir / "outro.pem";  // trusts nothing that signed our leaf
+  HttpsTestServer server(options);
+  const std::string error = SendError(server);
+  EXPECT_NE(error.find("12044"), std::string::npos) << error;
+  EXPECT_EQ(server.RequestCount(), 0);
 }
 
 TEST_P(TransportTest, ProtocolSettings) {
