@@ -7,6 +7,7 @@
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
+#include <libxml/xmlschemastypes.h>
 
 #include <algorithm>
 #include <atomic>
@@ -98,6 +99,9 @@ void InicializarLibXml2() {
   static std::once_flag feito;
   std::call_once(feito, [] {
     xmlInitParser();
+    // The built-in schema types are created once here: their lazy creation is not
+    // thread-safe, and schemas may be parsed by several threads at once.
+    xmlSchemaInitTypes();
     // Includes and imports of schemas never reach the network either.
     xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
   });

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <thread>
 
+#include <libxml/parser.h>
+#include <libxml/xmlschemastypes.h>
+
 #include "signature.h"
 
 namespace authority {
@@ -167,6 +170,9 @@ bool Authority::LoadSchemas(std::string* error) {
   std::vector<std::string> errors(n);
   std::vector<std::thread> threads;
   xmlInitParser();
+  // The built-in schema types must exist before the threads start: their lazy
+  // creation is not thread-safe ("anyURI does not resolve to a simple type").
+  xmlSchemaInitTypes();
   for (std::size_t i = 0; i < n; ++i)
     threads.emplace_back([this, i, &errors] {
       std::string name = kRequestSchemas[i];
