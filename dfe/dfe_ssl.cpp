@@ -84,8 +84,9 @@ public:
       cv_.wait_for(l, std::chrono::milliseconds(50));
   }
 
-  // Stops the worker: a send in progress is aborted, then the thread is told
-  // to end.
+  // Stops the worker: a send in progress is cancelled (its transport is used
+  // for this one send, and a cancel stays in force even when it comes before
+  // the transfer has started), then the thread is told to end.
   void Parar() {
     bool abortar = false;
     {
@@ -97,7 +98,7 @@ public:
       terminar_ = true;
     }
     cv_.notify_all();
-    if (abortar) transporte_->Abortar();
+    if (abortar) transporte_->Cancelar();
   }
 
   std::string Resposta() {

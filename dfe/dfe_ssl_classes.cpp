@@ -153,6 +153,11 @@ std::string TDFeSSLHttpClass::Enviar(const std::string&, const std::string&, con
 
 void TDFeSSLHttpClass::Abortar() {}
 
+void TDFeSSLHttpClass::Cancelar() {
+  FpCancelado = true;
+  Abortar();
+}
+
 // ---------------------------------------------------------------------------
 // TDFeSSLXmlSignClass
 

@@ -9,6 +9,7 @@
 // " não suportado em: " and the run-time class name (ClassName()).
 #include <openssl/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -114,9 +115,10 @@ protected:
 };
 
 // ---------------------------------------------------------------------------
-// HTTP transport. Abortar may be called from another thread while Enviar
-// runs on the same object (the send worker of TDFeSSL): it must be safe to
-// call then and must not destroy anything the running send uses.
+// HTTP transport. Abortar and Cancelar may be called from another thread
+// while Enviar runs on the same object (the send worker of TDFeSSL): they
+// must be safe to call then and must not destroy anything the running send
+// uses.
 class TDFeSSLHttpClass {
 public:
   explicit TDFeSSLHttpClass(TDFeSSL* ADFeSSL);
@@ -136,6 +138,12 @@ public:
   virtual std::string Enviar(const std::string& ConteudoXML, const std::string& URL,
                              const std::string& SoapAction, const std::string& MimeType);
   virtual void Abortar();  // base: nothing
+  // Cuts a send in progress short as Abortar does and stays in force for the
+  // rest of this object's life: every later send fails the way an aborted one
+  // does, without sending anything. Base: marks the object cancelled, then
+  // Abortar.
+  virtual void Cancelar();
+  bool Cancelado() const { return FpCancelado; }
 
   TDFeSSL* DFeSSL() const { return FpDFeSSL; }
 
@@ -143,6 +151,7 @@ protected:
   [[noreturn]] void RaiseNaoImplementado(std::string_view metodo) const;
 
   TDFeSSL* FpDFeSSL;
+  std::atomic<bool> FpCancelado{false};
 };
 
 // ---------------------------------------------------------------------------

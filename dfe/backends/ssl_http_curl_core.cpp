@@ -238,8 +238,17 @@ void TSSLHttpCurlCore::Abort() {
   if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
+void TSSLHttpCurlCore::Cancel() {
+  cancelled_ = true;
+  Abort();
+}
+
 TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
   TSSLHttpCurlAnswer answer;
+  if (cancelled_) {
+    answer.ErrorCode = erro_internet::kOperacaoCancelada;
+    return answer;
+  }
   if (req.ClientCert && !req.ClientKey) {
     answer.ErrorCode = erro_internet::kSemChavePrivada;
     return answer;
@@ -341,9 +350,15 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
   bool aborted = false, timedOut = false;
   const auto idleLimit = std::chrono::milliseconds(req.TransferTimeoutMs);
   for (;;) {
+    // A cancel that came before the call published multi_ is seen here,
+    // before anything is sent; a later one wakes the poll below.
+    if (cancelled_) {
+      aborted = true;
+      break;
+    }
     int running = 0;
     if (curl_multi_perform(multi, &running) != CURLM_OK || running == 0) break;
-    if (abort_) {
+    if (abort_ || cancelled_) {
       aborted = true;
       break;
     }

@@ -105,11 +105,16 @@ public:
   // Safe from any thread: cuts the call in progress short (it ends with
   // kOperacaoCancelada). Does nothing when no call runs.
   void Abort();
+  // Safe from any thread: like Abort, and in force for the rest of this
+  // engine's life: every later call ends with kOperacaoCancelada before
+  // anything is sent.
+  void Cancel();
 
 private:
   std::mutex mutex_;
   void* multi_ = nullptr;  // CURLM* of the call in progress, under mutex_
   std::atomic<bool> abort_{false};
+  std::atomic<bool> cancelled_{false};
 };
 
 // Parts of a URL as the transports need them.

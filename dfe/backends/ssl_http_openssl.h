@@ -30,6 +30,10 @@ public:
                      const std::string& SoapAction, const std::string& MimeType) override;
   // Closes the connection of a send in progress, which then fails.
   void Abortar() override { core_.Abort(); }
+  void Cancelar() override {
+    FpCancelado = true;
+    core_.Cancel();
+  }
 
 private:
   std::mutex mutex_;  // one send at a time on this object

@@ -124,8 +124,19 @@ void TDFeHttpIndy::Abortar() {
     std::lock_guard lock(mutex_);
     antigo = std::move(http_);
     http_ = std::make_shared<THTTPReqResp>();
+    if (FpCancelado) http_->Core.Cancel();
   }
   antigo->Core.Abort();
+}
+
+void TDFeHttpIndy::Cancelar() {
+  std::shared_ptr<THTTPReqResp> atual;
+  {
+    std::lock_guard lock(mutex_);
+    FpCancelado = true;
+    atual = http_;
+  }
+  atual->Core.Cancel();
 }
 
 }  // namespace dfe

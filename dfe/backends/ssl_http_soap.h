@@ -28,8 +28,10 @@ public:
   std::string Enviar(const std::string& ConteudoXML, const std::string& URL,
                      const std::string& SoapAction, const std::string& MimeType) override;
   // Cuts a send in progress short and puts a fresh client in place; the
-  // running send finishes on the old one.
+  // running send finishes on the old one. On a cancelled transport the fresh
+  // client is cancelled too.
   void Abortar() override;
+  void Cancelar() override;
 
   // The SOAP HTTP client: the request being prepared and its engine.
   struct THTTPReqResp {

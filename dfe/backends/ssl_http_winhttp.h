@@ -25,6 +25,10 @@ public:
   std::string Enviar(const std::string& ConteudoXML, const std::string& URL,
                      const std::string& SoapAction, const std::string& MimeType) override;
   void Abortar() override { req_->Abortar(); }
+  void Cancelar() override {
+    FpCancelado = true;
+    req_->Cancelar();
+  }
 
   TVstWinReqResp& Requisicao() { return *req_; }
 

@@ -51,6 +51,11 @@ void TVstWinReqRespBiblioteca::Abortar() {
   core_.Abort();
 }
 
+void TVstWinReqRespBiblioteca::Cancelar() {
+  cancelado_ = true;
+  core_.Cancel();
+}
+
 void TVstWinReqRespBiblioteca::Execute(std::string& Resp) {
   abortado_ = false;
   RegistrarErro(nullptr);
@@ -101,7 +106,7 @@ void TVstWinReqRespBiblioteca::Execute(std::string& Resp) {
 
   Resp.clear();
   TSSLHttpCurlAnswer resposta = core_.Post(req);
-  if (abortado_) {
+  if (abortado_ || cancelado_) {
     InternalErrorCode = erro_internet::kOperacaoCancelada;
     HTTPResultCode = 0;
     throw EVstWinReqResp("Conexão foi abortada");

@@ -47,6 +47,9 @@ public:
   virtual void Execute(std::string& Resp);
   void Execute(const std::string& DataMsg, std::string& Resp);
   virtual void Abortar() {}
+  // Like Abortar, and in force for the rest of this object's life: every
+  // later Execute fails as an aborted one, without sending anything.
+  virtual void Cancelar() {}
 
 protected:
   // The header lines every request carries: Host, Content-Type,
@@ -66,6 +69,7 @@ public:
   // Cuts the request in progress short; Execute then raises
   // "Conexão foi abortada". Safe from another thread.
   void Abortar() override;
+  void Cancelar() override;
 
 protected:
   enum class TEtapa { Conectar, Certificado };
@@ -78,6 +82,7 @@ protected:
 private:
   TSSLHttpCurlCore core_;
   std::atomic<bool> abortado_{false};
+  std::atomic<bool> cancelado_{false};
 };
 
 class TVstWinINetReqResp : public TVstWinReqRespBiblioteca {
