@@ -1,7 +1,11 @@
 #include "dfe/backends/ssl_xmlsign_libxml2.h"
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
+
+#include <cstring>
+#include <string_view>
 
 #include "dfe/backends/xml_lib.h"
 #include "dfe/dfe_ssl.h"
@@ -57,18 +61,13 @@ std::string NomeLocal(const std::string& nome) {
   return p == std::string::npos ? nome : nome.substr(p + 1);
 }
 
-std::string SemQuebrasDeLinha(std::string texto) {
-  std::erase_if(texto, [](char c) { return c == '\r' || c == '\n'; });
-  return texto;
-}
-
 std::string TextoDaFalha(const xmllib::TLeituraXml& leitura) {
   return leitura.Falha == xmllib::TFalhaLeitura::Doctype ? kErroDoctype : kErroLeitura;
 }
 
 // ---- parse ----
 
-xmllib::TXmlDoc LerOuFalhar(const std::string& xml) {
+xmllib::TXmlDoc LerOuFalhar(std::string_view xml) {
   xmllib::TLeituraXml leitura = xmllib::LerXml(xml);
   if (!leitura.Doc || !xmlDocGetRootElement(leitura.Doc.get()))
     throw EVstDFeException(TextoDaFalha(leitura));
@@ -103,17 +102,20 @@ xmlNodePtr LocalizarNo(xmlNodePtr no, const std::string& nome, const std::string
 }
 
 // The existing signature: searched beside the signed element (its parent's
-// last child and its following siblings), then at the end of the root.
-xmlNodePtr LocalizarAssinatura(xmlDocPtr doc, const std::string& noAssinatura,
-                               const std::string& elementoAssinado, const std::string& ns) {
+// last child and its following siblings), then at the end of the root. Null
+// with the message when there is none.
+xmlNodePtr ProcurarAssinatura(xmlDocPtr doc, const std::string& noAssinatura,
+                              const std::string& elementoAssinado, const std::string& ns,
+                              const char*& erro) {
   xmlNodePtr raiz = xmlDocGetRootElement(doc);
-  if (!raiz) throw EVstDFeException(kErroRaiz);
+  erro = kErroRaiz;
+  if (!raiz) return nullptr;
 
   xmlNodePtr inicio = raiz;
   const std::string nomeAssinado = NomeLocal(elementoAssinado);
   if (!nomeAssinado.empty()) {
     inicio = LocalizarNo(raiz, nomeAssinado, "");
-    if (!inicio) throw EVstDFeException(kErroRaiz);
+    if (!inicio) return nullptr;
     if (inicio->parent && inicio->parent->type == XML_ELEMENT_NODE) inicio = inicio->parent;
   }
 
@@ -128,7 +130,15 @@ xmlNodePtr LocalizarAssinatura(xmlDocPtr doc, const std::string& noAssinatura,
   };
   xmlNodePtr achado = procurar(inicio);
   if (!achado) achado = procurar(raiz);
-  if (!achado) throw EVstDFeException(kErroNoAssinatura);
+  erro = achado ? nullptr : kErroNoAssinatura;
+  return achado;
+}
+
+xmlNodePtr LocalizarAssinatura(xmlDocPtr doc, const std::string& noAssinatura,
+                               const std::string& elementoAssinado, const std::string& ns) {
+  const char* erro = nullptr;
+  xmlNodePtr achado = ProcurarAssinatura(doc, noAssinatura, elementoAssinado, ns, erro);
+  if (!achado) throw EVstDFeException(erro);
   return achado;
 }
 
@@ -178,13 +188,23 @@ std::string CanonizarElemento(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr exc
 xmlNodePtr AnexarTemplate(xmlDocPtr doc, const std::string& modelo) {
   xmlNodePtr raiz = xmlDocGetRootElement(doc);
   if (!raiz) throw EVstDFeException(kErroRaiz);
-  xmllib::TXmlDoc temporario = LerOuFalhar("<a>" + modelo + "</a>");
+  // Parsed in the root's context, straight into the document.
+  xmlNodePtr lista = nullptr;
+  const xmlParserErrors r =
+      xmlParseInNodeContext(raiz, modelo.data(), static_cast<int>(modelo.size()),
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING, &lista);
+  if (r != XML_ERR_OK) {
+    xmlFreeNodeList(lista);
+    throw EVstDFeException(kErroLeitura);
+  }
   xmlNodePtr ultimo = nullptr;
-  for (xmlNodePtr c = xmlDocGetRootElement(temporario.get())->children; c; c = c->next) {
-    xmlNodePtr copia = xmlDocCopyNode(c, doc, 1);
-    if (!copia) continue;
-    copia = xmlAddChild(raiz, copia);
-    if (copia && copia->type == XML_ELEMENT_NODE) ultimo = copia;
+  while (lista) {
+    xmlNodePtr c = lista;
+    lista = lista->next;
+    c->next = nullptr;
+    if (lista) lista->prev = nullptr;
+    c = xmlAddChild(raiz, c);
+    if (c && c->type == XML_ELEMENT_NODE) ultimo = c;
   }
   if (!ultimo) throw EVstDFeException(kErroNoAssinatura);
   return ultimo;
@@ -215,7 +235,7 @@ std::string Base64DoNo(xmlNodePtr no) {
 // end tag of the root, as SalvarXml would write the whole; false when the
 // text holds something SalvarXml would write differently (an empty-element
 // tag, a byte-order mark, anything after the root element).
-bool Anexar(const std::string& texto, xmlNodePtr assinatura, bool comDeclaracao,
+bool Anexar(std::string_view texto, xmlNodePtr assinatura, bool comDeclaracao,
             std::string& resultado) {
   if (texto.find("/>") != std::string::npos) return false;
   xmlNodePtr raiz = assinatura->parent;
@@ -226,13 +246,20 @@ bool Anexar(const std::string& texto, xmlNodePtr assinatura, bool comDeclaracao,
   if (p == std::string::npos) return false;
   for (size_t i = p + fim.size(); i < texto.size(); ++i)
     if (texto[i] != ' ' && texto[i] != '\t') return false;
-  const std::string corpo = rtl::TrimLeft(RemoverDeclaracaoXML(texto.substr(0, p)));
-  if (!rtl::StartsStr("<", corpo) || rtl::StartsStr("<?", corpo) || rtl::StartsStr("<!", corpo))
-    return false;
-  resultado.reserve(texto.size() + 2048);
+  // What precedes the end tag, without its declaration and leading blanks.
+  std::string_view corpo = rtl::TrimLeftView(texto.substr(0, p));
+  if (corpo.starts_with("<?xml")) {
+    const size_t e = corpo.find("?>");
+    if (e != std::string_view::npos) corpo = rtl::TrimLeftView(corpo.substr(e + 2));
+  }
+  if (!corpo.starts_with('<') || corpo.starts_with("<?") || corpo.starts_with("<!")) return false;
+  const std::string elemento = xmllib::SalvarElemento(assinatura);
+  resultado.clear();
+  resultado.reserve((comDeclaracao ? std::strlen(kDeclaracaoUTF8) : 0) + corpo.size() +
+                    elemento.size() + fim.size());
   if (comDeclaracao) resultado = kDeclaracaoUTF8;
   resultado += corpo;
-  resultado += xmllib::SalvarElemento(assinatura);
+  resultado += elemento;
   resultado += fim;
   return true;
 }
@@ -258,9 +285,19 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
   TDFeSSL& ssl = *FpDFeSSL;
 
   // Line breaks go before the digest, so what is signed is what is returned.
+  // The text is copied only when it has to change.
   const bool utf8 = XmlEhUTF8(ConteudoXML);
-  const std::string texto = SemQuebrasDeLinha(
-      utf8 ? ConteudoXML : std::string(kDeclaracaoUTF8) + RemoverDeclaracaoXML(ConteudoXML));
+  std::string proprio;
+  std::string_view texto = ConteudoXML;
+  if (!utf8) {
+    proprio = std::string(kDeclaracaoUTF8) + RemoverDeclaracaoXML(ConteudoXML);
+    texto = proprio;
+  }
+  if (texto.find('\r') != std::string_view::npos || texto.find('\n') != std::string_view::npos) {
+    if (proprio.empty()) proprio = ConteudoXML;
+    std::erase_if(proprio, [](char c) { return c == '\r' || c == '\n'; });
+    texto = proprio;
+  }
 
   xmllib::TXmlDoc doc = LerOuFalhar(texto);
 
@@ -268,12 +305,9 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
   std::string nsAssinatura = SelectionNamespaces;
   ForcarNoAssinatura(noAssinatura, nsAssinatura);
 
-  xmlNodePtr anterior = nullptr;
-  try {
-    anterior = LocalizarAssinatura(doc.get(), noAssinatura, infElement, nsAssinatura);
-  } catch (const EVstDFeException&) {
-    anterior = nullptr;
-  }
+  const char* semAssinatura = nullptr;
+  xmlNodePtr anterior =
+      ProcurarAssinatura(doc.get(), noAssinatura, infElement, nsAssinatura, semAssinatura);
   if (anterior) {
     xmlUnlinkNode(anterior);
     xmlFreeNode(anterior);
