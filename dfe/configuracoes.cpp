@@ -19,24 +19,6 @@ namespace {
 
 constexpr const char* kSecaoDFe = "DFe";
 
-// The scramble of the INI form's older plain values and of the password kept
-// in memory: byte i XOR key byte (i mod key length), except that a byte equal
-// to its key byte stays as it is (the result holds no zero byte). Applying it
-// twice with the same key restores the text.
-std::string Embaralhar(std::string_view texto, std::string_view chave) {
-  std::string r(texto);
-  if (chave.empty()) return r;
-  for (size_t i = 0; i < r.size(); ++i) {
-    const char k = chave[i % chave.size()];
-    if (r[i] != k) r[i] = static_cast<char>(r[i] ^ k);
-  }
-  return r;
-}
-
-std::string ChaveHoraDoDia() {
-  return rtl::FormatDateTime("hhnnsszzz", rtl::Now());
-}
-
 // An ordinal read from the INI: the current value when it is out of range.
 template <typename E>
 E LerOrdinal(const rtl::TMemIniFile& ini, std::string_view secao, std::string_view chave, E atual,
@@ -356,7 +338,7 @@ void TWebServicesConf::CarregarIni(const rtl::TMemIniFile& AIni) {
     LimparSegredo(claro);
   } else {
     std::string embaralhado = rtl::DecodeBase64(pass);
-    std::string claro = Embaralhar(embaralhado, FProxyHost);
+    std::string claro = XorScramble(embaralhado, FProxyHost);
     SetProxyPass(claro);
     LimparSegredo(embaralhado);
     LimparSegredo(claro);
@@ -406,11 +388,11 @@ void TCertificadosConf::SetNumeroSerie(const std::string& Value) {
   if (TDFeSSL* ssl = DFeSSL()) ssl->SetNumeroSerie(FNumeroSerie);
 }
 
-std::string TCertificadosConf::Senha() const { return Embaralhar(FSenha, FK); }
+std::string TCertificadosConf::Senha() const { return XorScramble(FSenha, FK); }
 
 void TCertificadosConf::SetSenha(const std::string& Value) {
   if (!FK.empty()) {
-    std::string v = Embaralhar(Value, FK);
+    std::string v = XorScramble(Value, FK);
     const bool igual = v == FSenha;
     LimparSegredo(v);
     if (igual) return;
@@ -418,7 +400,7 @@ void TCertificadosConf::SetSenha(const std::string& Value) {
   LimparSegredo(FK);
   FK = ChaveHoraDoDia();
   LimparSegredo(FSenha);
-  FSenha = Embaralhar(Value, FK);
+  FSenha = XorScramble(Value, FK);
   if (TDFeSSL* ssl = DFeSSL()) ssl->SetSenha(Value);
 }
 

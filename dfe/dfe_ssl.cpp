@@ -328,12 +328,8 @@ void TDFeSSL::SetSenha(const std::string& v) {
     LimparSegredo(atual);
     if (igual) return;
   }
-  const rtl::DateTimeParts t = rtl::DecodeDateTime(rtl::Now());
   LimparSegredo(FK);
-  FK = rtl::FillLeftToWidth(rtl::IntToStr(t.hour), 2, '0') +
-       rtl::FillLeftToWidth(rtl::IntToStr(t.minute), 2, '0') +
-       rtl::FillLeftToWidth(rtl::IntToStr(t.second), 2, '0') +
-       rtl::FillLeftToWidth(rtl::IntToStr(t.msec), 3, '0');
+  FK = ChaveHoraDoDia();
   LimparSegredo(FSenha);
   FSenha = XorScramble(v, FK);
   DescarregarSeCarregado();

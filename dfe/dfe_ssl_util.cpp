@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include "rtl/datetime.h"
 #include "rtl/text.h"
 
 namespace dfe {
@@ -9,9 +10,14 @@ namespace dfe {
 std::string XorScramble(std::string_view texto, std::string_view chave) {
   std::string r(texto);
   if (chave.empty()) return r;
-  for (size_t i = 0; i < r.size(); ++i) r[i] = static_cast<char>(r[i] ^ chave[i % chave.size()]);
+  for (size_t i = 0; i < r.size(); ++i) {
+    const char k = chave[i % chave.size()];
+    if (r[i] != k) r[i] = static_cast<char>(r[i] ^ k);
+  }
   return r;
 }
+
+std::string ChaveHoraDoDia() { return rtl::FormatDateTime("hhnnsszzz", rtl::Now()); }
 
 bool XmlEhUTF8(std::string_view xml) {
   const std::string inicio = rtl::LowerCase(xml.substr(0, 50));

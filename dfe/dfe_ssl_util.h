@@ -7,9 +7,14 @@
 
 namespace dfe {
 
-// Each byte of `texto` XOR the key's bytes, cycling; applying it twice with
-// the same key restores the text. An empty key leaves the text unchanged.
+// Each byte of `texto` XOR the key's bytes, cycling, except that a byte equal
+// to its key byte stays as it is (the result holds no zero byte; the INI form's
+// older values were written so). Applying it twice with the same key restores
+// a text without zero bytes. An empty key leaves the text unchanged.
 std::string XorScramble(std::string_view texto, std::string_view chave);
+// The key a password is scrambled with in memory: the time of day when it is
+// set, "hhnnsszzz".
+std::string ChaveHoraDoDia();
 
 // Whether the XML declaration within the first 50 characters declares UTF-8.
 bool XmlEhUTF8(std::string_view xml);
