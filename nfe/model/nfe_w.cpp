@@ -2,6 +2,7 @@
 
 #include "foundation/chave_acesso.h"
 #include "foundation/codigos_ibge.h"
+#include "foundation/proc_dfe.h"
 #include "foundation/time_zone.h"
 #include "nfe/model/layout_txt_nfe.h"
 #include "rtl/numbers.h"
@@ -13,18 +14,6 @@ namespace {
 
 constexpr int kBrasil = 1058;
 constexpr int kMunicipioExterior = 9999999;
-
-// Element text from outside (the authority's answer) escaped for XML.
-void AcrescentarEscapado(std::string& out, std::string_view s) {
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
-    }
-  }
-}
 
 // The layout text split into entries: each of CR, LF and CR LF ends one.
 void CarregarLayout(rtl::TStringList& lista, std::string_view texto) {
@@ -182,31 +171,13 @@ void TNFeW::GerarAssinatura() {
 std::string TNFeW::TextoProtNFe() const {
   const TNFe& nfe = NFe();
   const TProcNFe& p = nfe.procNFe;
-  std::string t;
-  t.reserve(512);
-  t += "<protNFe ";
-  t += nfe.infNFe.VersaoStr();
-  t += "><infProt><tpAmb>";
   // The protocol belongs to this document's environment, whatever the
   // envelope's own field was left at.
-  t += foundation::TipoAmbienteToStr(nfe.Ide.tpAmb);
-  t += "</tpAmb><verAplic>";
-  AcrescentarEscapado(t, p.verAplic);
-  t += "</verAplic><chNFe>";
-  AcrescentarEscapado(t, p.chNFe);
-  t += "</chNFe><dhRecbto>";
-  t += foundation::DataHoraParaISO(p.dhRecbto);
-  if (Versao >= 3.10) t += foundation::UTCPorUF(foundation::CodigoUFParaUF(nfe.Ide.cUF), p.dhRecbto);
-  t += "</dhRecbto><nProt>";
-  AcrescentarEscapado(t, p.nProt);
-  t += "</nProt><digVal>";
-  AcrescentarEscapado(t, p.digVal);
-  t += "</digVal><cStat>";
-  t += rtl::IntToStr(p.cStat);
-  t += "</cStat><xMotivo>";
-  AcrescentarEscapado(t, p.xMotivo);
-  t += "</xMotivo></infProt></protNFe>";
-  return t;
+  const foundation::TDadosProtocolo dados{nfe.Ide.tpAmb, p.verAplic, p.chNFe,  p.dhRecbto,
+                                          p.nProt,       p.digVal,   p.cStat, p.xMotivo};
+  return foundation::TextoProtocoloDFe(LayoutProcNFe(), VersaoLayout,
+                                       false, dados, foundation::CodigoUFParaUF(nfe.Ide.cUF),
+                                       Versao >= 3.10);
 }
 
 void TNFeW::NormalizarMunicipio(std::string& UF, std::string& xMun, int& cMun, int cPais,

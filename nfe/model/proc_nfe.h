@@ -11,9 +11,13 @@
 
 namespace foundation {
 class TGerador;
+struct TLayoutProcDFe;
 }
 
 namespace nfe {
+
+// The names of the NF-e envelope and its protocol group.
+const foundation::TLayoutProcDFe& LayoutProcNFe();
 
 class TProcNFe {
 public:
@@ -46,11 +50,6 @@ public:
   bool GerarXML();
 
 private:
-  std::string ProtocoloDoRecibo();
-  std::string ProtocoloDaSituacao();
-  std::string ProtocoloDosCampos();
-  void Alerta(const char* id, const char* tag, const char* descricao, const char* alerta);
-
   std::unique_ptr<foundation::TGerador> gerador_;
 };
 

@@ -1,8 +1,8 @@
-#include "nfe/model/signature.h"
+#include "foundation/signature_block.h"
 
 #include "foundation/gerador.h"
 
-namespace nfe {
+namespace foundation {
 
 namespace {
 
@@ -18,26 +18,29 @@ std::string ComAlgoritmo(const char* tag, const char* algoritmo) {
 
 }  // namespace
 
-TSignature::TSignature() : gerador_(std::make_unique<foundation::TGerador>()) {}
-TSignature::~TSignature() = default;
+TSignatureBlock::TSignatureBlock(std::string_view PrefixoReferencia)
+    : prefixo_(PrefixoReferencia), gerador_(std::make_unique<TGerador>()) {}
 
-TSignature::TSignature(const TSignature& o)
+TSignatureBlock::~TSignatureBlock() = default;
+
+TSignatureBlock::TSignatureBlock(const TSignatureBlock& o)
     : URI(o.URI),
       DigestValue(o.DigestValue),
       SignatureValue(o.SignatureValue),
       X509Certificate(o.X509Certificate),
-      gerador_(std::make_unique<foundation::TGerador>()) {}
+      prefixo_(o.prefixo_),
+      gerador_(std::make_unique<TGerador>()) {}
 
-TSignature& TSignature::operator=(const TSignature& o) {
+TSignatureBlock& TSignatureBlock::operator=(const TSignatureBlock& o) {
   URI = o.URI;
   DigestValue = o.DigestValue;
   SignatureValue = o.SignatureValue;
   X509Certificate = o.X509Certificate;
+  prefixo_ = o.prefixo_;
   return *this;
 }
 
-bool TSignature::GerarXML() {
-  using foundation::fcTexto;
+bool TSignatureBlock::GerarXML() {
   auto& g = *gerador_;
   g.ArquivoFormatoXML.clear();
   // Groups opened with attributes do not leave the path when closed: start each block afresh,
@@ -52,7 +55,7 @@ bool TSignature::GerarXML() {
   g.GerarGrupo("SignedInfo", "XS02");
   g.GerarGrupo(ComAlgoritmo("CanonicalizationMethod", kC14N), "XS03");
   g.GerarGrupo(ComAlgoritmo("SignatureMethod", kRsaSha1), "XS05");
-  g.GerarGrupo("Reference URI=\"#NFe" + URI + "\"", "XS07");
+  g.GerarGrupo("Reference URI=\"#" + prefixo_ + URI + "\"", "XS07");
   g.GerarGrupo("Transforms", "XS10");
   g.GerarGrupo(ComAlgoritmo("Transform", kEnveloped), "SX12");
   g.GerarGrupo(ComAlgoritmo("Transform", kC14N), "SX12");
@@ -73,4 +76,4 @@ bool TSignature::GerarXML() {
   return g.ListaDeAlertas.Count() == 0;
 }
 
-}  // namespace nfe
+}  // namespace foundation

@@ -1,0 +1,44 @@
+#pragma once
+// The enveloped XML-DSig signature block of a fiscal document (NF-e, MDF-e)
+// or of a message that carries one: the four values read from or produced by
+// the signer, written back as the Signature element of the national layouts
+// with their fixed algorithm identifiers (Canonical XML 1.0, enveloped
+// signature, RSA-SHA1, SHA-1). The Reference names "#" + prefix + URI; the
+// prefix is the kind of the signed element ("NFe", "MDFe").
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace foundation {
+
+class TGerador;
+
+class TSignatureBlock {
+public:
+  explicit TSignatureBlock(std::string_view PrefixoReferencia);
+  ~TSignatureBlock();
+  // Copies the four values and the prefix; the copy keeps a writer of its own.
+  TSignatureBlock(const TSignatureBlock& o);
+  TSignatureBlock& operator=(const TSignatureBlock& o);
+
+  // The block's own writer: its alerts never mix with the document's.
+  TGerador& Gerador() { return *gerador_; }
+  const TGerador& Gerador() const { return *gerador_; }
+  const std::string& PrefixoReferencia() const { return prefixo_; }
+
+  std::string URI;  // the key digits of the signed element, without "#" and the prefix
+  std::string DigestValue;
+  std::string SignatureValue;
+  std::string X509Certificate;
+
+  // Writes the block into Gerador().ArquivoFormatoXML (emptied first); true
+  // when the writer's alert list is empty afterwards. Alerts of an earlier
+  // call are kept and keep the result false.
+  bool GerarXML();
+
+private:
+  std::string prefixo_;
+  std::unique_ptr<TGerador> gerador_;
+};
+
+}  // namespace foundation
