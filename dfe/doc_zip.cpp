@@ -1,0 +1,85 @@
+#include "dfe/doc_zip.h"
+
+#include <zlib.h>
+
+#include "foundation/vst_dfe_exception.h"
+#include "rtl/exception.h"
+#include "rtl/numbers.h"
+#include "rtl/strings.h"
+
+namespace dfe {
+
+namespace {
+
+using foundation::EVstDFeException;
+
+bool Gzip(std::string_view d) {
+  return d.size() >= 2 && static_cast<unsigned char>(d[0]) == 0x1F &&
+         static_cast<unsigned char>(d[1]) == 0x8B;
+}
+
+struct Fluxo {
+  z_stream z{};
+  bool aberto = false;
+  ~Fluxo() {
+    if (aberto) inflateEnd(&z);
+  }
+};
+
+[[noreturn]] void Corrompido(const z_stream& z) {
+  std::string motivo = z.msg ? z.msg : "fluxo inválido";
+  throw EVstDFeException("Documento compactado corrompido: " + motivo);
+}
+
+}  // namespace
+
+std::string Descompactar(std::string_view Dados, std::size_t TamanhoMaximo) {
+  const bool gzip = Gzip(Dados);
+  Fluxo f;
+  // 15 + 16: the gzip wrapper only; 15: the zlib wrapper only.
+  if (inflateInit2(&f.z, gzip ? 15 + 16 : 15) != Z_OK)
+    throw EVstDFeException("Falha ao iniciar a descompactação do documento");
+  f.aberto = true;
+  f.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Dados.data()));
+  f.z.avail_in = static_cast<uInt>(Dados.size());
+
+  std::string saida;
+  char bloco[16384];
+  for (;;) {
+    f.z.next_out = reinterpret_cast<Bytef*>(bloco);
+    f.z.avail_out = sizeof bloco;
+    const int r = inflate(&f.z, Z_NO_FLUSH);
+    const std::size_t produzidos = sizeof bloco - f.z.avail_out;
+    if (saida.size() + produzidos > TamanhoMaximo)
+      throw EVstDFeException("Documento descompactado maior que o máximo permitido de " +
+                             rtl::IntToStr(static_cast<int64_t>(TamanhoMaximo)) + " bytes");
+    saida.append(bloco, produzidos);
+    if (r == Z_STREAM_END) {
+      // A gzip file may hold further members, each a stream of its own.
+      if (gzip && f.z.avail_in > 0 &&
+          Gzip(std::string_view(reinterpret_cast<const char*>(f.z.next_in), f.z.avail_in))) {
+        if (inflateReset(&f.z) != Z_OK) Corrompido(f.z);
+        continue;
+      }
+      if (f.z.avail_in > 0)
+        throw EVstDFeException("Documento compactado corrompido: dados após o fim do fluxo");
+      return saida;
+    }
+    // No progress with room to write: the input ended before the stream did.
+    if (r == Z_BUF_ERROR)
+      throw EVstDFeException("Documento compactado incompleto");
+    if (r != Z_OK) Corrompido(f.z);
+  }
+}
+
+std::string DescompactarDocZip(std::string_view Base64, std::size_t TamanhoMaximo) {
+  std::string dados;
+  try {
+    dados = rtl::DecodeBase64(Base64);
+  } catch (const rtl::EConvertError&) {
+    throw EVstDFeException("Documento compactado com conteúdo base64 inválido");
+  }
+  return Descompactar(dados, TamanhoMaximo);
+}
+
+}  // namespace dfe
