@@ -1018,26 +1018,28 @@ void TClientDataSet::SetOnFilterRecord(TFilterRecordEvent e) {
   }
 }
 
+void TClientDataSet::ApplyOrder(std::vector<SortKey> keys) {
+  TBookmark keep = GetBookmark();
+  sortKeys_ = std::move(keys);
+  RebuildView();
+  ResetCursor(true);
+  if (keep) {
+    for (size_t i = 0; i < view_.size(); ++i)
+      if (rows_[view_[i]].id == keep) pos_ = static_cast<int>(i);
+    bof_ = false;
+  }
+  Notify(TDataEvent::DataSetChange);
+}
+
 void TClientDataSet::SetIndexFieldNames(std::string fields) {
+  std::vector<SortKey> keys;
   if (Active()) {
     CheckBrowseMode();
-    auto keys = ParseSortKeys(fields, 0);  // raises on an unknown field before anything changes
-    TBookmark keep = GetBookmark();
-    sortKeys_ = std::move(keys);
-    indexFieldNames_ = std::move(fields);
-    indexName_.clear();
-    RebuildView();
-    ResetCursor(true);
-    if (keep) {
-      for (size_t i = 0; i < view_.size(); ++i)
-        if (rows_[view_[i]].id == keep) pos_ = static_cast<int>(i);
-      bof_ = false;
-    }
-    Notify(TDataEvent::DataSetChange);
-  } else {
-    indexFieldNames_ = std::move(fields);
-    indexName_.clear();
+    keys = ParseSortKeys(fields, 0);  // raises on an unknown field before anything changes
   }
+  indexFieldNames_ = std::move(fields);
+  indexName_.clear();
+  if (Active()) ApplyOrder(std::move(keys));
 }
 
 void TClientDataSet::SetIndexName(std::string name) {
@@ -1046,25 +1048,14 @@ void TClientDataSet::SetIndexName(std::string name) {
     def = indexDefs_.Find(name);
     if (!def) Raise(Concat("Index '", name, "' not found"));
   }
+  std::vector<SortKey> keys;
   if (Active()) {
     CheckBrowseMode();
-    auto keys = def ? ParseSortKeys(def->Fields, def->Options) : std::vector<SortKey>{};
-    TBookmark keep = GetBookmark();
-    sortKeys_ = std::move(keys);
-    indexName_ = std::move(name);
-    indexFieldNames_.clear();
-    RebuildView();
-    ResetCursor(true);
-    if (keep) {
-      for (size_t i = 0; i < view_.size(); ++i)
-        if (rows_[view_[i]].id == keep) pos_ = static_cast<int>(i);
-      bof_ = false;
-    }
-    Notify(TDataEvent::DataSetChange);
-  } else {
-    indexName_ = std::move(name);
-    indexFieldNames_.clear();
+    if (def) keys = ParseSortKeys(def->Fields, def->Options);
   }
+  indexName_ = std::move(name);
+  indexFieldNames_.clear();
+  if (Active()) ApplyOrder(std::move(keys));
 }
 
 // ---- search ----

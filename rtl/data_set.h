@@ -328,6 +328,7 @@ private:
   void ResetCursor(bool toFirst);
   void RebuildFields();
   void RebuildView();
+  void ApplyOrder(std::vector<SortKey> keys);
   void PlaceInView(size_t rowIndex);
   void RemoveFromView(size_t rowIndex);
   bool Passes(size_t rowIndex);
