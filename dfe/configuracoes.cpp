@@ -1,6 +1,7 @@
 #include "dfe/configuracoes.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
@@ -9,6 +10,7 @@
 #include "dfe/vst_dfe.h"
 #include "foundation/codes/fis_conversao.h"
 #include "foundation/gerador.h"
+#include "foundation/vst_dfe_exception.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
@@ -25,6 +27,20 @@ E LerOrdinal(const rtl::TMemIniFile& ini, std::string_view secao, std::string_vi
              int ultimo) {
   const int v = ini.ReadInteger(secao, chave, static_cast<int>(atual));
   return v >= 0 && v <= ultimo ? static_cast<E>(v) : atual;
+}
+
+// Reads the secret of key `chave` of the "DFe" section through decodificar;
+// when it cannot be decoded, decodificar's output is left as it was (empty)
+// and the key is noted, so the rest of the file is still read.
+void LerSegredo(TConfiguracoes& conf, const rtl::TMemIniFile& ini, const char* chave,
+                const std::function<void(const std::string&)>& decodificar) {
+  std::string valor = ini.ReadString(kSecaoDFe, chave, "");
+  try {
+    decodificar(valor);
+  } catch (const rtl::Exception&) {
+    conf.RegistrarSegredoIlegivel(std::string(kSecaoDFe) + "/" + chave);
+  }
+  LimparSegredo(valor);
 }
 
 }  // namespace
@@ -244,6 +260,19 @@ void TWebServicesConf::SetTimeOut(int32_t Value) {
   if (TDFeSSL* ssl = DFeSSL()) ssl->TimeOut = Value;
 }
 
+void TWebServicesConf::SetTamanhoMaximoResposta(int64_t Value) {
+  if (Value <= 0) Value = kTamanhoMaximoRespostaPadrao;
+  if (Value == FTamanhoMaximoResposta) return;
+  FTamanhoMaximoResposta = Value;
+  if (TDFeSSL* ssl = DFeSSL()) ssl->TamanhoMaximoResposta = Value;
+}
+
+void TWebServicesConf::SetArquivoCAs(const std::string& Value) {
+  if (Value == FArquivoCAs) return;
+  FArquivoCAs = Value;
+  if (TDFeSSL* ssl = DFeSSL()) ssl->ArquivoCAs = Value;
+}
+
 void TWebServicesConf::SetTimeOutPorThread(bool Value) {
   if (Value == FTimeOutPorThread) return;
   FTimeOutPorThread = Value;
@@ -292,6 +321,8 @@ void TWebServicesConf::Assign(const TWebServicesConf& Source) {
   SetSSLType(Source.SSLType());
   SetTimeOut(Source.TimeOut());
   SetTimeOutPorThread(Source.TimeOutPorThread());
+  SetTamanhoMaximoResposta(Source.TamanhoMaximoResposta());
+  SetArquivoCAs(Source.ArquivoCAs());
   FParams = Source.FParams;
   FTimeZoneConf.Assign(Source.FTimeZoneConf);
 }
@@ -307,6 +338,8 @@ void TWebServicesConf::SalvarIni(rtl::TMemIniFile& AIni) const {
   AIni.WriteString(kSecaoDFe, "Proxy.Port", FProxyPort);
   AIni.WriteString(kSecaoDFe, "Proxy.User", FProxyUser);
   AIni.WriteString(kSecaoDFe, "Proxy.Pass", CifrarSegredo(FProxyPass, "DFe/Proxy.Pass"));
+  AIni.WriteString(kSecaoDFe, "ArquivoCAs", FArquivoCAs);
+  AIni.WriteString(kSecaoDFe, "TamanhoMaximoResposta", std::to_string(FTamanhoMaximoResposta));
   const std::string& s = fpConfiguracoes->SecaoIni;
   if (s.empty()) return;
   AIni.WriteInteger(s, "Ambiente", Ambiente);
@@ -331,18 +364,21 @@ void TWebServicesConf::CarregarIni(const rtl::TMemIniFile& AIni) {
   SetProxyPort(AIni.ReadString(kSecaoDFe, "Proxy.Port", FProxyPort));
   SetProxyUser(AIni.ReadString(kSecaoDFe, "Proxy.User", FProxyUser));
   // Older files hold the password scrambled with the proxy host, in base64.
-  const std::string pass = AIni.ReadString(kSecaoDFe, "Proxy.Pass", "");
-  if (EhSegredoCifrado(pass)) {
-    std::string claro = DecifrarSegredo(pass, "DFe/Proxy.Pass");
-    SetProxyPass(claro);
-    LimparSegredo(claro);
-  } else {
-    std::string embaralhado = rtl::DecodeBase64(pass);
-    std::string claro = XorScramble(embaralhado, FProxyHost);
-    SetProxyPass(claro);
-    LimparSegredo(embaralhado);
-    LimparSegredo(claro);
-  }
+  std::string claro;
+  LerSegredo(*fpConfiguracoes, AIni, "Proxy.Pass", [&](const std::string& v) {
+    if (EhSegredoCifrado(v)) {
+      claro = DecifrarSegredo(v, "DFe/Proxy.Pass");
+    } else {
+      std::string embaralhado = rtl::DecodeBase64(v);
+      claro = XorScramble(embaralhado, FProxyHost);
+      LimparSegredo(embaralhado);
+    }
+  });
+  SetProxyPass(claro);
+  LimparSegredo(claro);
+  SetArquivoCAs(AIni.ReadString(kSecaoDFe, "ArquivoCAs", FArquivoCAs));
+  SetTamanhoMaximoResposta(rtl::StrToInt64Def(
+      AIni.ReadString(kSecaoDFe, "TamanhoMaximoResposta", ""), FTamanhoMaximoResposta));
   const std::string& s = fpConfiguracoes->SecaoIni;
   if (s.empty()) return;
   Ambiente = LerOrdinal(AIni, s, "Ambiente", Ambiente, foundation::taHomologacao);
@@ -428,30 +464,41 @@ void TCertificadosConf::SalvarIni(rtl::TMemIniFile& AIni) const {
 void TCertificadosConf::CarregarIni(const rtl::TMemIniFile& AIni) {
   SetArquivoPFX(AIni.ReadString(kSecaoDFe, "ArquivoPFX", FArquivoPFX));
   if (AIni.ValueExists(kSecaoDFe, "DadosPFX")) {
-    const std::string v = AIni.ReadString(kSecaoDFe, "DadosPFX", "");
-    std::string pfx = EhSegredoCifrado(v) ? DecifrarSegredo(v, "DFe/DadosPFX") : rtl::DecodeBase64(v);
+    std::string pfx;
+    LerSegredo(*fpConfiguracoes, AIni, "DadosPFX", [&](const std::string& v) {
+      pfx = EhSegredoCifrado(v) ? DecifrarSegredo(v, "DFe/DadosPFX") : rtl::DecodeBase64(v);
+    });
     SetDadosPFX(pfx);
     LimparSegredo(pfx);
   }
   SetNumeroSerie(AIni.ReadString(kSecaoDFe, "NumeroSerie", FNumeroSerie));
   if (AIni.ValueExists(kSecaoDFe, "Senha")) {
-    const std::string v = AIni.ReadString(kSecaoDFe, "Senha", "");
-    if (EhSegredoCifrado(v)) {
-      std::string claro = DecifrarSegredo(v, "DFe/Senha");
-      SetSenha(claro);
-      LimparSegredo(claro);
-    } else {
+    std::string claro;
+    bool antiga = false;
+    std::string embaralhada, chave;
+    LerSegredo(*fpConfiguracoes, AIni, "Senha", [&](const std::string& v) {
+      if (EhSegredoCifrado(v)) {
+        claro = DecifrarSegredo(v, "DFe/Senha");
+      } else {
+        embaralhada = rtl::DecodeBase64(v);
+        chave = rtl::DecodeBase64(AIni.ReadString(kSecaoDFe, "FK", ""));
+        antiga = true;
+      }
+    });
+    if (antiga) {
       // Older files: the kept scrambled password and its key, as stored.
       LimparSegredo(FSenha);
       LimparSegredo(FK);
-      FSenha = rtl::DecodeBase64(v);
-      FK = rtl::DecodeBase64(AIni.ReadString(kSecaoDFe, "FK", ""));
-      if (TDFeSSL* ssl = DFeSSL()) {
-        std::string claro = Senha();
-        ssl->SetSenha(claro);
-        LimparSegredo(claro);
-      }
+      FSenha = std::move(embaralhada);
+      FK = std::move(chave);
+      claro = Senha();
+      if (TDFeSSL* ssl = DFeSSL()) ssl->SetSenha(claro);
+    } else {
+      SetSenha(claro);
     }
+    LimparSegredo(claro);
+    LimparSegredo(embaralhada);
+    LimparSegredo(chave);
   }
   VerificarValidade = AIni.ReadBool(kSecaoDFe, "VerificarValidade", VerificarValidade);
 }
@@ -637,10 +684,20 @@ void TConfiguracoes::SalvarIni(rtl::TMemIniFile& AIni) const {
 }
 
 void TConfiguracoes::CarregarIni(const rtl::TMemIniFile& AIni) {
+  FSegredosIlegiveis.clear();
   Geral().CarregarIni(AIni);
   WebServices().CarregarIni(AIni);
   Certificados().CarregarIni(AIni);
   Arquivos().CarregarIni(AIni);
+  if (FSegredosIlegiveis.empty()) return;
+  std::vector<std::string> nomes;
+  for (const std::string& c : FSegredosIlegiveis) nomes.push_back("\"" + c + "\"");
+  throw foundation::EVstDFeException(
+      FSegredosIlegiveis.size() == 1
+          ? "Não foi possível decifrar o valor de " + nomes[0] +
+                "; ele ficou vazio e as demais configurações foram carregadas"
+          : "Não foi possível decifrar os valores de " + rtl::Join(nomes, ", ") +
+                "; eles ficaram vazios e as demais configurações foram carregadas");
 }
 
 }  // namespace dfe

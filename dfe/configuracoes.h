@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dfe/dfe_ssl_types.h"
 #include "foundation/codes/document_codes.h"
@@ -155,8 +156,16 @@ public:
   const rtl::TStringList& Params() const { return FParams; }
   void SetParams(const rtl::TStringList& Value) { FParams = Value; }
 
+  // Bounds the whole send (connection, TLS, request, answer).
   int32_t TimeOut() const { return FTimeOut; }
   void SetTimeOut(int32_t Value);
+  // Largest answer body taken, in bytes; 0 or less restores the default.
+  int64_t TamanhoMaximoResposta() const { return FTamanhoMaximoResposta; }
+  void SetTamanhoMaximoResposta(int64_t Value);
+  // PEM bundle of the roots the authorities' servers chain to (the ICP-Brasil
+  // roots), trusted by every transport of the component besides the system's.
+  const std::string& ArquivoCAs() const { return FArquivoCAs; }
+  void SetArquivoCAs(const std::string& Value);
   bool TimeOutPorThread() const { return FTimeOutPorThread; }
   void SetTimeOutPorThread(bool Value);
   std::string QuebradeLinha = "|";
@@ -176,6 +185,8 @@ private:
   uint32_t FIntervaloTentativas = 1000;
   rtl::TStringList FParams;
   int32_t FTimeOut = 5000;
+  int64_t FTamanhoMaximoResposta = kTamanhoMaximoRespostaPadrao;
+  std::string FArquivoCAs;
   bool FTimeOutPorThread = false;
   foundation::TTimeZoneConf FTimeZoneConf;
   TSSLType FSSLType = LT_all;
@@ -276,7 +287,15 @@ public:
   // Each one group by group: Geral, WebServices, Certificados, Arquivos.
   virtual void Assign(const TConfiguracoes& Source);
   virtual void SalvarIni(rtl::TMemIniFile& AIni) const;
+  // Reads the whole file. A secret that cannot be decoded (altered, or
+  // encrypted under another user's key) is left empty; once everything else
+  // is applied, EVstDFeException names the keys of those secrets.
   virtual void CarregarIni(const rtl::TMemIniFile& AIni);
+
+  // The keys ("DFe/Senha") of the secrets the last reading could not decode.
+  const std::vector<std::string>& SegredosIlegiveis() const { return FSegredosIlegiveis; }
+  // Called by the groups while reading.
+  void RegistrarSegredoIlegivel(std::string Chave) { FSegredosIlegiveis.push_back(std::move(Chave)); }
 
 protected:
   virtual std::unique_ptr<TGeralConf> CriarGeral();
@@ -288,6 +307,7 @@ private:
   void GarantirGrupos() const;
 
   TVstDFe* FOwner;
+  std::vector<std::string> FSegredosIlegiveis;
   mutable std::unique_ptr<TGeralConf> FGeral;
   mutable std::unique_ptr<TWebServicesConf> FWebServices;
   mutable std::unique_ptr<TCertificadosConf> FCertificados;

@@ -226,6 +226,8 @@ void TDFeSSL::Clear() {
   FSSLXmlSignLib = xsNone;
   TimeOut = 5000;
   TimeOutPorThread = false;
+  TamanhoMaximoResposta = kTamanhoMaximoRespostaPadrao;
+  ArquivoCAs.clear();
   SSLType = LT_all;
   SSLDgst = dgstSHA1;
   StoreLocation = slCurrentUser;
@@ -370,6 +372,9 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, const std::string& 
 
 std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& URL,
                             const std::string& SoapAction, std::string MimeType) {
+  // The documents and the certificate's key never travel in clear.
+  if (rtl::StartsText("http:", rtl::TrimLeft(URL)))
+    throw EVstDFeException("URL recusada, os serviços só são acessados por HTTPS: " + URL);
   if (UseCertificateHTTP) GarantirCertificado();
   if (MimeType.empty()) MimeType = "application/soap+xml; charset=utf-8";
 

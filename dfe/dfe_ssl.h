@@ -73,8 +73,14 @@ public:
   void SetSenha(const std::string& v);
 
   std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
-  int32_t TimeOut = 5000;         // milliseconds
+  int32_t TimeOut = 5000;         // milliseconds; bounds the whole send
   bool TimeOutPorThread = false;  // enforce TimeOut with a worker thread
+  // Largest answer body taken, in bytes; a longer answer fails the send.
+  int64_t TamanhoMaximoResposta = kTamanhoMaximoRespostaPadrao;
+  // PEM bundle of the roots the authorities' servers chain to (the
+  // ICP-Brasil roots), trusted besides the system's store. Empty: the
+  // process-wide bundle (SetArquivoCAsHTTPS), else the system's store alone.
+  std::string ArquivoCAs;
   std::string NameSpaceURI;
   bool UseCertificateHTTP = true;  // present the certificate as TLS client certificate
   TDFeSSLAntesDeAssinar AntesDeAssinar;
@@ -85,7 +91,7 @@ public:
                       const std::string& SelectionNamespaces = "",
                       const std::string& IdSignature = "", const std::string& AtributoId = "");
   // Posts ConteudoXML to URL; returns the answer body. An empty MimeType is
-  // "application/soap+xml; charset=utf-8".
+  // "application/soap+xml; charset=utf-8". Only https addresses are accepted.
   std::string Enviar(std::string& ConteudoXML, const std::string& URL,
                      const std::string& SoapAction, std::string MimeType = "");
   bool Validar(const std::string& ConteudoXML, const std::string& ArquivoSchema,

@@ -9,6 +9,10 @@
 
 namespace dfe {
 
+// Default cap of an answer body: far above the largest real answer (a
+// distribution lot of fifty compressed documents is a few hundred kilobytes).
+inline constexpr int64_t kTamanhoMaximoRespostaPadrao = 16 * 1024 * 1024;
+
 enum TSSLLib { libNone, libOpenSSL, libCapicom, libCapicomSoap, libWinCrypt, libCustom };
 enum TSSLCryptLib { cryNone, cryOpenSSL, cryCapicom, cryWinCrypt };
 enum TSSLHttpLib { httpNone, httpWinINet, httpWinHttp, httpOpenSSL, httpIndy };

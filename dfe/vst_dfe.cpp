@@ -71,6 +71,8 @@ void TVstDFe::Inicializar() {
     s.ProxyUser = c.WebServices().ProxyUser();
     s.TimeOut = c.WebServices().TimeOut();
     s.TimeOutPorThread = c.WebServices().TimeOutPorThread();
+    s.TamanhoMaximoResposta = c.WebServices().TamanhoMaximoResposta();
+    s.ArquivoCAs = c.WebServices().ArquivoCAs();
     s.SSLType = c.WebServices().SSLType();
     s.SetSSLCryptLib(c.Geral().SSLCryptLib());
     s.SetSSLHttpLib(c.Geral().SSLHttpLib());

@@ -99,7 +99,8 @@ std::string TMemIniFile::ReadString(std::string_view section, std::string_view k
   if (k < 0) return std::string(def);
   std::string kk, v;
   SplitKey(lines_[static_cast<size_t>(k)].text, kk, v);
-  return v;
+  // As the Windows profile routines read them: without the blanks around.
+  return Trim(v);
 }
 int TMemIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
   std::string v = ReadString(section, key, "");

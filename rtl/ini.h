@@ -25,6 +25,7 @@ public:
   void SetStrings(const std::vector<std::string>& lines);
   std::vector<std::string> GetStrings() const;
 
+  // The value without the blanks around it (writing keeps what is given).
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   int ReadInteger(std::string_view section, std::string_view key, int def) const;
   // "1"/"0" as the runtime writes them; any other integer is true when non-zero; a non-number gives def.

@@ -31,6 +31,18 @@ void SetArquivoCAsHTTPS(std::string arquivo) {
   CAsArquivo() = std::move(arquivo);
 }
 
+std::string ArquivoCAsDe(const TDFeSSL& ssl) {
+  return ssl.ArquivoCAs.empty() ? ArquivoCAsHTTPS() : ssl.ArquivoCAs;
+}
+
+void AjustarLimites(TSSLHttpCurlRequest& req, int32_t timeOut, int64_t tamanhoMaximo) {
+  const int prazo = timeOut > 0 ? timeOut : 0;
+  req.ConnectTimeoutMs = prazo;
+  req.TransferTimeoutMs = prazo;
+  req.TotalTimeoutMs = prazo;
+  req.MaxAnswerBytes = tamanhoMaximo > 0 ? tamanhoMaximo : 0;
+}
+
 std::string TextoErroEnvio(int32_t internalErrorCode, int32_t httpResultCode,
                            const std::string& URL, const std::string& mensagem) {
   return rtl::Format("Erro Interno: %d\r\nErro HTTP: %d\r\nURL: %s",
@@ -46,7 +58,8 @@ void RaiseErroEnvio(int32_t internalErrorCode, int32_t httpResultCode, const std
 
 std::string TextoErroResposta(const TSSLHttpCurlAnswer& answer) {
   std::string texto = TextoErroInternet(answer.ErrorCode);
-  if (MensagemErroInternet(answer.ErrorCode).empty() && !answer.ErrorDetail.empty())
+  if ((MensagemErroInternet(answer.ErrorCode).empty() || answer.TamanhoExcedido) &&
+      !answer.ErrorDetail.empty())
     texto += " - " + answer.ErrorDetail;
   return texto;
 }

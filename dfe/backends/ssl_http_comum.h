@@ -19,6 +19,14 @@ class TDFeSSL;
 // certificate and host name are verified in every case.
 std::string ArquivoCAsHTTPS();
 void SetArquivoCAsHTTPS(std::string arquivo);
+// The bundle a send of this façade trusts: its own ArquivoCAs setting, or
+// the process-wide one when that is empty.
+std::string ArquivoCAsDe(const TDFeSSL& ssl);
+
+// The bounds every kind applies: TimeOut (milliseconds, when positive) limits
+// the connection set-up, each pause and the whole call, so no send holds the
+// send lock past it; the answer body is capped at tamanhoMaximo bytes.
+void AjustarLimites(TSSLHttpCurlRequest& req, int32_t timeOut, int64_t tamanhoMaximo);
 
 // "Erro Interno: %d\r\nErro HTTP: %d\r\nURL: %s", a line break and the
 // underlying message: the text every transport gives a failed send.
@@ -28,7 +36,7 @@ std::string TextoErroEnvio(int32_t internalErrorCode, int32_t httpResultCode,
                                  const std::string& URL, const std::string& mensagem);
 
 // TextoErroInternet, followed by the library's own words when the code has no
-// text of its own.
+// text of its own or the answer passed the size limit.
 std::string TextoErroResposta(const TSSLHttpCurlAnswer& answer);
 
 // "Host: " + host, with ":" + port when the URL names a port that is not the

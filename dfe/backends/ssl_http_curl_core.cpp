@@ -37,6 +37,7 @@ struct CallState {
   std::string body;
   std::string reason;
   bool clientCertRequested = false;  // the server asked and we had none
+  bool tooLarge = false;             // the answer passed MaxAnswerBytes
   std::string sslSetupError;
   int sslSetupCode = 0;
   curl_off_t lastUp = -1, lastDown = -1;
@@ -77,8 +78,15 @@ CURLcode OnSslCtx(CURL*, void* sslctx, void* userp) {
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* userp) {
-  static_cast<CallState*>(userp)->body.append(data, size * count);
-  return size * count;
+  auto* st = static_cast<CallState*>(userp);
+  const size_t n = size * count;
+  const int64_t max = st->request->MaxAnswerBytes;
+  if (max > 0 && static_cast<int64_t>(st->body.size() + n) > max) {
+    st->tooLarge = true;
+    return 0;  // ends the transfer
+  }
+  st->body.append(data, n);
+  return n;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* userp) {
@@ -276,7 +284,7 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
   char errbuf[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(c, CURLOPT_URL, req.URL.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, kProtocolosPermitidos);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -313,6 +321,10 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
   // Time-outs.
   if (req.ConnectTimeoutMs > 0)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.ConnectTimeoutMs));
+  if (req.TotalTimeoutMs > 0)
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(req.TotalTimeoutMs));
+  if (req.MaxAnswerBytes > 0)
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.MaxAnswerBytes));
 
   // TLS: always verified, 1.2 or later, the client certificate from memory.
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -349,6 +361,9 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
 
   bool aborted = false, timedOut = false;
   const auto idleLimit = std::chrono::milliseconds(req.TransferTimeoutMs);
+  // The library keeps the whole-call limit too; this one holds even while
+  // a callback of ours would keep it from noticing.
+  const auto deadline = Clock::now() + std::chrono::milliseconds(req.TotalTimeoutMs);
   for (;;) {
     // A cancel that came before the call published multi_ is seen here,
     // before anything is sent; a later one wakes the poll below.
@@ -362,7 +377,8 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
       aborted = true;
       break;
     }
-    if (req.TransferTimeoutMs > 0 && Clock::now() - st.lastProgress > idleLimit) {
+    if ((req.TransferTimeoutMs > 0 && Clock::now() - st.lastProgress > idleLimit) ||
+        (req.TotalTimeoutMs > 0 && Clock::now() > deadline)) {
       timedOut = true;
       break;
     }
@@ -403,6 +419,12 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
   answer.Body = std::move(st.body);
   if (aborted) {
     answer.ErrorCode = erro_internet::kOperacaoCancelada;
+  } else if (st.tooLarge || (done && rc == CURLE_FILESIZE_EXCEEDED)) {
+    answer.ErrorCode = erro_internet::kRespostaInvalida;
+    answer.TamanhoExcedido = true;
+    answer.ErrorDetail = "Resposta do servidor maior que o limite de " +
+                         std::to_string(req.MaxAnswerBytes) + " bytes";
+    answer.Body.clear();
   } else if (timedOut) {
     answer.ErrorCode = erro_internet::kTimeout;
     answer.ErrorDetail = "sem resposta em " + std::to_string(req.TransferTimeoutMs) + " ms";

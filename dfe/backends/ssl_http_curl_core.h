@@ -8,6 +8,7 @@
 // error code (the codes the transports' error texts are built on) and leaves
 // the wording to the kind.
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ constexpr int kSemChavePrivada = 12185;       // client certificate without priv
 constexpr int kFalhaChavePrivada = 12186;     // private key of the client certificate unusable
 }  // namespace erro_internet
 
+// Only https addresses are posted to: the documents never travel in clear.
+inline constexpr const char* kProtocolosPermitidos = "https";
+
 // The message of a WinINet-style code ("" when there is none).
 std::string MensagemErroInternet(int code);
 // "Erro: " + code, then " - " + its message when it has one.
@@ -66,6 +70,11 @@ struct TSSLHttpCurlRequest {
 
   int ConnectTimeoutMs = 0;   // TCP + TLS set-up; 0: the library's default
   int TransferTimeoutMs = 0;  // longest pause in sending or receiving; 0: none
+  int TotalTimeoutMs = 0;     // the whole call, connect to last answer byte; 0: none
+
+  // Largest answer body taken; a longer one ends the call with
+  // kRespostaInvalida and TamanhoExcedido. 0: no limit.
+  int64_t MaxAnswerBytes = 0;
 
   // TLS 1.2 or later; with SomenteTLS12 exactly TLS 1.2.
   bool SomenteTLS12 = false;
@@ -90,6 +99,7 @@ struct TSSLHttpCurlAnswer {
   std::string Body;
   int ErrorCode = 0;      // WinINet-style code; 0 when the transfer worked
   std::string ErrorDetail;  // the library's own words, for the codes without a text
+  bool TamanhoExcedido = false;  // the answer passed MaxAnswerBytes (ErrorDetail says so)
 };
 
 class TSSLHttpCurlCore {

@@ -30,8 +30,7 @@ void TDFeHttpOpenSSL::ConfigurarHTTP(const std::string& URL, const std::string& 
     throw foundation::EVstDFeException(TextoTLSNaoSuportado(ssl.SSLType));
   request_.SomenteTLS12 = somenteTLS12;
 
-  request_.ConnectTimeoutMs = ssl.TimeOut;
-  request_.TransferTimeoutMs = ssl.TimeOut;
+  AjustarLimites(request_, ssl.TimeOut, ssl.TamanhoMaximoResposta);
 
   if (!ssl.ProxyHost.empty()) {
     request_.ProxyModo = TProxyModo::pmNomeado;
@@ -55,7 +54,7 @@ std::string TDFeHttpOpenSSL::Enviar(const std::string& ConteudoXML, const std::s
   std::lock_guard lock(mutex_);
   ConfigurarHTTP(URL, SoapAction, MimeType);
   request_.Body = ConteudoXML;
-  request_.ArquivoCAs = ArquivoCAsHTTPS();
+  request_.ArquivoCAs = ArquivoCAsDe(*FpDFeSSL);
   TSSLHttpCurlAnswer answer = core_.Post(request_);
   request_.Body.clear();
 

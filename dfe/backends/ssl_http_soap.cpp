@@ -50,8 +50,7 @@ void TDFeHttpIndy::Configurar(THTTPReqResp& http, const std::string& URL,
     req.ProxyUser.clear();
     LimparSegredo(req.ProxyPass);
   }
-  req.ConnectTimeoutMs = ssl.TimeOut;
-  req.TransferTimeoutMs = ssl.TimeOut;
+  AjustarLimites(req, ssl.TimeOut, ssl.TamanhoMaximoResposta);
   mimeType_ = MimeType;
   req.UserAgent = kAgente;
   http.SoapAction = SoapAction;
@@ -96,7 +95,7 @@ std::string TDFeHttpIndy::Enviar(const std::string& ConteudoXML, const std::stri
   try {
     AntesDePostar(*http);
     http->Request.Body = ConteudoXML;
-    http->Request.ArquivoCAs = ArquivoCAsHTTPS();
+    http->Request.ArquivoCAs = ArquivoCAsDe(*FpDFeSSL);
     TSSLHttpCurlAnswer answer = http->Core.Post(http->Request);
     http->Request.Body.clear();
     lastError_ = answer.ErrorCode;

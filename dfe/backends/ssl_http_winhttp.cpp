@@ -34,6 +34,8 @@ void TDFeHttpWinHttp::ConfigurarHTTP(const std::string& URL, const std::string& 
   req_->ProxyUser = ssl.ProxyUser;
   req_->ProxyPass = ssl.ProxyPass;
   req_->TimeOut = ssl.TimeOut;
+  req_->TamanhoMaximoResposta = ssl.TamanhoMaximoResposta;
+  req_->ArquivoCAs = ArquivoCAsDe(ssl);
   req_->URL = URL;
   req_->SoapAction = SoapAction;
   req_->MimeType = MimeType;

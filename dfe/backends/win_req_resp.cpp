@@ -9,8 +9,8 @@ std::string TVstWinReqResp::TextoDoErro(int32_t code) const {
   std::string texto = TextoErroInternet(code);
   // Codes without a text of their own get the library's words, as the
   // system's message table would give them.
-  if (MensagemErroInternet(code).empty() && code != 0 && code == InternalErrorCode &&
-      !detalhe_.empty())
+  if ((MensagemErroInternet(code).empty() || detalheSempre_) && code != 0 &&
+      code == InternalErrorCode && !detalhe_.empty())
     texto += " - " + detalhe_;
   return texto;
 }
@@ -19,6 +19,7 @@ void TVstWinReqResp::RegistrarErro(const TSSLHttpCurlAnswer* resposta) {
   InternalErrorCode = resposta ? resposta->ErrorCode : 0;
   HTTPResultCode = 0;
   detalhe_ = resposta ? resposta->ErrorDetail : std::string();
+  detalheSempre_ = resposta && resposta->TamanhoExcedido;
   if (resposta && resposta->Status != 0) HTTPResultCode = resposta->Status;
 }
 
@@ -73,10 +74,7 @@ void TVstWinReqRespBiblioteca::Execute(std::string& Resp) {
   } else {
     req.ProxyModo = TProxyModo::pmSistema;  // the system's proxy configuration
   }
-  if (TimeOut > 0) {
-    req.ConnectTimeoutMs = TimeOut;
-    req.TransferTimeoutMs = TimeOut;
-  }
+  AjustarLimites(req, TimeOut, TamanhoMaximoResposta);
   if (https && AjustaProtocolos()) {
     bool somenteTLS12 = false;
     if (!FaixaTLS(SSLType, somenteTLS12)) throw EVstWinReqResp(TextoTLSNaoSuportado(SSLType));
@@ -102,7 +100,7 @@ void TVstWinReqRespBiblioteca::Execute(std::string& Resp) {
   }
   req.Headers = MontarCabecalhos(url);
   req.Body = Dados;
-  req.ArquivoCAs = ArquivoCAsHTTPS();
+  req.ArquivoCAs = ArquivoCAs.empty() ? ArquivoCAsHTTPS() : ArquivoCAs;
 
   Resp.clear();
   TSSLHttpCurlAnswer resposta = core_.Post(req);

@@ -35,6 +35,8 @@ public:
   std::string ProxyHost, ProxyPass, ProxyPort, ProxyUser;
   TSSLType SSLType = LT_all;  // WinHTTP style only
   int32_t TimeOut = 0;        // milliseconds; applied when positive
+  int64_t TamanhoMaximoResposta = 0;  // bytes of the answer body; 0: no limit
+  std::string ArquivoCAs;     // trusted roots added to the system's (PEM bundle)
   std::string URL;
   std::atomic<int32_t> InternalErrorCode{0};
   std::atomic<int32_t> HTTPResultCode{0};
@@ -57,6 +59,7 @@ protected:
   std::vector<std::string> MontarCabecalhos(const TUrlPartes& url) const;
 
   std::string detalhe_;  // the library's words for the last error
+  bool detalheSempre_ = false;  // shown even when the code has a text (size limit)
 };
 
 // What the two library classes share; they differ in agent, protocol choice,

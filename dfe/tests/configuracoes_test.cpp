@@ -221,8 +221,75 @@ TEST_F(ConfiguracoesTest, IniFormRoundTripsWithoutSecretsInClear) {
     outro.Configuracoes().CarregarIni(trocado);
     FAIL() << "sem erro";
   } catch (const EVstDFeException& e) {
-    EXPECT_EQ(e.Message(), "Não foi possível decifrar o valor de \"DFe/Senha\": chave diferente ou dado alterado");
+    EXPECT_EQ(e.Message(), "Não foi possível decifrar o valor de \"DFe/Senha\"; ele ficou vazio e as "
+                           "demais configurações foram carregadas");
   }
+  EXPECT_EQ(outro.Configuracoes().Certificados().Senha(), "");
+  EXPECT_EQ(outro.Configuracoes().Certificados().DadosPFX(), pfx);
+}
+
+// One secret that does not open (garbage, or encrypted under another user's
+// key) stops nothing: the rest of the file is applied and the keys are named.
+TEST_F(ConfiguracoesTest, UndecodableSecretsAreLeftEmptyAndTheRestIsRead) {
+  vst_test::TVstNFeTeste origem;
+  TConfiguracoes& c = origem.Configuracoes();
+  c.WebServices().SetProxyHost("proxy.local");
+  c.WebServices().SetProxyPass("SenhaDoProxy");
+  c.Certificados().SetArquivoPFX("/certificados/empresa.pfx");
+  c.Certificados().SetNumeroSerie("0A1B");
+  c.Certificados().SetSenha("SenhaDoCertificado");
+  c.Certificados().VerificarValidade = false;
+  c.Arquivos().SetPathSalvar("/dados/docs");
+  c.Arquivos().SepararPorCNPJ = true;
+  rtl::TMemIniFile ini;
+  c.SalvarIni(ini);
+  ini.WriteString("DFe", "Proxy.Pass", "%%% não é base64 %%%");
+  SetArquivoChaveSegredos(dir_ / "outro-usuario.chave");  // the password was made under another key
+
+  vst_test::TVstNFeTeste destino;
+  TConfiguracoes& d = destino.Configuracoes();
+  d.Certificados().SetSenha("anterior");
+  d.WebServices().SetProxyPass("anterior");
+  const std::string msg = vst_test::Msg([&] { d.CarregarIni(ini); });
+  EXPECT_EQ(msg, "Não foi possível decifrar os valores de \"DFe/Proxy.Pass\", \"DFe/Senha\"; eles "
+                 "ficaram vazios e as demais configurações foram carregadas");
+  EXPECT_EQ(d.SegredosIlegiveis(), (std::vector<std::string>{"DFe/Proxy.Pass", "DFe/Senha"}));
+  EXPECT_EQ(d.WebServices().ProxyPass(), "");
+  EXPECT_EQ(destino.SSL().ProxyPass, "");
+  EXPECT_EQ(d.Certificados().Senha(), "");
+  EXPECT_EQ(destino.SSL().Senha(), "");
+  EXPECT_EQ(d.WebServices().ProxyHost(), "proxy.local");
+  EXPECT_EQ(d.Certificados().ArquivoPFX(), "/certificados/empresa.pfx");
+  EXPECT_EQ(destino.SSL().ArquivoPFX(), "/certificados/empresa.pfx");
+  EXPECT_EQ(d.Certificados().NumeroSerie(), "0A1B");
+  EXPECT_FALSE(d.Certificados().VerificarValidade);
+  EXPECT_EQ(d.Arquivos().PathSalvar(), "/dados/docs/");
+  EXPECT_TRUE(d.Arquivos().SepararPorCNPJ);
+}
+
+TEST_F(ConfiguracoesTest, TransportLimitsAndTrustedRootsReachTheFacadeAndTheIni) {
+  vst_test::TVstNFeTeste nfe;
+  TConfiguracoes& c = nfe.Configuracoes();
+  EXPECT_EQ(nfe.SSL().TamanhoMaximoResposta, kTamanhoMaximoRespostaPadrao);
+  EXPECT_EQ(nfe.SSL().ArquivoCAs, "");
+  c.WebServices().SetArquivoCAs("/etc/vestrel/icp-brasil.pem");
+  c.WebServices().SetTamanhoMaximoResposta(1 << 20);
+  EXPECT_EQ(nfe.SSL().ArquivoCAs, "/etc/vestrel/icp-brasil.pem");
+  EXPECT_EQ(nfe.SSL().TamanhoMaximoResposta, 1 << 20);
+  c.WebServices().SetTamanhoMaximoResposta(0);  // never unlimited
+  EXPECT_EQ(nfe.SSL().TamanhoMaximoResposta, kTamanhoMaximoRespostaPadrao);
+  c.WebServices().SetTamanhoMaximoResposta(3 << 20);
+
+  rtl::TMemIniFile ini;
+  c.SalvarIni(ini);
+  EXPECT_EQ(ini.ReadString("DFe", "ArquivoCAs", ""), "/etc/vestrel/icp-brasil.pem");
+  // Blanks typed around a value do not reach the setting.
+  ini.WriteString("DFe", "ArquivoCAs", "  /etc/vestrel/icp-brasil.pem  ");
+  vst_test::TVstMDFeTeste outro;
+  outro.Configuracoes().CarregarIni(ini);
+  EXPECT_EQ(outro.Configuracoes().WebServices().ArquivoCAs(), "/etc/vestrel/icp-brasil.pem");
+  EXPECT_EQ(outro.SSL().ArquivoCAs, "/etc/vestrel/icp-brasil.pem");
+  EXPECT_EQ(outro.SSL().TamanhoMaximoResposta, 3 << 20);
 }
 
 TEST_F(ConfiguracoesTest, EmptyDocumentSectionCarriesOnlyTheCommonKeys) {

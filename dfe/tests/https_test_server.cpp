@@ -335,11 +335,20 @@ void HttpsTestServer::Serve(int fd) {
   std::string out = "HTTP/1.1 " + std::to_string(answer.Status) + " " +
                     (answer.Reason.empty() ? ReasonFor(answer.Status) : answer.Reason) + "\r\n";
   if (!answer.ContentType.empty()) out += "Content-Type: " + answer.ContentType + "\r\n";
-  if (answer.Status != 204 && answer.Status != 304)
+  if (answer.Status != 204 && answer.Status != 304 && !answer.SemContentLength)
     out += "Content-Length: " + std::to_string(answer.Body.size()) + "\r\n";
   out += "Connection: close\r\n\r\n";
   if (answer.Status != 204 && answer.Status != 304) out += answer.Body;
-  if (WriteAll(ssl, out)) SSL_shutdown(ssl);
+  if (answer.TrickleMs > 0) {
+    for (char ch : out)
+      if (!WriteAll(ssl, std::string_view(&ch, 1)) || !Wait(answer.TrickleMs)) {
+        finish();
+        return;
+      }
+    SSL_shutdown(ssl);
+  } else if (WriteAll(ssl, out)) {
+    SSL_shutdown(ssl);
+  }
   finish();
 }
 

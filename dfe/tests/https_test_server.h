@@ -66,6 +66,8 @@ struct TestAnswer {
   std::string ContentType = "application/soap+xml; charset=utf-8";  // empty: no header
   std::string Body;
   int DelayMs = 0;  // wait before answering (cut short when the server stops)
+  int TrickleMs = 0;  // write the answer one byte at a time, this far apart
+  bool SemContentLength = false;  // the body ends when the connection closes
 };
 
 class HttpsTestServer {

@@ -264,6 +264,42 @@ TEST_P(TransportTest, TimesOutWhenTheServerDoesNotAnswer) {
   EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
 }
 
+// A server that trickles its answer never holds a send (and the send lock)
+// past TimeOut: it bounds the whole call, not only each pause.
+TEST_P(TransportTest, TimeOutBoundsTheWholeSendAgainstATricklingServer) {
+  HttpsTestServer server(ServerOptions());
+  TestAnswer lento{200, "", "application/soap+xml", kRetorno, 0};
+  lento.TrickleMs = 50;  // about 15 s for the whole answer
+  server.SetAnswer(lento);
+  ssl_.TimeOut = 600;
+  const auto start = Clock::now();
+  const std::string error = SendError(server);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_NE(error.find("12002 - TimeOut de Requisição"), std::string::npos) << error;
+  EXPECT_EQ(TransportCode(), 12002);
+}
+
+// The answer is capped, with or without a length announced beforehand.
+TEST_P(TransportTest, AnswerLongerThanTheLimitFailsWithATextSayingSo) {
+  HttpsTestServer server(ServerOptions());
+  ssl_.TamanhoMaximoResposta = 4096;
+  for (bool semTamanho : {false, true}) {
+    SCOPED_TRACE(semTamanho);
+    TestAnswer grande{200, "", "application/soap+xml", std::string(10000, 'x'), 0};
+    grande.SemContentLength = semTamanho;
+    server.SetAnswer(grande);
+    const std::string error = SendError(server);
+    EXPECT_NE(error.find("Resposta do servidor maior que o limite de 4096 bytes"), std::string::npos)
+        << error;
+    EXPECT_EQ(error.rfind("Erro Interno: ", 0), 0u) << error;
+
+    TestAnswer cabe{200, "", "application/soap+xml", std::string(4096, 'y'), 0};
+    cabe.SemContentLength = semTamanho;
+    server.SetAnswer(cabe);
+    EXPECT_EQ(Send(server), std::string(4096, 'y'));
+  }
+}
+
 TEST_P(TransportTest, AbortFromAnotherThreadEndsTheSendAtOnce) {
   const Kind& k = GetParam();
   HttpsTestServer server(ServerOptions());
@@ -299,6 +335,13 @@ TEST_P(TransportTest, RefusesAServerCertificateOfAnUnknownAuthority) {
       << error;
   EXPECT_EQ(TransportCode(), 12045);
   EXPECT_EQ(server.RequestCount(), 0);
+
+  // The component's own bundle is trusted, also by the send worker's transport.
+  server.SetAnswer({200, "", "application/soap+xml", kRetorno, 0});
+  ssl_.ArquivoCAs = vst_test::TestCerts::Get().Pem("ca");
+  EXPECT_EQ(Send(server), kRetorno);
+  ssl_.TimeOutPorThread = true;
+  EXPECT_EQ(Send(server), kRetorno);
 }
 
 TEST_P(TransportTest, RefusesAServerCertificateForAnotherName) {
@@ -386,7 +429,8 @@ TEST_P(TransportTest, ProtocolSettings) {
 TEST_P(TransportTest, SendWorkerGivesUpAtTheDeadlineAndAbortsItsTransport) {
   HttpsTestServer server(ServerOptions());
   server.SetAnswer({200, "", "application/soap+xml", kRetorno, 4000});
-  ssl_.TimeOut = 1000;
+  // The worker's deadline is in whole seconds (1 s), before the transport's own 1.5 s.
+  ssl_.TimeOut = 1500;
   ssl_.TimeOutPorThread = true;
   const auto start = Clock::now();
   EXPECT_EQ(SendError(server), "Timeout - Não foi possível obter a resposta do servidor");
@@ -491,6 +535,31 @@ TEST(TransportUrlTest, OtherSchemesAreRefusedInEachKindsWords) {
       EXPECT_EQ(e.Message(), c.text) << GetEnumName(c.lib);
     }
   }
+}
+
+// A plain http address is refused before anything is sent, in every kind,
+// also when the send worker is used.
+TEST(TransportUrlTest, PlainHttpIsRefusedNamingTheAddress) {
+  for (TSSLHttpLib lib : {httpIndy, httpOpenSSL, httpWinINet, httpWinHttp}) {
+    for (bool porThread : {false, true}) {
+      for (const std::string url : {"http://127.0.0.1:1/ws", "HTTP://nfe.sefaz.rs.gov.br/ws"}) {
+        TDFeSSL ssl;
+        ssl.UseCertificateHTTP = false;
+        ssl.TimeOutPorThread = porThread;
+        ssl.SetSSLHttpLib(lib);
+        std::string xml = kEnvelope;
+        EXPECT_EQ(vst_test::Msg([&] { ssl.Enviar(xml, url, kAction); }),
+                  "URL recusada, os serviços só são acessados por HTTPS: " + url)
+            << GetEnumName(lib);
+      }
+    }
+  }
+  // The engine itself never posts in clear.
+  TSSLHttpCurlCore core;
+  TSSLHttpCurlRequest req;
+  req.URL = "http://127.0.0.1:1/ws";
+  req.Body = "x";
+  EXPECT_EQ(core.Post(req).ErrorCode, erro_internet::kProtocoloDesconhecido);
 }
 
 // TDFeHttpWinHttp takes the WinINet style for httpWinINet and the WinHTTP style otherwise.

@@ -24,7 +24,7 @@ TEST(Ini, WritingOneKeyLeavesEveryOtherLineByteIdentical) {
       "[Outra]\nchave=valor\n  [\xDAltima]  \r\nx=\xE7\r\n";  // mixed endings and a 1252 byte
   WriteFileBytes(file, original);
   TIniFile ini(file, TextEncoding::Win1252);
-  EXPECT_EQ(ini.ReadString("general", "dbsuporte", ""), " C:\\Dados\\SUP.FDB");
+  EXPECT_EQ(ini.ReadString("general", "dbsuporte", ""), "C:\\Dados\\SUP.FDB");
   EXPECT_EQ(ini.ReadInteger("GENERAL", "StoreDefault", 0), 1);
   EXPECT_EQ(ini.ReadString("Última", "x", ""), "ç");
   ini.WriteString("General", "storedefault", "2");
@@ -46,8 +46,11 @@ TEST(Ini, WritingOneKeyLeavesEveryOtherLineByteIdentical) {
 
 TEST(Ini, TextFormAndDefaults) {
   TMemIniFile ini;
-  ini.SetText("[A]\nx=1\ny=abc\n");
+  ini.SetText("[A]\nx=1\ny=abc\nz = \t valor com  espaço \t\nw=   \n");
   EXPECT_EQ(ini.ReadInteger("A", "y", 7), 7);
+  // Values are read without the blanks around them, blanks inside stay.
+  EXPECT_EQ(ini.ReadString("A", "z", ""), "valor com  espaço");
+  EXPECT_EQ(ini.ReadString("A", "w", "def"), "");
   EXPECT_EQ(ini.ReadString("B", "x", "def"), "def");
   ini.WriteFloat("A", "f", 1.5);
   EXPECT_DOUBLE_EQ(ini.ReadFloat("A", "f", 0), 1.5);
