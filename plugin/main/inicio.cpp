@@ -1,0 +1,80 @@
+#include "plugin/main/inicio.h"
+
+#include <QTabWidget>
+#include <QLineEdit>
+
+#include "plugin/estado.h"
+#include "plugin/guarda.h"
+#include "plugin/host_calls.h"
+#include "plugin/main/form_principal.h"
+#include "plugin/main/tratar_excecao.h"
+#include "plugin/prompter.h"
+#include "rtl/ini.h"
+
+namespace plugin {
+
+namespace {
+
+void LerPadroes() {
+  rtl::TMemIniFile ini(ArquivoConfiguracaoHost(), rtl::TextEncoding::Win1252);
+  TEstadoPlugin& e = Estado();
+  e.motoristaPadrao = ini.ReadString(kSecaoGeral, "DefMotorista", "");
+  e.veiculoPadrao = ini.ReadString(kSecaoGeral, "DefVeiculo", "");
+  e.danfeDireto = ini.ReadBool(kSecaoGeral, "DefDANFE", false);
+}
+
+}  // namespace
+
+TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
+  TFormPrincipal* janela = nullptr;
+  bool hostAvisado = false;
+  try {
+    janela = new TFormPrincipal(p.pai);
+    Estado().janelaPrincipal = janela;
+    Estado().numeroPlugin = p.numeroPlugin;
+    janela->NumeroPlugin = p.numeroPlugin;
+    SetLibOpen(p.numeroPlugin);
+    hostAvisado = true;
+    janela->setWindowTitle(QString::fromStdString(p.caption));
+    janela->DatasDeHoje();
+    janela->PageControl->setCurrentIndex(0);
+    LerPadroes();
+    janela->MostrarMaximizada();
+    janela->EPedido->setFocus();
+    return janela;
+  } catch (...) {
+    const TExcecao e = DescreverExcecao(std::current_exception());
+    // No half-built window stays registered with the host.
+    if (hostAvisado) ResetLibOpen(p.numeroPlugin);
+    try {
+      GravarLogErro(e.mensagem, e.classe, {}, p.caption);
+      if (janela) {
+        RemoverTratadorExcecao(janela);
+        janela->setAttribute(Qt::WA_DeleteOnClose, false);
+        janela->hide();
+        janela->deleteLater();
+      }
+      MostrarInformacao(e.mensagem);
+    } catch (...) {
+    }
+    return nullptr;
+  }
+}
+
+int32_t ReposicionarJanela() noexcept {
+  int32_t resultado = 0;
+  Proteger([&] {
+    if (QWidget* w = Estado().janelaPrincipal.data()) {
+      w->hide();
+      const bool estavaVisivel = w->isVisible();
+      if (auto* f = dynamic_cast<TFormPrincipal*>(w))
+        f->MostrarMaximizada();
+      else
+        w->showMaximized();
+      resultado = estavaVisivel ? 1 : 0;
+    }
+  });
+  return resultado;
+}
+
+}  // namespace plugin

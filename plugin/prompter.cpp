@@ -1,0 +1,106 @@
+#include "plugin/prompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QWidget>
+
+namespace plugin {
+
+namespace {
+
+std::shared_ptr<TPrompter>& Instalado() {
+  static std::shared_ptr<TPrompter> p;
+  return p;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QWidget* Pai() {
+  if (QWidget* m = QApplication::activeModalWidget()) return m;
+  return QApplication::activeWindow();
+}
+
+QString Titulo(const TPrompt& p) {
+  if (!p.titulo.empty()) return Q(p.titulo);
+  const QString nome = QApplication::applicationDisplayName();
+  return nome.isEmpty() ? QStringLiteral("Vestrel") : nome;
+}
+
+}  // namespace
+
+TPrompter& Prompter() {
+  static TPrompterQt qt;
+  if (auto& p = Instalado()) return *p;
+  return qt;
+}
+
+std::shared_ptr<TPrompter> SetPrompter(std::shared_ptr<TPrompter> prompter) {
+  std::swap(Instalado(), prompter);
+  return prompter;
+}
+
+TResposta TPrompterQt::Perguntar(const TPrompt& p) {
+  TResposta r;
+  QWidget* pai = Pai();
+  switch (p.tipo) {
+    case TTipoPrompt::Informacao:
+      QMessageBox::information(pai, Titulo(p), Q(p.texto), QMessageBox::Ok);
+      break;
+    case TTipoPrompt::Erro:
+      QMessageBox::critical(pai, Titulo(p), Q(p.texto), QMessageBox::Ok);
+      break;
+    case TTipoPrompt::Aviso:
+      QMessageBox::warning(pai, Titulo(p), Q(p.texto), QMessageBox::Ok);
+      break;
+    case TTipoPrompt::Confirmacao:
+      r.aceito = QMessageBox::question(pai, Titulo(p), Q(p.texto),
+                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+      break;
+    case TTipoPrompt::Entrada: {
+      bool ok = false;
+      const QString t =
+          QInputDialog::getText(pai, Titulo(p), Q(p.texto), QLineEdit::Normal, Q(p.valor), &ok);
+      r.aceito = ok;
+      if (ok) r.valor = t.toStdString();
+      break;
+    }
+    case TTipoPrompt::AbrirArquivo:
+    case TTipoPrompt::SalvarArquivo:
+    case TTipoPrompt::EscolherPasta: {
+      QString escolha;
+      if (p.tipo == TTipoPrompt::AbrirArquivo)
+        escolha = QFileDialog::getOpenFileName(pai, Q(p.texto), Q(p.valor), Q(p.filtro));
+      else if (p.tipo == TTipoPrompt::SalvarArquivo)
+        escolha = QFileDialog::getSaveFileName(pai, Q(p.texto), Q(p.valor), Q(p.filtro));
+      else
+        escolha = QFileDialog::getExistingDirectory(pai, Q(p.texto), Q(p.valor));
+      r.aceito = !escolha.isEmpty();
+      r.valor = escolha.toStdString();
+      break;
+    }
+  }
+  return r;
+}
+
+void MostrarInformacao(const std::string& texto) {
+  Prompter().Perguntar({TTipoPrompt::Informacao, texto, {}, {}, {}});
+}
+void MostrarErro(const std::string& texto) {
+  Prompter().Perguntar({TTipoPrompt::Erro, texto, {}, {}, {}});
+}
+void MostrarAviso(const std::string& texto) {
+  Prompter().Perguntar({TTipoPrompt::Aviso, texto, {}, {}, {}});
+}
+bool Confirmar(const std::string& texto) {
+  return Prompter().Perguntar({TTipoPrompt::Confirmacao, texto, {}, {}, {}}).aceito;
+}
+bool InputQuery(const std::string& titulo, const std::string& texto, std::string& valor) {
+  TResposta r = Prompter().Perguntar({TTipoPrompt::Entrada, texto, titulo, valor, {}});
+  if (r.aceito) valor = std::move(r.valor);
+  return r.aceito;
+}
+
+}  // namespace plugin

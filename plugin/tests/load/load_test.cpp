@@ -1,0 +1,118 @@
+// libvestrel.so loaded the way the host loads it: dlopen, the entry points
+// looked up by name, this executable playing the host with its own
+// SetLibOpen/ResetLibOpen exports.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plugin/vestrel.h"
+#include "rtl/files.h"
+
+namespace {
+std::vector<std::string> chamadasHost;
+}
+
+extern "C" __attribute__((visibility("default"))) void SetLibOpen(int32_t numero) {
+  chamadasHost.push_back("SetLibOpen " + std::to_string(numero));
+}
+extern "C" __attribute__((visibility("default"))) void ResetLibOpen(int32_t numero) {
+  chamadasHost.push_back("ResetLibOpen " + std::to_string(numero));
+}
+
+namespace {
+
+void* Biblioteca() {
+  static void* h = ::dlopen(VST_PLUGIN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  return h;
+}
+
+template <class F>
+F Funcao(const char* nome) {
+  return reinterpret_cast<F>(::dlsym(Biblioteca(), nome));
+}
+
+std::string Executar(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST(Biblioteca, ExportsExactlyTheSixEntryPoints) {
+  const std::string saida =
+      Executar(std::string("nm -D --defined-only '") + VST_PLUGIN_LIBRARY + "'");
+  std::set<std::string> nomes;
+  size_t inicio = 0;
+  while (inicio < saida.size()) {
+    size_t fim = saida.find('\n', inicio);
+    if (fim == std::string::npos) fim = saida.size();
+    const std::string linha = saida.substr(inicio, fim - inicio);
+    if (const size_t p = linha.rfind(' '); p != std::string::npos) nomes.insert(linha.substr(p + 1));
+    inicio = fim + 1;
+  }
+  EXPECT_EQ((std::set<std::string>{"CallProc", "Category", "CategoryIcon", "Description",
+                                   "NewPosition", "SelectIcon"}),
+            nomes)
+      << saida;
+}
+
+TEST(Biblioteca, FixedAnswersThroughTheLoadedLibrary) {
+  ASSERT_NE(nullptr, Biblioteca()) << ::dlerror();
+  EXPECT_EQ(52, Funcao<VstIconFn>(VST_EXPORT_SELECTICON)());
+  EXPECT_EQ(38, Funcao<VstIconFn>(VST_EXPORT_CATEGORYICON)());
+  const char16_t* texto = nullptr;
+  Funcao<VstWideTextFn>(VST_EXPORT_DESCRIPTION)(&texto);
+  EXPECT_EQ(std::u16string(u"Emissão NF-e"), texto);
+  Funcao<VstWideTextFn>(VST_EXPORT_CATEGORY)(&texto);
+  EXPECT_EQ(std::u16string(u"Contabilidade Digital"), texto);
+  EXPECT_EQ(0, Funcao<VstNewPositionFn>(VST_EXPORT_NEWPOSITION)());
+}
+
+TEST(Biblioteca, CallProcOpensTheWindowAndTellsTheHostThenClosingTellsItAgain) {
+  ASSERT_NE(nullptr, Biblioteca()) << ::dlerror();
+  const std::string pasta = rtl::MakeTempFolder("vst-plugin-load-");
+  ::setenv("ZENDRO_HOME", pasta.c_str(), 1);
+  chamadasHost.clear();
+  {
+    QWidget janelaHost;
+    janelaHost.resize(1000, 700);
+    janelaHost.show();
+    Funcao<VstCallProcFn>(VST_EXPORT_CALLPROC)("Emissão NF-e", &janelaHost, 12, 0, "", "SYSDBA",
+                                              "masterkey", "");
+    QPointer<QWidget> janela =
+        janelaHost.findChild<QWidget*>(QStringLiteral("FormPrincipal"), Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(janela.isNull());
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(QString::fromUtf8("Emissão NF-e"), janela->windowTitle());
+    EXPECT_EQ(std::vector<std::string>{"SetLibOpen 12"}, chamadasHost);
+
+    janela->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(janela.isNull());
+    EXPECT_EQ((std::vector<std::string>{"SetLibOpen 12", "ResetLibOpen 12"}), chamadasHost);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(pasta, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
