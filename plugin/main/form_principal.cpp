@@ -29,9 +29,16 @@ QDate Hoje() {
   return QDate(a, m, d);
 }
 
+template <class T>
+T* Controle(QWidget* pai, const char* nome, int largura = 0) {
+  auto* c = new T(pai);
+  c->setObjectName(QString::fromLatin1(nome));
+  if (largura > 0) c->setMinimumWidth(largura);
+  return c;
+}
+
 QDateEdit* CampoData(QWidget* pai, const char* nome) {
-  auto* d = new QDateEdit(pai);
-  d->setObjectName(QString::fromLatin1(nome));
+  auto* d = Controle<QDateEdit>(pai, nome);
   d->setCalendarPopup(true);
   d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   return d;
@@ -44,8 +51,7 @@ QPushButton* Botao(QWidget* pai, const char* nome, const char* texto) {
 }
 
 QTableView* Grade(QWidget* pai, const char* nome) {
-  auto* g = new QTableView(pai);
-  g->setObjectName(QString::fromLatin1(nome));
+  auto* g = Controle<QTableView>(pai, nome);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -66,18 +72,14 @@ TFormPrincipal::TFormPrincipal(QWidget* pai) : QWidget(pai) {
 
   auto* topo = new QHBoxLayout;
   topo->addWidget(Rotulo(this, "CD:"));
-  CCDs = new QComboBox(this);
-  CCDs->setObjectName(QStringLiteral("CCDs"));
-  CCDs->setMinimumWidth(160);
+  CCDs = Controle<QComboBox>(this, "CCDs", 160);
   topo->addWidget(CCDs);
   topo->addSpacing(12);
   topo->addWidget(Rotulo(this, "Emitente:"));
-  CRazao = new QComboBox(this);
-  CRazao->setObjectName(QStringLiteral("CRazao"));
+  CRazao = Controle<QComboBox>(this, "CRazao", 480);
   QFont fixa(QStringLiteral("Monospace"));
   fixa.setStyleHint(QFont::TypeWriter);
   CRazao->setFont(fixa);
-  CRazao->setMinimumWidth(480);
   topo->addWidget(CRazao, 1);
 
   PageControl = new QTabWidget(this);
@@ -107,8 +109,7 @@ void TFormPrincipal::CriarPaginaPedidos() {
 
   auto* filtro = new QHBoxLayout;
   filtro->addWidget(Rotulo(TabEmissao, "Pedido:"));
-  EPedido = new QLineEdit(TabEmissao);
-  EPedido->setObjectName(QStringLiteral("EPedido"));
+  EPedido = Controle<QLineEdit>(TabEmissao, "EPedido");
   EPedido->setMaximumWidth(110);
   filtro->addWidget(EPedido);
   filtro->addWidget(Rotulo(TabEmissao, "De:"));
@@ -118,9 +119,7 @@ void TFormPrincipal::CriarPaginaPedidos() {
   DPedidos2 = CampoData(TabEmissao, "DPedidos2");
   filtro->addWidget(DPedidos2);
   filtro->addWidget(Rotulo(TabEmissao, "Vendedor:"));
-  CVendedor = new QComboBox(TabEmissao);
-  CVendedor->setObjectName(QStringLiteral("CVendedor"));
-  CVendedor->setMinimumWidth(220);
+  CVendedor = Controle<QComboBox>(TabEmissao, "CVendedor", 220);
   filtro->addWidget(CVendedor);
   BtConsultar = Botao(TabEmissao, "BtConsultar", "Consultar");
   filtro->addWidget(BtConsultar);
