@@ -226,7 +226,19 @@ std::string TMontagem::ProtocoloDosCampos() {
                            comFuso);
 }
 
+constexpr std::string_view kCanceladaNFe[] = {"101", "151", "155"};
+constexpr std::string_view kCanceladoMDFe[] = {"101"};
+
 }  // namespace
+
+const TLayoutProcDFe kLayoutProcNFe{"NFe",  "nfeProc", "protNFe", "chNFe",
+                                    "http://www.portalfiscal.inf.br/nfe",
+                                    kCanceladaNFe, true, "3.10", "NFE", "ID/NFE",
+                                    "Numero da chave da NFe", "PROTOCOLO/NFe"};
+const TLayoutProcDFe kLayoutProcMDFe{"MDFe", "mdfeProc", "protMDFe", "chMDFe",
+                                     "http://www.portalfiscal.inf.br/mdfe",
+                                     kCanceladoMDFe, false, "3.00", "MDFe", "ID/MDFe",
+                                     "Numero da chave do MDFe", "PROTOCOLO/MDFe"};
 
 std::string ElementoDocumentoDFe(std::string_view Documento, std::string_view XML) {
   const std::string comNamespace = "<" + std::string(Documento) + " xmlns";

@@ -39,6 +39,12 @@ struct TLayoutProcDFe {
   std::string_view TagNumeroProtocolo;
 };
 
+// The two envelopes: the NF-e's (infProt with its Id, cancellations 101, 151
+// and 155, the offset from 3.10) and the MDF-e's (no Id, cancellation 101,
+// the offset from 3.00, as the schema of the processed manifest requires).
+extern const TLayoutProcDFe kLayoutProcNFe;
+extern const TLayoutProcDFe kLayoutProcMDFe;
+
 // The protocol values of an envelope or of a document's protocol group.
 struct TDadosProtocolo {
   TfisTipoAmbiente tpAmb = taProducao;

@@ -18,28 +18,6 @@ std::string ComAlgoritmo(const char* tag, const char* algoritmo) {
 
 }  // namespace
 
-TSignatureBlock::TSignatureBlock(std::string_view PrefixoReferencia)
-    : prefixo_(PrefixoReferencia), gerador_(std::make_unique<TGerador>()) {}
-
-TSignatureBlock::~TSignatureBlock() = default;
-
-TSignatureBlock::TSignatureBlock(const TSignatureBlock& o)
-    : URI(o.URI),
-      DigestValue(o.DigestValue),
-      SignatureValue(o.SignatureValue),
-      X509Certificate(o.X509Certificate),
-      prefixo_(o.prefixo_),
-      gerador_(std::make_unique<TGerador>()) {}
-
-TSignatureBlock& TSignatureBlock::operator=(const TSignatureBlock& o) {
-  URI = o.URI;
-  DigestValue = o.DigestValue;
-  SignatureValue = o.SignatureValue;
-  X509Certificate = o.X509Certificate;
-  prefixo_ = o.prefixo_;
-  return *this;
-}
-
 bool TSignatureBlock::GerarXML() {
   auto& g = *gerador_;
   g.ArquivoFormatoXML.clear();

@@ -5,21 +5,17 @@
 // with their fixed algorithm identifiers (Canonical XML 1.0, enveloped
 // signature, RSA-SHA1, SHA-1). The Reference names "#" + prefix + URI; the
 // prefix is the kind of the signed element ("NFe", "MDFe").
-#include <memory>
 #include <string>
 #include <string_view>
 
-namespace foundation {
+#include "foundation/gerador_proprio.h"
 
-class TGerador;
+namespace foundation {
 
 class TSignatureBlock {
 public:
-  explicit TSignatureBlock(std::string_view PrefixoReferencia);
-  ~TSignatureBlock();
-  // Copies the four values and the prefix; the copy keeps a writer of its own.
-  TSignatureBlock(const TSignatureBlock& o);
-  TSignatureBlock& operator=(const TSignatureBlock& o);
+  // A copy takes the four values and the prefix and keeps a writer of its own.
+  explicit TSignatureBlock(std::string_view PrefixoReferencia) : prefixo_(PrefixoReferencia) {}
 
   // The block's own writer: its alerts never mix with the document's.
   TGerador& Gerador() { return *gerador_; }
@@ -38,7 +34,7 @@ public:
 
 private:
   std::string prefixo_;
-  std::unique_ptr<TGerador> gerador_;
+  TGeradorProprio gerador_;
 };
 
 }  // namespace foundation

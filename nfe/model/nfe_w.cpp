@@ -175,7 +175,7 @@ std::string TNFeW::TextoProtNFe() const {
   // envelope's own field was left at.
   const foundation::TDadosProtocolo dados{nfe.Ide.tpAmb, p.verAplic, p.chNFe,  p.dhRecbto,
                                           p.nProt,       p.digVal,   p.cStat, p.xMotivo};
-  return foundation::TextoProtocoloDFe(LayoutProcNFe(), VersaoLayout,
+  return foundation::TextoProtocoloDFe(foundation::kLayoutProcNFe, VersaoLayout,
                                        false, dados, foundation::CodigoUFParaUF(nfe.Ide.cUF),
                                        Versao >= 3.10);
 }

@@ -3,29 +3,18 @@
 // authority's protNFe. The NF-e and the protocol come in as texts, or are
 // read from files (the NF-e and a receipt-query or status-query answer), or
 // the protocol is composed from the fields held here.
-#include <memory>
 #include <string>
 
 #include "foundation/codes/codes.h"
+#include "foundation/gerador_proprio.h"
 #include "rtl/datetime.h"
-
-namespace foundation {
-class TGerador;
-struct TLayoutProcDFe;
-}
 
 namespace nfe {
 
-// The names of the NF-e envelope and its protocol group.
-const foundation::TLayoutProcDFe& LayoutProcNFe();
-
 class TProcNFe {
 public:
+  // A copy takes every property and keeps a writer of its own.
   TProcNFe();
-  ~TProcNFe();
-  // Copies every property but the writer.
-  TProcNFe(const TProcNFe& o);
-  TProcNFe& operator=(const TProcNFe& o);
 
   foundation::TGerador& Gerador() { return *gerador_; }
   const foundation::TGerador& Gerador() const { return *gerador_; }
@@ -50,7 +39,7 @@ public:
   bool GerarXML();
 
 private:
-  std::unique_ptr<foundation::TGerador> gerador_;
+  foundation::TGeradorProprio gerador_;
 };
 
 }  // namespace nfe
