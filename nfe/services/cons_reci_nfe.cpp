@@ -1,0 +1,56 @@
+#include "nfe/services/cons_reci_nfe.h"
+
+#include "nfe/model/nfe_r_campos.h"
+#include "nfe/services/mensagem_nfe.h"
+
+namespace nfe {
+
+using namespace foundation;
+
+bool TConsReciNFe::GerarXML() {
+  auto& g = gerador_;
+  g.GerarGrupo(mensagem::Raiz("consReciNFe", Versao));
+  g.GerarCampo(fcTexto, "BP03", "tpAmb", 1, 1, 1, TipoAmbienteToStr(tpAmb), "Identificação do Ambiente");
+  g.GerarCampo(fcDigitos, "BP04", "nRec", 15, 15, 1, nRec, "Numero do recibo");
+  g.GerarGrupo("/consReciNFe");
+  return g.ListaDeAlertas.Count() == 0;
+}
+
+void LerInfProt(TLeitor& L, TProtNFeCollectionItem& p) {
+  p.tpAmb = mensagem::Ambiente(L);
+  p.verAplic = leitura::Texto(L, "verAplic");
+  p.chNFe = leitura::Texto(L, "chNFe");
+  p.dhRecbto = leitura::DataHora(L, "dhRecbto");
+  p.nProt = leitura::Texto(L, "nProt");
+  p.digVal = leitura::Texto(L, "digVal");
+  p.cStat = leitura::Inteiro(L, "cStat");
+  p.xMotivo = leitura::Texto(L, "xMotivo");
+}
+
+bool TRetConsReciNFe::LerXml() {
+  return mensagem::LerSemExcecao([&] {
+    auto& L = leitor_;
+    if (L.ExtrairGrupo(1, "retConsReciNFe").empty()) return false;
+    versao = mensagem::Versao(L, "retConsReciNFe");
+    tpAmb = mensagem::Ambiente(L);
+    verAplic = leitura::Texto(L, "verAplic");
+    nRec = leitura::Texto(L, "nRec");
+    cStat = leitura::Inteiro(L, "cStat");
+    xMotivo = leitura::Texto(L, "xMotivo");
+    cUF = leitura::Inteiro(L, "cUF");
+    cMsg = leitura::Inteiro(L, "cMsg");
+    xMsg = leitura::Texto(L, "xMsg");
+    ProtNFe.Clear();
+    if (cStat != 104) return true;
+    for (int i = 1;; ++i) {
+      std::string prot = L.ExtrairGrupo(1, "protNFe", {}, i);
+      if (prot.empty()) break;
+      auto& item = ProtNFe.Add();
+      item.XMLprotNFe = std::move(prot);
+      if (!L.ExtrairGrupo(2, "infProt").empty()) LerInfProt(L, item);
+    }
+    return true;
+  });
+}
+
+}  // namespace nfe

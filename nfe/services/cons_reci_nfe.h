@@ -1,0 +1,71 @@
+#pragma once
+// The receipt query consReciNFe and its answer retConsReciNFe, which carries
+// the authority's protocol for each invoice of the lot.
+#include <string>
+
+#include "foundation/codes/document_codes.h"
+#include "foundation/gerador.h"
+#include "foundation/leitor.h"
+#include "rtl/collection.h"
+#include "rtl/datetime.h"
+
+namespace nfe {
+
+class TConsReciNFe {
+public:
+  foundation::TGerador& Gerador() { return gerador_; }
+
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string nRec;
+  std::string Versao;
+
+  // Appends the message to Gerador().ArquivoFormatoXML; true when no alert was raised.
+  bool GerarXML();
+
+private:
+  foundation::TGerador gerador_;
+};
+
+class TProtNFeCollectionItem {
+public:
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  std::string chNFe;
+  rtl::TDateTime dhRecbto = 0;
+  std::string nProt;
+  std::string digVal;
+  int cStat = 0;
+  std::string xMotivo;
+  // The whole protNFe element as received, tags included.
+  std::string XMLprotNFe;
+};
+
+using TProtNFeCollection = rtl::TCollectionOf<TProtNFeCollectionItem>;
+
+class TRetConsReciNFe {
+public:
+  foundation::TLeitor& Leitor() { return leitor_; }
+
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  std::string nRec;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  int cMsg = 0;
+  std::string xMsg;
+  // One item per protNFe, in document order; read only when the lot is processed (104).
+  TProtNFeCollection ProtNFe;
+
+  // Reads Leitor().Arquivo; false when retConsReciNFe is absent or reading raised.
+  bool LerXml();
+
+private:
+  foundation::TLeitor leitor_;
+};
+
+// The fields of an infProt group (the current group of L) into a protocol.
+void LerInfProt(foundation::TLeitor& L, TProtNFeCollectionItem& Protocolo);
+
+}  // namespace nfe

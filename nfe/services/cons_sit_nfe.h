@@ -1,0 +1,86 @@
+#pragma once
+// The protocol query consSitNFe and its answer retConsSitNFe: the situation
+// of one invoice, its authorisation protocol, the record of a cancellation
+// made by the old cancellation service, and every event registered for it.
+#include <memory>
+#include <string>
+
+#include "foundation/codes/document_codes.h"
+#include "foundation/gerador.h"
+#include "foundation/leitor.h"
+#include "nfe/model/proc_nfe.h"
+#include "nfe/services/ret_env_evento.h"
+#include "rtl/collection.h"
+#include "rtl/datetime.h"
+
+namespace nfe {
+
+class TConsSitNFe {
+public:
+  foundation::TGerador& Gerador() { return gerador_; }
+
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string chNFe;
+  std::string Versao;
+
+  // Appends the message to Gerador().ArquivoFormatoXML; true when no alert was raised.
+  bool GerarXML();
+
+private:
+  foundation::TGerador gerador_;
+};
+
+// The cancellation record of the old cancellation service.
+class TRetCancNFe {
+public:
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  std::string chNFE;
+  rtl::TDateTime dhRecbto = 0;
+  std::string nProt;
+};
+
+class TRetEventoNFeCollectionItem {
+public:
+  TRetEventoNFeCollectionItem() : retEvento_(std::make_unique<TRetEventoNFe>()) {}
+  TRetEventoNFe& RetEventoNFe() { return *retEvento_; }
+  const TRetEventoNFe& RetEventoNFe() const { return *retEvento_; }
+
+private:
+  std::unique_ptr<TRetEventoNFe> retEvento_;
+};
+using TRetEventoNFeCollection = rtl::TCollectionOf<TRetEventoNFeCollectionItem>;
+
+class TRetConsSitNFe {
+public:
+  foundation::TLeitor& Leitor() { return leitor_; }
+
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  rtl::TDateTime dhRecbto = 0;
+  std::string chNfe;
+  // The authorisation protocol's fields.
+  TProcNFe protNFe;
+  TRetCancNFe retCancNFe;
+  // One item per procEventoNFe, made anew by every read.
+  TRetEventoNFeCollection procEventoNFe;
+  std::string nRec;
+  // The whole protNFe element as received.
+  std::string XMLprotNFe;
+
+  // Reads Leitor().Arquivo; false when retConsSitNFe is absent or reading raised.
+  bool LerXml();
+
+private:
+  foundation::TLeitor leitor_;
+};
+
+}  // namespace nfe

@@ -1,0 +1,88 @@
+#pragma once
+// TEventoNFe: the event lot request envEvento, written event by event with
+// the signature block of each event that carries one; the loading of a
+// saved event file back into a lot; and the assembly of the lot to send
+// from its events once each has been signed on its own.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dfe/proc_evento.h"
+#include "foundation/gerador.h"
+#include "foundation/signature_block.h"
+#include "nfe/services/evento_nfe.h"
+#include "rtl/collection.h"
+
+namespace nfe {
+
+class TInfEventoCollectionItem {
+public:
+  TInfEventoCollectionItem() : signature("") {}
+
+  TInfEvento InfEvento;
+  // URI is the event's Id, without "#".
+  foundation::TSignatureBlock signature;
+  TRetInfEvento RetInfEvento;
+};
+
+class TInfEventoCollection : public rtl::TCollectionOf<TInfEventoCollectionItem> {};
+
+class TEventoNFe {
+public:
+  foundation::TGerador& Gerador() { return gerador_; }
+
+  // The lot number, up to 15 digits (the clock-derived yymmddhhmm included).
+  int64_t idLote = 0;
+  TInfEventoCollection Evento;
+  // The event layout version: the versao attributes and verEvento ("1.00").
+  std::string Versao;
+
+  // Writes the lot into Gerador().ArquivoFormatoXML (emptied first) and sets
+  // each event's Id; true when the writer has no alert.
+  bool GerarXML();
+
+  // Reads an event file (an evento or procEventoNFe) and adds its event,
+  // with the signature and the first registration, to Evento.
+  bool LerXML(const std::string& Arquivo);
+  bool LerXMLFromString(const std::string& Texto);
+
+private:
+  void GerarEvento(TInfEventoCollectionItem& Item);
+  void GerarDetalheEPEC(const TInfEvento& Evento);
+  foundation::TGerador gerador_;
+};
+
+// A written lot cut into its head (the text before the first event: the
+// lot's start tag and idLote) and its events, each "<evento " through
+// "</evento>".
+struct TPartesLoteEvento {
+  std::string Cabecalho;
+  std::vector<std::string> Eventos;
+};
+TPartesLoteEvento SepararLoteEventos(std::string_view Lote);
+
+// The lot to send: the head, each signed event with every XML declaration
+// removed (a declaration inside the lot would leave it malformed), and the
+// lot's end tag.
+std::string MontarLoteEventos(std::string_view Cabecalho,
+                              const std::vector<std::string>& EventosAssinados);
+
+// The names of the NF-e processed event, for dfe::MontarProcEvento.
+inline constexpr dfe::TNomesProcEvento kNomesProcEventoNFe{"procEventoNFe", "evento", "retEvento",
+                                                          NAME_SPACE};
+
+// The correction letters kept by the NF-e component.
+class TCCeNFe {
+public:
+  foundation::TGerador& Gerador() { return gerador_; }
+
+  int64_t idLote = 0;
+  TInfEventoCollection Evento;
+  std::string Versao;
+
+private:
+  foundation::TGerador gerador_;
+};
+
+}  // namespace nfe

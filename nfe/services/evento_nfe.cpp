@@ -1,0 +1,23 @@
+#include "nfe/services/evento_nfe.h"
+
+#include "foundation/evento_dfe.h"
+
+namespace nfe {
+
+void TDetEvento::SetxCondUso(std::string_view Valor) {
+  xCondUso_ = Valor.empty() ? std::string(kCondicaoUsoCCe) : std::string(Valor);
+}
+
+int TInfEvento::cOrgao() const { return foundation::OrgaoDoEvento(cOrgao_, chNFe); }
+
+std::string TInfEvento::TipoEvento() const { return foundation::TpEventoToStr(tpEvento); }
+
+std::string TInfEvento::DescEvento() const {
+  return foundation::DescricaoCurtaEvento(tpEvento, foundation::deNFe);
+}
+
+std::string TInfEvento::DescricaoTipoEvento() const {
+  return foundation::DescricaoTipoEvento(tpEvento, foundation::deNFe);
+}
+
+}  // namespace nfe

@@ -1,0 +1,122 @@
+#pragma once
+// The model of one NF-e event (its infEvento group with the detail group
+// detEvento) and of the authority's registration of one event.
+#include <string>
+#include <string_view>
+
+#include "foundation/codes/document_codes.h"
+#include "foundation/codes/event_codes.h"
+#include "nfe/model/nfe_conversao.h"
+#include "rtl/collection.h"
+#include "rtl/datetime.h"
+#include "rtl/numbers.h"
+
+namespace nfe {
+
+// The usage conditions of the correction letter, fixed by the national layout.
+inline constexpr const char* kCondicaoUsoCCe =
+    "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de "
+    "dezembro de 1970 e pode ser utilizada para regularizacao de erro ocorrido na emissao de "
+    "documento fiscal, desde que o erro nao esteja relacionado com: I - as variaveis que "
+    "determinam o valor do imposto tais como: base de calculo, aliquota, diferenca de preco, "
+    "quantidade, valor da operacao ou da prestacao; II - a correcao de dados cadastrais que "
+    "implique mudanca do remetente ou do destinatario; III - a data de emissao ou de saida.";
+
+// The recipient of a prior-issue declaration (EPEC).
+class TDestinatario {
+public:
+  std::string UF;
+  std::string CNPJCPF;
+  std::string idEstrangeiro;
+  std::string IE;
+};
+
+class TitemPedidoCollectionItem {
+public:
+  int numItem = 0;
+  rtl::Currency qtdeItem;
+};
+using TitemPedidoCollection = rtl::TCollectionOf<TitemPedidoCollectionItem>;
+
+class TDetEvento {
+public:
+  std::string xCorrecao;
+  const std::string& xCondUso() const { return xCondUso_; }
+  // An empty text stores the fixed usage conditions (kCondicaoUsoCCe).
+  void SetxCondUso(std::string_view Valor);
+  std::string nProt;
+  std::string xJust;
+  int cOrgaoAutor = 0;
+  foundation::TfisTipoAutor tpAutor = foundation::tpaCodigo1;
+  std::string verAplic;
+  rtl::TDateTime dhEmi = 0;
+  TfisTipoNFe tpNF = tnEntrada;
+  std::string IE;
+  TDestinatario dest;
+  rtl::Currency vNF;
+  rtl::Currency vICMS;
+  rtl::Currency vST;
+  TitemPedidoCollection itemPedido;
+  std::string idPedidoCancelado;
+
+private:
+  std::string xCondUso_;
+};
+
+class TInfEvento {
+public:
+  std::string Id;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string CNPJ;
+  // The stored authority, or the state code of the key when none is stored.
+  int cOrgao() const;
+  void SetcOrgao(int Valor) { cOrgao_ = Valor; }
+  std::string chNFe;
+  rtl::TDateTime dhEvento = 0;
+  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
+  int nSeqEvento = 0;
+  std::string versaoEvento;
+  TDetEvento detEvento;
+
+  // The six-digit code of tpEvento.
+  std::string TipoEvento() const;
+  // descEvento of the type; empty for types without one.
+  std::string DescEvento() const;
+  // The printed description; "Não Definido" for types without one.
+  std::string DescricaoTipoEvento() const;
+
+private:
+  int cOrgao_ = 0;
+};
+
+class TRetchNFePendCollectionItem {
+public:
+  std::string ChavePend;
+};
+using TRetchNFePendCollection = rtl::TCollectionOf<TRetchNFePendCollectionItem>;
+
+// The authority's registration of one event.
+class TRetInfEvento {
+public:
+  std::string Id;
+  std::string NomeArquivo;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cOrgao = 0;
+  int cStat = 0;
+  std::string xMotivo;
+  std::string chNFe;
+  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
+  std::string xEvento;
+  int nSeqEvento = 0;
+  std::string CNPJDest;  // CNPJ or CPF of the recipient
+  std::string emailDest;
+  int cOrgaoAutor = 0;
+  rtl::TDateTime dhRegEvento = 0;
+  std::string nProt;
+  TRetchNFePendCollection chNFePend;
+  // The answer's infEvento element as received (or the processed event built from it).
+  std::string XML;
+};
+
+}  // namespace nfe

@@ -1,0 +1,36 @@
+#pragma once
+// The conventions every NF-e request and answer class follows: the root
+// element with the national namespace and the version, and the readers that
+// report false instead of passing an exception on.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "foundation/codes/document_codes.h"
+#include "foundation/leitor.h"
+
+namespace nfe::mensagem {
+
+// The text of a root group: Tag, xmlns with the NF-e namespace, versao.
+std::string Raiz(std::string_view Tag, std::string_view Versao);
+
+// A value placed inside an attribute, escaped.
+std::string Atributo(std::string_view Valor);
+
+// The versao attribute of the current group, from the first Tag on.
+std::string Versao(foundation::TLeitor& L, std::string_view Tag);
+
+// The tpAmb field of the current group by the shared table (any other code: production).
+foundation::TfisTipoAmbiente Ambiente(foundation::TLeitor& L);
+
+// Runs a reader's steps; false when one raises (what was read stays).
+template <class Passos>
+bool LerSemExcecao(Passos&& passos) noexcept {
+  try {
+    return passos();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace nfe::mensagem

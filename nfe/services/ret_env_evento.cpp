@@ -1,0 +1,154 @@
+#include "nfe/services/ret_env_evento.h"
+
+#include "nfe/model/nfe_r_campos.h"
+#include "nfe/services/env_evento.h"
+#include "nfe/services/mensagem_nfe.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+using namespace foundation;
+
+namespace {
+
+TfisTpEvento TipoDoEvento(TLeitor& L) { return leitura::Codigo(L, "tpEvento", StrToTpEvento); }
+
+}  // namespace
+
+TRetEventoNFe::TRetEventoNFe() : signature("") {}
+
+void TRetEventoNFe::LerEvento() {
+  auto& L = leitor_;
+  if (!L.ExtrairGrupo(2, "infEvento").empty()) {
+    auto& e = InfEvento;
+    e.Id = L.LerAtributo("Id=", "infEvento").AsString();
+    e.SetcOrgao(leitura::Inteiro(L, "cOrgao"));
+    e.tpAmb = mensagem::Ambiente(L);
+    // The author's CNPJ or CPF, which stand before the key (a recipient's follow it).
+    e.CNPJ = L.LerCampoCNPJCPF("chNFe");
+    e.chNFe = leitura::Texto(L, "chNFe");
+    e.dhEvento = leitura::DataHora(L, "dhEvento");
+    e.tpEvento = TipoDoEvento(L);
+    e.nSeqEvento = leitura::Inteiro(L, "nSeqEvento");
+    e.versaoEvento = leitura::CodigoDecimal(L, "verEvento");
+    if (!L.ExtrairGrupo(3, "detEvento").empty()) {
+      auto& d = e.detEvento;
+      d.xCorrecao = leitura::Texto(L, "xCorrecao");
+      d.SetxCondUso(leitura::Texto(L, "xCondUso"));
+      d.nProt = leitura::Texto(L, "nProt");
+      d.xJust = leitura::Texto(L, "xJust");
+      d.cOrgaoAutor = leitura::Inteiro(L, "cOrgaoAutor");
+      d.tpAutor = leitura::Codigo(L, "tpAutor", StrToTipoAutor);
+      d.verAplic = leitura::Texto(L, "verAplic");
+      d.dhEmi = leitura::DataHora(L, "dhEmi");
+      d.tpNF = leitura::Codigo(L, "tpNF", StrToTipoNFe);
+      d.IE = leitura::Texto(L, "IE");
+      // The totals stand inside dest for the NF-e and after it for the NFC-e.
+      d.vNF = leitura::Moeda(L, "vNF");
+      d.vICMS = leitura::Moeda(L, "vICMS");
+      d.vST = leitura::Moeda(L, "vST");
+      if (!L.ExtrairGrupo(4, "dest").empty()) {
+        d.dest.UF = leitura::Texto(L, "UF");
+        d.dest.CNPJCPF = L.LerCampoCNPJCPF();
+        d.dest.idEstrangeiro = leitura::Texto(L, "idEstrangeiro");
+        d.dest.IE = leitura::Texto(L, "IE");
+      }
+    }
+  }
+  if (!L.ExtrairGrupo(2, "Signature").empty()) {
+    std::string uri = L.LerAtributo("Reference URI=").AsString();
+    if (uri.starts_with('#')) uri.erase(0, 1);
+    signature.URI = uri;
+    signature.DigestValue = leitura::Texto(L, "DigestValue");
+    signature.SignatureValue = leitura::Texto(L, "SignatureValue");
+    signature.X509Certificate = leitura::Texto(L, "X509Certificate");
+  }
+}
+
+void TRetEventoNFe::LerRegistro(TRetInfEvento& r) {
+  auto& L = leitor_;
+  r.Id = L.LerAtributo("Id=", "infEvento").AsString();
+  r.tpAmb = mensagem::Ambiente(L);
+  r.verAplic = leitura::Texto(L, "verAplic");
+  r.cOrgao = leitura::Inteiro(L, "cOrgao");
+  r.cStat = leitura::Inteiro(L, "cStat");
+  r.xMotivo = leitura::Texto(L, "xMotivo");
+  r.chNFe = leitura::Texto(L, "chNFe");
+  r.tpEvento = TipoDoEvento(L);
+  r.xEvento = leitura::Texto(L, "xEvento");
+  r.nSeqEvento = leitura::Inteiro(L, "nSeqEvento");
+  r.CNPJDest = leitura::Texto(L, "CNPJDest");
+  if (r.CNPJDest.empty()) r.CNPJDest = leitura::Texto(L, "CPFDest");
+  r.emailDest = leitura::Texto(L, "emailDest");
+  r.cOrgaoAutor = leitura::Inteiro(L, "cOrgaoAutor");
+  r.dhRegEvento = leitura::DataHora(L, "dhRegEvento");
+  r.nProt = leitura::Texto(L, "nProt");
+  for (int j = 1;; ++j) {
+    const std::string pendente = L.ExtrairGrupo(3, "chNFePend", {}, j);
+    if (pendente.empty()) break;
+    r.chNFePend.Add().ChavePend = leitura::Texto(L, "chNFePend");
+  }
+}
+
+bool TRetEventoNFe::LerXml() {
+  return mensagem::LerSemExcecao([&] {
+    auto& L = leitor_;
+    bool resultado = false;
+    if (!L.ExtrairGrupo(1, "evento").empty()) {
+      LerEvento();
+      resultado = true;
+    }
+    std::string raiz = "retEnvEvento";
+    if (L.ExtrairGrupo(1, raiz).empty()) {
+      raiz = "retEvento";
+      if (L.ExtrairGrupo(1, raiz).empty()) return resultado;
+    }
+    versao = mensagem::Versao(L, raiz);
+    idLote = L.LerCampo(fcInteiro, "idLote").AsInt64();
+    tpAmb = mensagem::Ambiente(L);
+    verAplic = leitura::Texto(L, "verAplic");
+    cOrgao = leitura::Inteiro(L, "cOrgao");
+    cStat = leitura::Inteiro(L, "cStat");
+    xMotivo = leitura::Texto(L, "xMotivo");
+    retEvento.Clear();
+    for (int i = 1;; ++i) {
+      std::string registro = L.ExtrairGrupo(2, "infEvento", {}, i);
+      if (registro.empty()) return true;
+      auto& r = retEvento.Add().RetInfEvento;
+      r.XML = std::move(registro);
+      LerRegistro(r);
+    }
+  });
+}
+
+std::vector<int> AssociarRegistros(const TInfEventoCollection& Eventos,
+                                   const TRetInfEventoCollection& Registros) {
+  const int n = Registros.Count();
+  std::vector<bool> tomado(static_cast<size_t>(n), false);
+  std::vector<int> r;
+  r.reserve(static_cast<size_t>(Eventos.Count()));
+  const auto mesmaChave = [](const std::string& a, const std::string& b) {
+    return rtl::KeepDigits(a) == rtl::KeepDigits(b);
+  };
+  for (const auto& item : Eventos) {
+    const TInfEvento& e = item.InfEvento;
+    int achado = -1;
+    for (int b = 0; b < n && achado < 0; ++b) {
+      const TRetInfEvento& x = Registros[b].RetInfEvento;
+      if (!tomado[static_cast<size_t>(b)] && mesmaChave(x.chNFe, e.chNFe) &&
+          x.tpEvento == e.tpEvento && x.nSeqEvento == e.nSeqEvento)
+        achado = b;
+    }
+    for (int b = 0; b < n && achado < 0; ++b) {
+      const TRetInfEvento& x = Registros[b].RetInfEvento;
+      if (!tomado[static_cast<size_t>(b)] && mesmaChave(x.chNFe, e.chNFe) &&
+          x.tpEvento == teNaoMapeado && x.nSeqEvento == 0)
+        achado = b;
+    }
+    if (achado >= 0) tomado[static_cast<size_t>(achado)] = true;
+    r.push_back(achado);
+  }
+  return r;
+}
+
+}  // namespace nfe
