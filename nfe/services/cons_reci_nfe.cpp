@@ -16,17 +16,6 @@ bool TConsReciNFe::GerarXML() {
   return g.ListaDeAlertas.Count() == 0;
 }
 
-void LerInfProt(TLeitor& L, TProtNFeCollectionItem& p) {
-  p.tpAmb = mensagem::Ambiente(L);
-  p.verAplic = leitura::Texto(L, "verAplic");
-  p.chNFe = leitura::Texto(L, "chNFe");
-  p.dhRecbto = leitura::DataHora(L, "dhRecbto");
-  p.nProt = leitura::Texto(L, "nProt");
-  p.digVal = leitura::Texto(L, "digVal");
-  p.cStat = leitura::Inteiro(L, "cStat");
-  p.xMotivo = leitura::Texto(L, "xMotivo");
-}
-
 bool TRetConsReciNFe::LerXml() {
   return mensagem::LerSemExcecao([&] {
     auto& L = leitor_;
@@ -47,7 +36,7 @@ bool TRetConsReciNFe::LerXml() {
       if (prot.empty()) break;
       auto& item = ProtNFe.Add();
       item.XMLprotNFe = std::move(prot);
-      if (!L.ExtrairGrupo(2, "infProt").empty()) LerInfProt(L, item);
+      if (!L.ExtrairGrupo(2, "infProt").empty()) mensagem::LerInfProt(L, item);
     }
     return true;
   });

@@ -65,7 +65,4 @@ private:
   foundation::TLeitor leitor_;
 };
 
-// The fields of an infProt group (the current group of L) into a protocol.
-void LerInfProt(foundation::TLeitor& L, TProtNFeCollectionItem& Protocolo);
-
 }  // namespace nfe

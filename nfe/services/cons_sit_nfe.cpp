@@ -51,16 +51,7 @@ bool TRetConsSitNFe::LerXml() {
       std::string prot = L.ExtrairGrupo(1, "protNFe");
       if (!prot.empty()) {
         XMLprotNFe = std::move(prot);
-        if (!L.ExtrairGrupo(2, "infProt").empty()) {
-          protNFe.tpAmb = mensagem::Ambiente(L);
-          protNFe.verAplic = leitura::Texto(L, "verAplic");
-          protNFe.chNFe = leitura::Texto(L, "chNFe");
-          protNFe.dhRecbto = leitura::DataHora(L, "dhRecbto");
-          protNFe.nProt = leitura::Texto(L, "nProt");
-          protNFe.digVal = leitura::Texto(L, "digVal");
-          protNFe.cStat = leitura::Inteiro(L, "cStat");
-          protNFe.xMotivo = leitura::Texto(L, "xMotivo");
-        }
+        if (!L.ExtrairGrupo(2, "infProt").empty()) mensagem::LerInfProt(L, protNFe);
       }
     }
 

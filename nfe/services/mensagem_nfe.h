@@ -8,6 +8,7 @@
 
 #include "foundation/codes/document_codes.h"
 #include "foundation/leitor.h"
+#include "nfe/model/nfe_r_campos.h"
 
 namespace nfe::mensagem {
 
@@ -22,6 +23,20 @@ std::string Versao(foundation::TLeitor& L, std::string_view Tag);
 
 // The tpAmb field of the current group by the shared table (any other code: production).
 foundation::TfisTipoAmbiente Ambiente(foundation::TLeitor& L);
+
+// The fields of an infProt group (the current group of L) into any holder
+// of a protocol's values.
+template <class Protocolo>
+void LerInfProt(foundation::TLeitor& L, Protocolo& p) {
+  p.tpAmb = Ambiente(L);
+  p.verAplic = leitura::Texto(L, "verAplic");
+  p.chNFe = leitura::Texto(L, "chNFe");
+  p.dhRecbto = leitura::DataHora(L, "dhRecbto");
+  p.nProt = leitura::Texto(L, "nProt");
+  p.digVal = leitura::Texto(L, "digVal");
+  p.cStat = leitura::Inteiro(L, "cStat");
+  p.xMotivo = leitura::Texto(L, "xMotivo");
+}
 
 // Runs a reader's steps; false when one raises (what was read stays).
 template <class Passos>
