@@ -176,8 +176,9 @@ xmlNodePtr ElementoAssinado(xmlDocPtr doc, const std::string& nome, const std::s
 
 std::string CanonizarElemento(xmlDocPtr doc, xmlNodePtr elemento, xmlNodePtr excluido) {
   if (!elemento) throw EVstDFeException(kErroNenhumElemento);
-  std::string canonico;
-  if (!xmllib::Canonizar(doc, {elemento, excluido}, canonico)) throw EVstDFeException(kErroC14N);
+  std::string canonico, erro;
+  if (!xmllib::Canonizar(doc, {elemento, excluido}, canonico, &erro))
+    throw EVstDFeException(erro.empty() ? std::string(kErroC14N) : std::string(kErroC14N) + ": " + erro);
   return canonico;
 }
 
@@ -445,11 +446,14 @@ bool TDFeSSLXmlSignLibXml2::ValidarAssinatura(const std::string& ConteudoXML,
       uri = TextoDe(valor);
       xmlFree(valor);
     }
-    const std::string id = rtl::StartsStr("#", uri) ? uri.substr(1) : uri;
-
+    // What the digest covers must be what a reader of the document reads.
+    std::string erro;
+    xmlNodePtr assinado = xmllib::ElementoReferenciado(assinatura, uri, "Id", infElement, erro);
+    if (!assinado) {
+      MensagemErro = erro;
+      return false;
+    }
     // The signature itself is never part of what its digest covers.
-    xmlNodePtr assinado =
-        uri.empty() ? xmlDocGetRootElement(doc) : ElementoAssinado(doc, infElement, id, "Id");
     const std::string canonico = CanonizarElemento(doc, assinado, assinatura);
     const std::string digestInformado = Base64DoNo(LocalizarNo(assinatura, "DigestValue", ""));
     if (digestInformado.empty() || !ssl.ValidarHash(canonico, digest, digestInformado, false)) {

@@ -251,9 +251,12 @@ public:
   }
 
   // Whether every reference and the signature value agree with the document
-  // and the certificate; erro says what does not.
+  // and the certificate; erro says what does not. Each reference must name the
+  // one element a reader takes (xmllib::ElementoReferenciado).
   bool Verificar(const TCertificadoOpenSSL& certificado, const std::string& nomeAssinado,
                  std::string& erro) {
+    verificando_ = true;
+    nomeAssinado_ = nomeAssinado;
     if (!LerSignedInfo(erro)) return false;
     for (const TReferencia& r : referencias_) {
       std::string informado;
@@ -322,7 +325,12 @@ private:
       r.Nome = TextoDe(elemento->name);
     } else if (uri[0] == '#' && uri.size() > 1) {
       r.Nome = uri.substr(1);
-      elemento = ElementoPorId(doc_, atributoId_, r.Nome);
+      if (verificando_) {
+        elemento = xmllib::ElementoReferenciado(assinatura_, uri, atributoId_, nomeAssinado_, erro);
+        if (!elemento) return false;
+      } else {
+        elemento = ElementoPorId(doc_, atributoId_, r.Nome);
+      }
     }
     if (!elemento) {
       erro = "Elemento da referência \"" + uri + "\" não encontrado";
@@ -389,6 +397,8 @@ private:
 
   xmlDocPtr doc_;
   std::string atributoId_;
+  bool verificando_ = false;
+  std::string nomeAssinado_;
   xmlNodePtr assinatura_ = nullptr;
   xmlNodePtr signedInfo_ = nullptr;
   TSSLDgst digestAssinatura_ = dgstSHA1;

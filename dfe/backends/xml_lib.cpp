@@ -3,6 +3,7 @@
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/uri.h>
 #include <libxml/xmlIO.h>
 #include <libxml/globals.h>
 #include <libxml/xmlerror.h>
@@ -146,6 +147,16 @@ namespace {
 
 bool Vazio(const xmlChar* s) { return !s || !*s; }
 
+// A namespace URI that libxml2's canonicaliser accepts: empty, or absolute
+// and parseable.
+bool UriAceita(const xmlChar* href) {
+  if (Vazio(href)) return true;
+  xmlURIPtr uri = xmlParseURI(reinterpret_cast<const char*>(href));
+  const bool ok = uri && !Vazio(reinterpret_cast<const xmlChar*>(uri->scheme));
+  xmlFreeURI(uri);
+  return ok;
+}
+
 bool MesmoTexto(const xmlChar* a, const xmlChar* b) {
   return Vazio(a) ? Vazio(b) : (!Vazio(b) && xmlStrEqual(a, b));
 }
@@ -182,7 +193,7 @@ bool CanonizarNo(xmlNodePtr el, const xmlChar* nsPai, xmlNodePtr excluido, std::
   if (el->ns && el->ns->prefix) return false;
   const xmlChar* ns = nsPai;
   for (xmlNsPtr d = el->nsDef; d; d = d->next) {
-    if (d->prefix) return false;
+    if (d->prefix || !UriAceita(d->href)) return false;
     ns = d->href;
   }
   out += '<';
@@ -246,7 +257,7 @@ bool CanonizarDireto(const TConjuntoDeNos& conjunto, std::string& saida) {
   bool achouDefault = false;
   for (xmlNodePtr a = el->parent; a && a->type == XML_ELEMENT_NODE; a = a->parent) {
     for (xmlNsPtr d = a->nsDef; d; d = d->next) {
-      if (d->prefix) return false;
+      if (d->prefix || !UriAceita(d->href)) return false;
       if (!achouDefault) {
         nsHerdado = d->href;
         achouDefault = true;
@@ -277,20 +288,38 @@ bool CanonizarDireto(const TConjuntoDeNos& conjunto, std::string& saida) {
   return true;
 }
 
-bool Canonizar(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida) {
+bool Canonizar(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida,
+               std::string* erro) {
   if (CanonizarDireto(conjunto, saida)) return true;
-  return CanonizarLibXml2(doc, conjunto, saida);
+  return CanonizarLibXml2(doc, conjunto, saida, erro);
 }
 
-bool CanonizarLibXml2(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida) {
+bool CanonizarLibXml2(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida,
+                      std::string* erro) {
   saida.clear();
+  if (erro) erro->clear();
   if (!doc || !conjunto.Elemento) return false;
   xmlOutputBufferPtr buf = xmlOutputBufferCreateIO(EscreverEmTexto, nullptr, &saida, nullptr);
   if (!buf) return false;
+  // The canonicaliser reports through the thread's handler: its words go to
+  // the caller, never to the standard error.
+  std::string mensagem;
+  void* contextoAnterior = xmlStructuredErrorContext;
+  xmlStructuredErrorFunc anterior = xmlStructuredError;
+  xmlSetStructuredErrorFunc(&mensagem, [](void* dados, xmlErrorPtr e) {
+    auto* m = static_cast<std::string*>(dados);
+    if (e && e->message && m->empty()) *m = SemQuebraNoFim(e->message);
+  });
   const int r = xmlC14NExecute(doc, NoVisivel, const_cast<TConjuntoDeNos*>(&conjunto),
                                XML_C14N_1_0, nullptr, 0, buf);
   const int fechado = xmlOutputBufferClose(buf);
-  return r >= 0 && fechado >= 0 && !saida.empty();
+  xmlSetStructuredErrorFunc(contextoAnterior, anterior);
+  const bool ok = r >= 0 && fechado >= 0 && !saida.empty();
+  if (!ok) {
+    saida.clear();
+    if (erro) *erro = mensagem;
+  }
+  return ok;
 }
 
 std::string SalvarXml(xmlDocPtr doc, bool comDeclaracao) {
@@ -328,6 +357,106 @@ std::string SalvarNo(xmlDocPtr doc, xmlNodePtr no) {
                  static_cast<size_t>(xmlBufferLength(buf)));
   xmlBufferFree(buf);
   return saida;
+}
+
+namespace {
+
+constexpr const char* kNsDSigRef = "http://www.w3.org/2000/09/xmldsig#";
+
+bool EhAssinaturaDSig(xmlNodePtr n) {
+  return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST "Signature") && n->ns &&
+         xmlStrEqual(n->ns->href, BAD_CAST kNsDSigRef);
+}
+
+bool DentroDeAssinatura(xmlNodePtr n) {
+  for (; n && n->type == XML_ELEMENT_NODE; n = n->parent)
+    if (EhAssinaturaDSig(n)) return true;
+  return false;
+}
+
+// Every element beneath `raiz` (itself included), in document order.
+template <typename F>
+void ParaCadaElemento(xmlNodePtr raiz, F&& f) {
+  for (xmlNodePtr n = raiz; n;) {
+    if (n->type == XML_ELEMENT_NODE) {
+      f(n);
+      if (n->children) {
+        n = n->children;
+        continue;
+      }
+    }
+    while (n && n != raiz && !n->next) n = n->parent;
+    if (!n || n == raiz) break;
+    n = n->next;
+  }
+}
+
+std::string Texto(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : std::string(); }
+
+}  // namespace
+
+xmlNodePtr ElementoReferenciado(xmlNodePtr assinatura, const std::string& uri,
+                                const std::string& atributoId, const std::string& nomeEsperado,
+                                std::string& erro) {
+  erro.clear();
+  xmlDocPtr doc = assinatura ? assinatura->doc : nullptr;
+  xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc) : nullptr;
+  if (!raiz) {
+    erro = "Erro: Falha ao localizar o nó Raiz";
+    return nullptr;
+  }
+  if (uri.empty()) return raiz;
+  if (uri.size() < 2 || uri[0] != '#') {
+    erro = "Referência da assinatura não suportada: \"" + uri + "\"";
+    return nullptr;
+  }
+  const std::string id = uri.substr(1);
+  xmlNodePtr elemento = nullptr;
+  int comId = 0;
+  ParaCadaElemento(raiz, [&](xmlNodePtr n) {
+    xmlChar* v = xmlGetNoNsProp(n, BAD_CAST atributoId.c_str());
+    if (v && xmlStrEqual(v, BAD_CAST id.c_str()) && ++comId == 1) elemento = n;
+    xmlFree(v);
+  });
+  if (!elemento) {
+    erro = "Elemento referenciado pela assinatura não encontrado: \"" + uri + "\"";
+    return nullptr;
+  }
+  if (comId > 1) {
+    erro = "Mais de um elemento com o " + atributoId + " \"" + id + "\" no documento";
+    return nullptr;
+  }
+  const std::string nome = Texto(elemento->name);
+  const size_t dp = nomeEsperado.find(':');
+  const std::string esperado = dp == std::string::npos ? nomeEsperado : nomeEsperado.substr(dp + 1);
+  if (!esperado.empty() && nome != esperado) {
+    erro = "O elemento referenciado pela assinatura (\"" + nome + "\") não é \"" + esperado + "\"";
+    return nullptr;
+  }
+  if (DentroDeAssinatura(elemento)) {
+    erro = "O elemento \"" + nome + "\" referenciado pela assinatura está dentro de um elemento Signature";
+    return nullptr;
+  }
+  xmlNodePtr dono = assinatura->parent;
+  bool dentroDoDono = false;
+  for (xmlNodePtr a = elemento; a && a->type == XML_ELEMENT_NODE; a = a->parent)
+    if (a == dono) dentroDoDono = true;
+  if (!dentroDoDono) {
+    erro = "O elemento \"" + nome + "\" referenciado pela assinatura não está no elemento que a contém";
+    return nullptr;
+  }
+  int mesmoNome = 0;
+  ParaCadaElemento(dono, [&](xmlNodePtr n) {
+    if (xmlStrEqual(n->name, elemento->name) &&
+        (n->ns ? elemento->ns && xmlStrEqual(n->ns->href, elemento->ns->href) : !elemento->ns) &&
+        !DentroDeAssinatura(n))
+      ++mesmoNome;
+  });
+  if (mesmoNome > 1) {
+    erro = "Mais de um elemento \"" + nome + "\" no documento: a assinatura não identifica qual foi assinado";
+    return nullptr;
+  }
+  return elemento;
 }
 
 // ---------------------------------------------------------------------------

@@ -52,12 +52,28 @@ struct TConjuntoDeNos {
 // and comments (every fiscal document) is written by a direct walk of the
 // tree; anything else goes to libxml2's canonicaliser. Both give the same
 // bytes (the tests compare them).
-bool Canonizar(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida);
+// A namespace URI that is relative or cannot be parsed (which libxml2's
+// canonicaliser refuses) always takes libxml2's road. On failure, erro (when
+// given) gets libxml2's words; nothing is printed.
+bool Canonizar(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida,
+               std::string* erro = nullptr);
 // The same, always by libxml2's canonicaliser.
-bool CanonizarLibXml2(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida);
+bool CanonizarLibXml2(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string& saida,
+                      std::string* erro = nullptr);
 // The same by the direct walk only; false when the subtree is not of the
 // simple form it handles.
 bool CanonizarDireto(const TConjuntoDeNos& conjunto, std::string& saida);
+
+// The element a signature's Reference URI names ("#id" by the attribute
+// atributoId, "" for the whole document), when a signature may be valid for
+// it: the only element anywhere that carries that Id, not inside any
+// Signature element, inside the element that holds the signature, named
+// nomeEsperado (its local part; any name when empty), and the only element of
+// its name there, so that whoever reads the document reads what was signed.
+// Null with the reason in erro otherwise.
+xmlNodePtr ElementoReferenciado(xmlNodePtr assinatura, const std::string& uri,
+                                const std::string& atributoId, const std::string& nomeEsperado,
+                                std::string& erro);
 
 // The document on one line: the declaration <?xml version="1.0"
 // encoding="UTF-8"?> when asked, then the top-level nodes with no line break

@@ -80,4 +80,42 @@ TEST(Canonizacao, DirectWriterEqualsLibxml2) {
   }
 }
 
+// Namespace URIs libxml2's canonicaliser refuses (relative, unparseable)
+// never get a canonical form from the direct walk either, and libxml2's words
+// reach the caller instead of the standard error.
+TEST(Canonizacao, NamespaceUrisLibxml2RefusesAreRefusedByBothRoads) {
+  const Caso casos[] = {
+      {"relativo", "<a xmlns=\"nfe\"><b/></a>", "a", "", false},
+      {"relativo herdado", "<a xmlns=\"nfe\"><b/></a>", "b", "", false},
+      {"com espaco", "<a xmlns=\"http://x/a b\"><b/></a>", "a", "", false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    dfe::xmllib::TLeituraXml leitura = dfe::xmllib::LerXml(c.xml);
+    ASSERT_TRUE(leitura.Doc) << leitura.Detalhe;
+    xmlDocPtr doc = leitura.Doc.get();
+    const TConjuntoDeNos conjunto{Primeiro(doc->children, c.elemento), nullptr};
+    std::string direto, libxml2, escolhido, erroLib, erro;
+    EXPECT_FALSE(dfe::xmllib::CanonizarDireto(conjunto, direto));
+    ::testing::internal::CaptureStderr();
+    const bool lib = dfe::xmllib::CanonizarLibXml2(doc, conjunto, libxml2, &erroLib);
+    const bool ok = dfe::xmllib::Canonizar(doc, conjunto, escolhido, &erro);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(ok, lib);
+    EXPECT_EQ(escolhido, libxml2);
+    EXPECT_EQ(erro, erroLib);
+    if (!ok) {
+      EXPECT_FALSE(erro.empty());
+    }
+  }
+  // Where libxml2 refuses, the signer's text carries its words.
+  auto ssl = vst_test::NovoAssinador();
+  ::testing::internal::CaptureStderr();
+  const std::string msg = vst_test::Msg(
+      [&] { ssl->Assinar("<a xmlns=\"nfe\"><b Id=\"x1\">t</b></a>", "a", "b"); });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(msg.rfind("Erro ao aplicar transformação C14N: ", 0), 0u) << msg;
+  EXPECT_GT(msg.size(), std::string("Erro ao aplicar transformação C14N: ").size());
+}
+
 }  // namespace
