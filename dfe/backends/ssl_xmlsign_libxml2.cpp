@@ -151,25 +151,16 @@ xmlNodePtr ElementoAssinado(xmlDocPtr doc, const std::string& nome, const std::s
   xmlNodePtr raiz = xmlDocGetRootElement(doc);
   if (!raiz || local.empty()) return nullptr;
   xmlNodePtr primeiro = nullptr;
-  xmlNodePtr n = raiz;
-  while (n) {
-    if (n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, X(local.c_str()))) {
-      if (id.empty()) return n;
-      if (!primeiro) primeiro = n;
-      xmlChar* valor = xmlGetProp(n, X(atributoId.c_str()));
-      const bool eh = valor && xmlStrEqual(valor, X(id.c_str()));
-      xmlFree(valor);
-      if (eh) return n;
-    }
-    if (n->type == XML_ELEMENT_NODE && n->children) {
-      n = n->children;
-      continue;
-    }
-    while (n && n != raiz && !n->next) n = n->parent;
-    if (!n || n == raiz) break;
-    n = n->next;
-  }
-  return primeiro;
+  xmlNodePtr achado = xmllib::ParaCadaElemento(raiz, [&](xmlNodePtr n) {
+    if (!xmlStrEqual(n->name, X(local.c_str()))) return false;
+    if (id.empty()) return true;
+    if (!primeiro) primeiro = n;
+    xmlChar* valor = xmlGetProp(n, X(atributoId.c_str()));
+    const bool eh = valor && xmlStrEqual(valor, X(id.c_str()));
+    xmlFree(valor);
+    return eh;
+  });
+  return achado ? achado : primeiro;
 }
 
 // ---- canonicalise ----

@@ -164,23 +164,12 @@ xmlNodePtr FilhoDSig(xmlNodePtr pai, const char* nome) {
 
 // The first element, in document order, whose attribute of that name holds the id.
 xmlNodePtr ElementoPorId(xmlDocPtr doc, const std::string& atributo, const std::string& id) {
-  xmlNodePtr raiz = xmlDocGetRootElement(doc);
-  for (xmlNodePtr n = raiz; n;) {
-    if (n->type == XML_ELEMENT_NODE) {
-      xmlChar* v = xmlGetNoNsProp(n, X(atributo.c_str()));
-      const bool eh = v && xmlStrEqual(v, X(id.c_str()));
-      xmlFree(v);
-      if (eh) return n;
-      if (n->children) {
-        n = n->children;
-        continue;
-      }
-    }
-    while (n && n != raiz && !n->next) n = n->parent;
-    if (!n || n == raiz) break;
-    n = n->next;
-  }
-  return nullptr;
+  return xmllib::ParaCadaElemento(xmlDocGetRootElement(doc), [&](xmlNodePtr n) {
+    xmlChar* v = xmlGetNoNsProp(n, X(atributo.c_str()));
+    const bool eh = v && xmlStrEqual(v, X(id.c_str()));
+    xmlFree(v);
+    return eh;
+  });
 }
 
 // The digests a signature may name, as a DigestMethod and as an RSA SignatureMethod.

@@ -374,23 +374,6 @@ bool DentroDeAssinatura(xmlNodePtr n) {
   return false;
 }
 
-// Every element beneath `raiz` (itself included), in document order.
-template <typename F>
-void ParaCadaElemento(xmlNodePtr raiz, F&& f) {
-  for (xmlNodePtr n = raiz; n;) {
-    if (n->type == XML_ELEMENT_NODE) {
-      f(n);
-      if (n->children) {
-        n = n->children;
-        continue;
-      }
-    }
-    while (n && n != raiz && !n->next) n = n->parent;
-    if (!n || n == raiz) break;
-    n = n->next;
-  }
-}
-
 std::string Texto(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : std::string(); }
 
 }  // namespace
@@ -417,6 +400,7 @@ xmlNodePtr ElementoReferenciado(xmlNodePtr assinatura, const std::string& uri,
     xmlChar* v = xmlGetNoNsProp(n, BAD_CAST atributoId.c_str());
     if (v && xmlStrEqual(v, BAD_CAST id.c_str()) && ++comId == 1) elemento = n;
     xmlFree(v);
+    return false;
   });
   if (!elemento) {
     erro = "Elemento referenciado pela assinatura não encontrado: \"" + uri + "\"";
@@ -451,6 +435,7 @@ xmlNodePtr ElementoReferenciado(xmlNodePtr assinatura, const std::string& uri,
         (n->ns ? elemento->ns && xmlStrEqual(n->ns->href, elemento->ns->href) : !elemento->ns) &&
         !DentroDeAssinatura(n))
       ++mesmoNome;
+    return false;
   });
   if (mesmoNome > 1) {
     erro = "Mais de um elemento \"" + nome + "\" no documento: a assinatura não identifica qual foi assinado";

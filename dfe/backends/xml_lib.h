@@ -64,6 +64,25 @@ bool CanonizarLibXml2(xmlDocPtr doc, const TConjuntoDeNos& conjunto, std::string
 // simple form it handles.
 bool CanonizarDireto(const TConjuntoDeNos& conjunto, std::string& saida);
 
+// Calls f on every element beneath raiz (raiz itself first), in document
+// order, until f returns true; returns that element, or null.
+template <typename F>
+xmlNodePtr ParaCadaElemento(xmlNodePtr raiz, F&& f) {
+  for (xmlNodePtr n = raiz; n;) {
+    if (n->type == XML_ELEMENT_NODE) {
+      if (f(n)) return n;
+      if (n->children) {
+        n = n->children;
+        continue;
+      }
+    }
+    while (n && n != raiz && !n->next) n = n->parent;
+    if (!n || n == raiz) break;
+    n = n->next;
+  }
+  return nullptr;
+}
+
 // The element a signature's Reference URI names ("#id" by the attribute
 // atributoId, "" for the whole document), when a signature may be valid for
 // it: the only element anywhere that carries that Id, not inside any
