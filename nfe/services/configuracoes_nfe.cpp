@@ -1,0 +1,190 @@
+#include "nfe/services/configuracoes_nfe.h"
+
+#include "dfe/dfe_ssl_util.h"
+#include "dfe/secret_store.h"
+#include "dfe/vst_dfe.h"
+#include "rtl/files.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+namespace {
+
+constexpr const char* kContextoCSC = "NFe/CSC";
+
+template <typename E>
+E LerOrdinal(const rtl::TMemIniFile& ini, std::string_view secao, std::string_view chave, E atual,
+             int ultimo) {
+  const int v = ini.ReadInteger(secao, chave, static_cast<int>(atual));
+  return v >= 0 && v <= ultimo ? static_cast<E>(v) : atual;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TGeralConfNFe::TGeralConfNFe(dfe::TConfiguracoes* AConfiguracoes) : TGeralConf(AConfiguracoes) {}
+
+TGeralConfNFe::~TGeralConfNFe() {
+  dfe::LimparSegredo(FCSC);
+  dfe::LimparSegredo(FK);
+}
+
+void TGeralConfNFe::SetModeloDF(TfisModeloDF Value) {
+  FModeloDF = Value;
+  FModeloDFCodigo = rtl::StrToIntDef(ModeloDFToStr(Value), 0);
+}
+
+void TGeralConfNFe::SetIdCSC(const std::string& Value) {
+  if (Value == FIdCSC) return;
+  FIdCSC = rtl::FillLeftToWidth(rtl::IntToStr(rtl::StrToIntDef(Value, 0)), 6, '0');
+}
+
+std::string TGeralConfNFe::CSC() const { return dfe::XorScramble(FCSC, FK); }
+
+void TGeralConfNFe::SetCSC(const std::string& Value) {
+  std::string atual = CSC();
+  const bool igual = atual == Value;
+  dfe::LimparSegredo(atual);
+  if (igual) return;
+  std::string aparado = rtl::Trim(Value);
+  dfe::LimparSegredo(FCSC);
+  dfe::LimparSegredo(FK);
+  FK = dfe::ChaveHoraDoDia();
+  FCSC = dfe::XorScramble(aparado, FK);
+  dfe::LimparSegredo(aparado);
+}
+
+void TGeralConfNFe::SalvarIni(rtl::TMemIniFile& AIni) const {
+  TGeralConf::SalvarIni(AIni);
+  const std::string& s = fpConfiguracoes->SecaoIni;
+  if (s.empty()) return;
+  AIni.WriteString(s, "IdCSC", FIdCSC);
+  std::string csc = CSC();
+  AIni.WriteString(s, "CSC", dfe::CifrarSegredo(csc, kContextoCSC));
+  dfe::LimparSegredo(csc);
+  AIni.WriteInteger(s, "ModeloDF", FModeloDF);
+  AIni.WriteInteger(s, "VersaoDF", VersaoDF);
+  AIni.WriteBool(s, "AtualizarXMLCancelado", AtualizarXMLCancelado);
+  AIni.WriteInteger(s, "VersaoQRCode", VersaoQRCode);
+  AIni.WriteBool(s, "CamposFatObrigatorios", CamposFatObrigatorios);
+}
+
+void TGeralConfNFe::CarregarIni(const rtl::TMemIniFile& AIni) {
+  TGeralConf::CarregarIni(AIni);
+  const std::string& s = fpConfiguracoes->SecaoIni;
+  if (s.empty()) return;
+  SetIdCSC(AIni.ReadString(s, "IdCSC", FIdCSC));
+  // Only the encrypted form is read: a code in clear is never taken from a file.
+  const std::string v = AIni.ReadString(s, "CSC", "");
+  if (dfe::EhSegredoCifrado(v)) {
+    std::string claro = dfe::DecifrarSegredo(v, kContextoCSC);
+    SetCSC(claro);
+    dfe::LimparSegredo(claro);
+  }
+  SetModeloDF(LerOrdinal(AIni, s, "ModeloDF", FModeloDF, moNFCe));
+  VersaoDF = LerOrdinal(AIni, s, "VersaoDF", VersaoDF, ve400);
+  AtualizarXMLCancelado = AIni.ReadBool(s, "AtualizarXMLCancelado", AtualizarXMLCancelado);
+  VersaoQRCode = LerOrdinal(AIni, s, "VersaoQRCode", VersaoQRCode, veqr200);
+  CamposFatObrigatorios = AIni.ReadBool(s, "CamposFatObrigatorios", CamposFatObrigatorios);
+}
+
+// ---------------------------------------------------------------------------
+
+TArquivosConfNFe::TArquivosConfNFe(dfe::TConfiguracoes* AConfiguracoes)
+    : TArquivosConf(AConfiguracoes), FDownloadNFe(std::make_unique<TDownloadConfNFe>()) {}
+
+TArquivosConfNFe::~TArquivosConfNFe() = default;
+
+std::string TArquivosConfNFe::NomeModeloDoComponente() const {
+  dfe::TVstDFe* o = Owner();
+  return o ? o->NomeModelo() : "NFe";
+}
+
+std::string TArquivosConfNFe::MontarPastaNFe(rtl::TDateTime Data, const std::string& CNPJ,
+                                             int Modelo) {
+  std::string nome;
+  if (Modelo == 55) nome = "NFe";
+  else if (Modelo == 65) nome = "NFCe";
+  else if (Modelo == 0) nome = NomeModeloDoComponente();
+  return MontarPasta(PathNFe, nome, CNPJ, Data, nome);
+}
+
+std::string TArquivosConfNFe::MontarPastaEvento(foundation::TfisTpEvento TipoEvento,
+                                                const std::string& CNPJ, rtl::TDateTime Data) {
+  std::string pasta = MontarPasta(PathEvento, "Evento", CNPJ, Data, NomeModeloDoComponente());
+  if (AdicionarLiteral) {
+    pasta = rtl::IncludeTrailingPathDelimiter(pasta) + foundation::TpEventoToLiteral(TipoEvento);
+    if (!rtl::DirectoryExists(pasta) && !rtl::ForceDirectories(pasta))
+      throw rtl::EInOutError("Não foi possível criar a pasta: " + pasta);
+  }
+  return pasta;
+}
+
+std::string TArquivosConfNFe::MontarPastaInutilizacao(const std::string& CNPJ) {
+  return MontarPasta(PathInu, "Inu", CNPJ, rtl::Now(), NomeModeloDoComponente());
+}
+
+std::string TArquivosConfNFe::MontarPastaDownload(const std::string& Nome, const std::string& CNPJ,
+                                                  rtl::TDateTime Data) {
+  TDownloadConfNFe& d = *FDownloadNFe;
+  if (d.PathDownload.empty()) d.PathDownload = PathSalvar();
+  std::string base = d.PathDownload;
+  if (d.SepararPorNome && !Nome.empty()) {
+    std::string limpo;
+    for (unsigned char c : Nome)
+      if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) limpo += c;
+    base = rtl::IncludeTrailingPathDelimiter(base) + limpo;
+  }
+  return MontarPasta(base, "Down", CNPJ, Data, NomeModeloDoComponente());
+}
+
+void TArquivosConfNFe::SalvarIni(rtl::TMemIniFile& AIni) const {
+  TArquivosConf::SalvarIni(AIni);
+  const std::string& s = fpConfiguracoes->SecaoIni;
+  if (s.empty()) return;
+  AIni.WriteBool(s, "SalvarEvento", SalvarEvento);
+  AIni.WriteBool(s, "SalvarApenasNFeProcessadas", SalvarApenasNFeProcessadas);
+  AIni.WriteBool(s, "EmissaoPathNFe", EmissaoPathNFe);
+  AIni.WriteBool(s, "NormatizarMunicipios", NormatizarMunicipios);
+  AIni.WriteString(s, "PathNFe", PathNFe);
+  AIni.WriteString(s, "PathInu", PathInu);
+  AIni.WriteString(s, "PathEvento", PathEvento);
+  AIni.WriteString(s, "PathArquivoMunicipios", PathArquivoMunicipios);
+  AIni.WriteString(s, "Download.PathDownload", FDownloadNFe->PathDownload);
+  AIni.WriteBool(s, "Download.SepararPorNome", FDownloadNFe->SepararPorNome);
+}
+
+void TArquivosConfNFe::CarregarIni(const rtl::TMemIniFile& AIni) {
+  TArquivosConf::CarregarIni(AIni);
+  const std::string& s = fpConfiguracoes->SecaoIni;
+  if (s.empty()) return;
+  SalvarEvento = AIni.ReadBool(s, "SalvarEvento", SalvarEvento);
+  SalvarApenasNFeProcessadas = AIni.ReadBool(s, "SalvarApenasNFeProcessadas", SalvarApenasNFeProcessadas);
+  EmissaoPathNFe = AIni.ReadBool(s, "EmissaoPathNFe", EmissaoPathNFe);
+  NormatizarMunicipios = AIni.ReadBool(s, "NormatizarMunicipios", NormatizarMunicipios);
+  PathNFe = AIni.ReadString(s, "PathNFe", PathNFe);
+  PathInu = AIni.ReadString(s, "PathInu", PathInu);
+  PathEvento = AIni.ReadString(s, "PathEvento", PathEvento);
+  PathArquivoMunicipios = AIni.ReadString(s, "PathArquivoMunicipios", PathArquivoMunicipios);
+  FDownloadNFe->PathDownload = AIni.ReadString(s, "Download.PathDownload", FDownloadNFe->PathDownload);
+  FDownloadNFe->SepararPorNome = AIni.ReadBool(s, "Download.SepararPorNome", FDownloadNFe->SepararPorNome);
+}
+
+// ---------------------------------------------------------------------------
+
+TConfiguracoesNFe::TConfiguracoesNFe(dfe::TVstDFe* AOwner) : TConfiguracoes(AOwner) {
+  SecaoIni = "NFe";
+  WebServices().NomeRecurso = "VstNFeServicos";
+}
+
+std::unique_ptr<dfe::TGeralConf> TConfiguracoesNFe::CriarGeral() {
+  return std::make_unique<TGeralConfNFe>(this);
+}
+
+std::unique_ptr<dfe::TArquivosConf> TConfiguracoesNFe::CriarArquivos() {
+  return std::make_unique<TArquivosConfNFe>(this);
+}
+
+}  // namespace nfe

@@ -1,0 +1,316 @@
+#include "nfe/services/notas_fiscais.h"
+
+#include "dfe/dfe_ssl.h"
+#include "dfe/dfe_ssl_util.h"
+#include "foundation/dfe_util.h"
+#include "foundation/leitor.h"
+#include "foundation/time_zone.h"
+#include "nfe/services/configuracoes_nfe.h"
+#include "nfe/services/danfe/danfe_class.h"
+#include "nfe/services/vst_nfe.h"
+#include "nfe/services/vst_nfe_exception.h"
+#include "rtl/datetime.h"
+#include "rtl/files.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+namespace {
+
+constexpr const char* kDeclaracaoUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+// Texts are UTF-8 in memory: a text that does not declare UTF-8 gets that
+// declaration in place of its own.
+std::string ComDeclaracaoUTF8(const std::string& Texto) {
+  if (dfe::XmlEhUTF8(Texto)) return Texto;
+  return kDeclaracaoUTF8 + dfe::RemoverDeclaracaoXML(Texto);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+NotaFiscal::NotaFiscal(TNotasFiscais& Colecao)
+    : FColecao(Colecao),
+      FNFe(std::make_unique<TNFe>()),
+      FNFeW(std::make_unique<TNFeW>(*FNFe)),
+      FNFeR(std::make_unique<TNFeR>(*FNFe)) {
+  TConfiguracoesNFe& c = Configuracoes();
+  TIde& ide = FNFe->Ide;
+  ide.modelo = c.Geral().ModeloDFCodigo();
+  FNFe->infNFe.SetVersao(VersaoDFToDbl(c.Geral().VersaoDF));
+  ide.tpNF = tnSaida;
+  ide.indPag = foundation::ipVista;
+  ide.verProc = "VstNFe";
+  ide.tpAmb = c.WebServices().Ambiente;
+  ide.tpEmis = c.Geral().FormaEmissao;
+  if (TVstNFeDANFEClass* d = Componente().DANFE()) ide.tpImp = d->TipoDANFE;
+  FNFe->Emit.EnderEmit.xPais = "BRASIL";
+  FNFe->Emit.EnderEmit.cPais = 1058;
+  FNFe->Emit.EnderEmit.nro = "SEM NUMERO";
+  FNFe->Dest.EnderDest.xPais = "BRASIL";
+  FNFe->Dest.EnderDest.cPais = 1058;
+}
+
+NotaFiscal::~NotaFiscal() {
+  FNFeW.reset();
+  FNFeR.reset();
+  FNFe.reset();
+}
+
+TVstNFe& NotaFiscal::Componente() const { return FColecao.VstNFe(); }
+
+TConfiguracoesNFe& NotaFiscal::Configuracoes() const { return FColecao.Configuracoes(); }
+
+void NotaFiscal::SetXMLOriginal(const std::string& Texto) {
+  FXMLOriginal = ComDeclaracaoUTF8(Texto);
+  if (foundation::PossuiAssinaturaXML(FXMLOriginal)) FXMLAssinado = FXMLOriginal;
+  else FXMLAssinado.clear();
+}
+
+const std::string& NotaFiscal::XMLAssinado() {
+  if (FXMLAssinado.empty()) Assinar();
+  return FXMLAssinado;
+}
+
+std::string NotaFiscal::NumID() const { return rtl::KeepDigits(FNFe->infNFe.ID); }
+int NotaFiscal::cStat() const { return FNFe->procNFe.cStat; }
+std::string NotaFiscal::Msg() const { return FNFe->procNFe.xMotivo; }
+bool NotaFiscal::Confirmada() const { return TVstNFe::StatusConfirmado(cStat()); }
+bool NotaFiscal::Processada() const { return TVstNFe::StatusProcessado(cStat()); }
+
+std::string NotaFiscal::GerarXML() {
+  const std::string idAnterior = FNFe->infNFe.ID;
+  TConfiguracoesNFe& c = Configuracoes();
+  foundation::TGeradorOpcoes& og = FNFeW->Gerador().Opcoes;
+  og.FormatoAlerta = c.Geral().FormatoAlerta();
+  og.RetirarAcentos = c.Geral().RetirarAcentos;
+  og.RetirarEspacos = c.Geral().RetirarEspacos;
+  og.IdentarXML = c.Geral().IdentarXML;
+  TGeradorOpcoes& ow = FNFeW->Opcoes();
+  ow.NormatizarMunicipios = c.Arquivos().NormatizarMunicipios;
+  ow.PathArquivoMunicipios = c.Arquivos().PathArquivoMunicipios;
+  ow.CamposFatObrigatorios = c.Geral().CamposFatObrigatorios;
+  ow.GerarTXTSimultaneamente = false;
+  foundation::TimeZoneConfGlobal().Assign(c.WebServices().TimeZoneConf());
+
+  FNFeW->GerarXML();
+  SetXMLOriginal(FNFeW->Gerador().ArquivoFormatoXML);
+
+  if (!NomeArquivo.empty() && FNFe->infNFe.ID != idAnterior)
+    NomeArquivo = CalcularNomeArquivoCompleto("", rtl::ExtractFilePath(NomeArquivo));
+  Alertas = FNFeW->Gerador().ListaDeAlertas.Text();
+  return FXMLOriginal;
+}
+
+bool NotaFiscal::LerXML(const std::string& AXML) {
+  SetXMLOriginal(AXML);
+  // The reader decodes the character references of each value itself: a text
+  // decoded beforehand would turn an escaped "<" of a value into markup.
+  FNFeR->Leitor().Arquivo = FXMLOriginal;
+  FNFeR->LerXML();
+  return true;
+}
+
+void NotaFiscal::Assinar() {
+  TVstNFe& comp = Componente();
+  dfe::TDFeSSL& ssl = comp.SSL();
+  if (!ssl.AntesDeAssinar) ssl.ConferirCNPJCertificado(FNFe->Emit.CNPJCPF);
+
+  GerarXML();
+  SetXMLOriginal(ssl.Assinar(FXMLOriginal, "NFe", "infNFe"));
+  FXMLAssinado = FXMLOriginal;
+
+  foundation::TLeitor leitor;
+  leitor.Grupo = FXMLAssinado;
+  TSignature& s = FNFe->signature;
+  std::string uri = leitor.LerAtributo("Reference URI=").AsString();
+  if (uri.starts_with('#')) uri.erase(0, 1);
+  if (uri.starts_with("NFe")) uri.erase(0, 3);
+  s.URI = uri;
+  s.DigestValue = leitor.LerCampo(foundation::fcTexto, "DigestValue").AsString();
+  s.SignatureValue = leitor.LerCampo(foundation::fcTexto, "SignatureValue").AsString();
+  s.X509Certificate = leitor.LerCampo(foundation::fcTexto, "X509Certificate").AsString();
+
+  if (FNFe->Ide.modelo == 65) {
+    const double versao = FNFe->infNFe.Versao();
+    const TDest& d = FNFe->Dest;
+    const std::string comprador = rtl::Trim(!d.idEstrangeiro.empty() ? d.idEstrangeiro : d.CNPJCPF);
+    FNFe->infNFeSupl.qrCode =
+        comp.URLQRCode(FNFe->Ide.cUF, FNFe->Ide.tpAmb, NumID(), comprador, FNFe->Ide.dEmi,
+                       FNFe->Total.ICMSTot.vNF, FNFe->Total.ICMSTot.vICMS, s.DigestValue, versao);
+    if (versao >= 4)
+      FNFe->infNFeSupl.urlChave = comp.URLConsultaNFCe(FNFe->Ide.cUF, FNFe->Ide.tpAmb, versao);
+    GerarXML();
+  }
+
+  const TArquivosConfNFe& a = Configuracoes().Arquivos();
+  if (a.Salvar && !a.SalvarApenasNFeProcessadas)
+    comp.SalvarArquivo(!NomeArquivo.empty() ? NomeArquivo : CalcularNomeArquivoCompleto(),
+                       FXMLAssinado);
+}
+
+void NotaFiscal::Validar() {
+  const std::string& xml = !FXMLAssinado.empty() ? FXMLAssinado : FXMLOriginal;
+  // Only the signed invoice: a processed envelope is cut down to its NFe.
+  std::string conteudo;
+  const size_t inicio = xml.find("<NFe xmlns");
+  if (inicio != std::string::npos) {
+    const size_t de = inicio + 10;
+    const size_t fim = xml.find("</NFe>", de);
+    conteudo = xml.substr(de, fim == std::string::npos ? std::string::npos : fim - de);
+  }
+  const std::string documento = dfe::ObtemDeclaracaoXML(xml) + "<NFe xmlns" + conteudo + "</NFe>";
+
+  TVstNFe& comp = Componente();
+  bool ok = false;
+  const double versao = FNFe->infNFe.Versao();
+  const TfisModeloDF modelo = FNFe->Ide.modelo == 65 ? moNFCe : moNFe;
+  const TLayoutNFe layout = comp.UsaAutorizacao(DblToVersaoDF(ok, versao), modelo, FNFe->Ide.cUF)
+                                ? lyNfeAutorizacao
+                                : lyNfeRecepcao;
+  const std::string schema = comp.ArquivoSchemaDoLayout(layout, versao);
+
+  std::string erro;
+  if (comp.SSL().Validar(documento, schema, erro)) return;
+  ErroValidacao = "Falha na validação dos dados da nota: " + rtl::IntToStr(FNFe->Ide.nNF) + "\r\n" +
+                  Alertas;
+  ErroValidacaoCompleto = ErroValidacao + "\r\n" + erro;
+  throw EVstNFeException(Configuracoes().Geral().ExibirErroSchema ? ErroValidacaoCompleto
+                                                                   : ErroValidacao);
+}
+
+bool NotaFiscal::GravarXML(const std::string& ANomeArquivo, const std::string& APathArquivo) {
+  if (FXMLOriginal.empty()) GerarXML();
+  NomeArquivo = CalcularNomeArquivoCompleto(ANomeArquivo, APathArquivo);
+  return Componente().SalvarArquivo(NomeArquivo, FXMLOriginal);
+}
+
+bool NotaFiscal::GravarStream(std::stringstream& AStream) {
+  if (FXMLOriginal.empty()) GerarXML();
+  AStream.str("");
+  AStream.clear();
+  AStream << FXMLOriginal;
+  return true;
+}
+
+void NotaFiscal::Imprimir() {
+  TVstNFeDANFEClass* d = Componente().DANFE();
+  if (!d) throw EVstNFeException("Componente DANFE não associado.");
+  d->Imprimir(FNFe.get());
+}
+
+void NotaFiscal::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                             const rtl::TStringList* sMensagem, bool EnviaPDF,
+                             const rtl::TStringList* sCC, const rtl::TStringList* Anexos,
+                             const rtl::TStringList* sReplyTo) {
+  TVstNFe& comp = Componente();
+  if (!comp.MAIL()) throw EVstNFeException("Componente VstMail não associado");
+  rtl::TStringList anexos;
+  if (Anexos) anexos = *Anexos;
+  std::stringstream xml;
+  GravarStream(xml);
+  if (EnviaPDF && comp.DANFE()) {
+    comp.DANFE()->ImprimirDANFEPDF(FNFe.get());
+    anexos.Add(comp.DANFE()->PathPDF() + NumID() + "-nfe.pdf");
+  }
+  comp.EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, &xml, NumID() + "-nfe.xml", sReplyTo);
+}
+
+std::string NotaFiscal::CalcularNomeArquivo() const {
+  const std::string id = NumID();
+  if (id.empty()) throw EVstNFeException("ID Inválido. Impossível Salvar XML");
+  return id + "-nfe.xml";
+}
+
+std::string NotaFiscal::CalcularPathArquivo() {
+  TArquivosConfNFe& a = Configuracoes().Arquivos();
+  const rtl::TDateTime data = a.EmissaoPathNFe ? FNFe->Ide.dEmi : rtl::Now();
+  return rtl::IncludeTrailingPathDelimiter(
+      a.MontarPastaNFe(data, FNFe->Emit.CNPJCPF, FNFe->Ide.modelo));
+}
+
+std::string NotaFiscal::CalcularNomeArquivoCompleto(std::string ANomeArquivo,
+                                                    std::string APathArquivo) {
+  if (ANomeArquivo.empty()) ANomeArquivo = CalcularNomeArquivo();
+  if (!rtl::ExtractFilePath(ANomeArquivo).empty()) return ANomeArquivo;
+  if (APathArquivo.empty()) APathArquivo = CalcularPathArquivo();
+  else if (rtl::Trim(APathArquivo).empty()) APathArquivo.clear();
+  else APathArquivo = rtl::IncludeTrailingPathDelimiter(APathArquivo);
+  return APathArquivo + ANomeArquivo;
+}
+
+// ---------------------------------------------------------------------------
+
+TNotasFiscais::TNotasFiscais(TVstNFe* AOwner) : FVstNFe(AOwner) {
+  if (!AOwner) throw EVstNFeException("AOwner deve ser do tipo TVstNFe");
+}
+
+TNotasFiscais::~TNotasFiscais() = default;
+
+TConfiguracoesNFe& TNotasFiscais::Configuracoes() const { return FVstNFe->Configuracoes(); }
+
+NotaFiscal& TNotasFiscais::Add() {
+  FItens.push_back(std::make_unique<NotaFiscal>(*this));
+  return *FItens.back();
+}
+
+NotaFiscal& TNotasFiscais::Items(int Index) {
+  if (Index < 0 || Index >= Count())
+    throw rtl::EListError("List index out of bounds (" + rtl::IntToStr(Index) + ")");
+  return *FItens[static_cast<size_t>(Index)];
+}
+
+void TNotasFiscais::Delete(int Index) {
+  Items(Index);
+  FItens.erase(FItens.begin() + Index);
+}
+
+void TNotasFiscais::Assinar() {
+  for (auto& n : FItens) n->Assinar();
+}
+
+void TNotasFiscais::Validar() {
+  for (auto& n : FItens) n->Validar();
+}
+
+void TNotasFiscais::VerificarDANFE() {
+  if (!FVstNFe->DANFE()) throw EVstNFeException("Componente DANFE não associado.");
+}
+
+void TNotasFiscais::Imprimir() {
+  VerificarDANFE();
+  FVstNFe->DANFE()->Imprimir(nullptr);
+}
+
+bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe) {
+  std::string texto = rtl::ReadFileBytes(CaminhoArquivo);
+  if (!rtl::IsValidUtf8(texto)) texto = rtl::Win1252ToUtf8(texto);
+  const int antes = Count();
+  const bool r = LoadFromString(std::move(texto), AGerarNFe);
+  for (int i = antes; i < Count(); ++i) FItens[static_cast<size_t>(i)]->NomeArquivo = CaminhoArquivo;
+  return r;
+}
+
+bool TNotasFiscais::LoadFromString(std::string AXMLString, bool AGerarNFe) {
+  if (dfe::XmlEhUTF8(AXMLString)) AXMLString = dfe::RemoverDeclaracaoXML(AXMLString);
+  std::string_view resto = AXMLString;
+  while (resto.find("</NFe>") != std::string_view::npos) {
+    size_t fim = resto.find("</nfeProc>");
+    size_t tamanho = 10;
+    if (fim == std::string_view::npos) fim = resto.find("</procNFe>");
+    if (fim == std::string_view::npos) {
+      fim = resto.find("</NFe>");
+      tamanho = 6;
+    }
+    const std::string documento(resto.substr(0, fim + tamanho));
+    resto = rtl::TrimView(resto.substr(fim + tamanho));
+    NotaFiscal& n = Add();
+    n.LerXML(documento);
+    if (AGerarNFe) n.GerarXML();
+  }
+  return !FItens.empty();
+}
+
+}  // namespace nfe

@@ -1,0 +1,175 @@
+#include "nfe/services/vst_nfe.h"
+
+#include "foundation/codes/fis_conversao.h"
+#include "nfe/services/danfe/danfe_class.h"
+#include "nfe/services/notas_fiscais.h"
+#include "nfe/services/vst_nfe_exception.h"
+#include "nfe/services/web_services.h"
+#include "rtl/files.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+TVstNFe::TVstNFe()
+    : FNotasFiscais(std::make_unique<TNotasFiscais>(this)),
+      FWebServices(std::make_unique<TWebServices>(*this)) {}
+
+TVstNFe::~TVstNFe() {
+  SetDANFE(nullptr);
+  FNotasFiscais.reset();
+  FWebServices.reset();
+}
+
+std::unique_ptr<dfe::TConfiguracoes> TVstNFe::CriarConfiguracoes() {
+  return std::make_unique<TConfiguracoesNFe>(this);
+}
+
+void TVstNFe::SetDANFE(TVstNFeDANFEClass* Value) {
+  if (Value == FDANFE) return;
+  TVstNFeDANFEClass* antigo = FDANFE;
+  if (antigo) RemoveFreeNotification(FDANFEComponente);
+  FDANFE = Value;
+  FDANFEComponente = Value;
+  if (antigo && antigo->VstNFe() == this) antigo->SetVstNFe(nullptr);
+  if (Value) {
+    FreeNotification(Value);
+    Value->SetVstNFe(this);
+  }
+}
+
+void TVstNFe::Notification(dfe::TVstComponente* AComponent, dfe::TOperation Operation) {
+  dfe::TVstDFe::Notification(AComponent, Operation);
+  // Compared as components: the printer being removed is no longer of its own type.
+  if (Operation == dfe::opRemove && FDANFE && AComponent == FDANFEComponente) {
+    FDANFE = nullptr;
+    FDANFEComponente = nullptr;
+  }
+}
+
+void TVstNFe::AlterarStatus(TStatusNFe NovoStatus) {
+  if (NovoStatus == FStatus) return;
+  FStatus = NovoStatus;
+  if (OnStatusChange) OnStatusChange(this);
+}
+
+// ---------------------------------------------------------------------------
+
+bool TVstNFe::ConsultaNFeDest(const std::string&, TfisIndicadorNFe, foundation::TfisIndicadorEmissor,
+                              const std::string&) {
+  LancarErro(
+      "Após 02/05/2017 o Web Service ConsultaNFeDest foi desativado pela SEFAZ.\r"
+      "Favor utilizar o método DistribuicaoDFe.");
+  return false;
+}
+
+bool TVstNFe::DownloadNFe() {
+  LancarErro(
+      "Após 02/05/2017 o Web Service DownloadNFe foi desativado pela SEFAZ.\r"
+      "Favor utilizar o método DistribuicaoDFe.");
+  return false;
+}
+
+void TVstNFe::ImprimirLoteEventos() {
+  if (!FDANFE) return LancarErro("Componente DANFE não associado.");
+  FDANFE->ImprimirEVENTO(nullptr);
+}
+
+void TVstNFe::ImprimirLoteEventosPDF() {
+  if (!FDANFE) return LancarErro("Componente DANFE não associado.");
+  FDANFE->ImprimirEVENTOPDF(nullptr);
+}
+
+void TVstNFe::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                          const rtl::TStringList* sMensagem, const rtl::TStringList* sCC,
+                          const rtl::TStringList* Anexos, std::istream* StreamNFe,
+                          const std::string& NomeArq, const rtl::TStringList* sReplyTo) {
+  AlterarStatus(stnEmail);
+  try {
+    dfe::TVstDFe::EnviarEmail(sPara, sAssunto, sMensagem, sCC, Anexos, StreamNFe, NomeArq, sReplyTo);
+  } catch (...) {
+    AlterarStatus(stnOcioso);
+    throw;
+  }
+  AlterarStatus(stnOcioso);
+}
+
+// ---------------------------------------------------------------------------
+
+std::string TVstNFe::NomeModelo() { return ModeloDFToPrefixo(Configuracoes().Geral().ModeloDF()); }
+
+std::string TVstNFe::GetNameSpaceURI() { return NAME_SPACE; }
+
+void TVstNFe::ServicoDoLayout(TLayoutNFe Layout, double& Versao, std::string& URL,
+                              std::string& Servico, std::string& SoapAction) {
+  TConfiguracoesNFe& c = Configuracoes();
+  std::string uf;
+  switch (c.Geral().FormaEmissao) {
+    case foundation::teSVCAN: uf = "SVC-AN"; break;
+    case foundation::teSVCRS: uf = "SVC-RS"; break;
+    default: uf = c.WebServices().UF(); break;
+  }
+  Versao = VersaoDFToDbl(c.Geral().VersaoDF);
+  URL.clear();
+  Servico.clear();
+  SoapAction.clear();
+  BuscarServico(NomeModelo(), uf, c.WebServices().Ambiente, LayoutNFeToServico(Layout), Versao, URL,
+                Servico, SoapAction);
+}
+
+std::string TVstNFe::VersaoDoLayout(TLayoutNFe Layout) {
+  TConfiguracoesNFe& c = Configuracoes();
+  const double v = VersaoDoServico(NomeModelo(), c.WebServices().UF(), c.WebServices().Ambiente,
+                                   LayoutNFeToServico(Layout), VersaoDFToDbl(c.Geral().VersaoDF));
+  return rtl::FormatFloat("0.00", v);
+}
+
+bool TVstNFe::UsaAutorizacao(TfisVersaoDF Versao, TfisModeloDF Modelo, int UF) const {
+  if (Versao < ve310) return false;
+  if (Modelo == moNFCe && Versao == ve310) return UF != 13;
+  return true;
+}
+
+std::string TVstNFe::NomeSchemaDoServico(const std::string& NomeServico) {
+  bool ok = false;
+  const TLayoutNFe layout = ServicoToLayoutNFe(ok, NomeServico);
+  if (!ok) return "";
+  return SchemaNFeToStr(LayoutNFeToSchema(layout));
+}
+
+std::string TVstNFe::ArquivoSchemaDoLayout(TLayoutNFe Layout, double Versao) {
+  const std::string nome = NomeSchemaDoServico(LayoutNFeToServico(Layout));
+  if (nome.empty()) return "";
+  return LocalizarArquivoSchema(nome, Versao);
+}
+
+bool TVstNFe::StatusConfirmado(int cStat) {
+  switch (cStat) {
+    case 100: case 110: case 150: case 301: case 302: case 303: return true;
+    default: return false;
+  }
+}
+
+bool TVstNFe::StatusProcessado(int cStat) { return StatusConfirmado(cStat); }
+
+bool TVstNFe::StatusCancelado(int cStat) { return cStat == 101 || cStat == 151 || cStat == 155; }
+
+// ---------------------------------------------------------------------------
+
+std::string TVstNFe::LocalizarArquivoNFe(std::string_view ChaveOuNome) {
+  std::string nome(rtl::Trim(ChaveOuNome));
+  const std::string digitos = rtl::KeepDigits(nome);
+  if (digitos.size() == 44 && (nome == digitos || nome == "NFe" + digitos)) nome = digitos + "-nfe.xml";
+  // Only a plain name: nothing given here may reach outside the output folder.
+  if (nome.empty() || nome == "." || nome == ".." || nome.find('/') != std::string::npos ||
+      nome.find('\\') != std::string::npos)
+    return "";
+  const std::string pasta = Configuracoes().Arquivos().PathSalvar();
+  for (const std::string& candidato : {pasta + "NFe/" + nome, pasta + nome}) {
+    const std::string achado = rtl::FindFileCaseInsensitive(candidato);
+    if (!achado.empty()) return achado;
+  }
+  return "";
+}
+
+}  // namespace nfe

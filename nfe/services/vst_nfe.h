@@ -1,0 +1,125 @@
+#pragma once
+// TVstNFe: the NF-e component. It owns the NF-e configuration, the invoice
+// list, the event and request holders and the web-service clients, links to
+// one DANFE printer, reports its status to the application, and answers the
+// service, schema and auxiliary-code look-ups that the clients and the list
+// use. Every refusal goes through LancarErro (the log, then EVstDFeException).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "dfe/vst_dfe.h"
+#include "foundation/codes/document_codes.h"
+#include "nfe/model/nfe_class.h"
+#include "nfe/model/nfe_conversao.h"
+#include "nfe/services/configuracoes_nfe.h"
+#include "rtl/datetime.h"
+#include "rtl/numbers.h"
+
+namespace nfe {
+
+class TNotasFiscais;
+class TWebServices;
+class TVstNFeDANFEClass;
+
+enum TStatusNFe : uint8_t {
+  stnOcioso,
+  stnStatusServico,
+  stnRecepcao,
+  stnRetRecepcao,
+  stnConsulta,
+  stnCancelamento,
+  stnInutilizacao,
+  stnRecibo,
+  stnCadastro,
+  stnEmail,
+  stnCCe,
+  stnEvento,
+  stnConsNFeDest,
+  stnDownloadNFe,
+  stnAdmCSCNFCe,
+  stnDistDFeInt,
+  stnEnvioWebService
+};
+
+class TVstNFe : public dfe::TVstDFe {
+public:
+  TVstNFe();
+  ~TVstNFe() override;
+
+  TConfiguracoesNFe& Configuracoes() {
+    return static_cast<TConfiguracoesNFe&>(dfe::TVstDFe::Configuracoes());
+  }
+
+  TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+  TWebServices& WebServices() { return *FWebServices; }
+
+  TVstNFeDANFEClass* DANFE() const { return FDANFE; }
+  void SetDANFE(TVstNFeDANFEClass* Value);
+
+  TStatusNFe Status() const { return FStatus; }
+  // Stores the value and calls OnStatusChange, only when it changes.
+  void AlterarStatus(TStatusNFe NovoStatus);
+
+  // ---- withdrawn services: refused before anything is sent ----
+  bool ConsultaNFeDest(const std::string& CNPJ, TfisIndicadorNFe indNFe,
+                       foundation::TfisIndicadorEmissor indEmi, const std::string& ultNSU);
+  bool DownloadNFe();
+
+  // ---- printing and e-mail ----
+  void ImprimirLoteEventos();
+  void ImprimirLoteEventosPDF();
+  void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
+                   const rtl::TStringList* sMensagem = nullptr, const rtl::TStringList* sCC = nullptr,
+                   const rtl::TStringList* Anexos = nullptr, std::istream* StreamNFe = nullptr,
+                   const std::string& NomeArq = "",
+                   const rtl::TStringList* sReplyTo = nullptr) override;
+
+  // ---- service and schema look-ups ----
+  // The section is the contingency authoriser's under SVC-AN/SVC-RS, else the state's.
+  void ServicoDoLayout(TLayoutNFe Layout, double& Versao, std::string& URL, std::string& Servico,
+                       std::string& SoapAction);
+  std::string VersaoDoLayout(TLayoutNFe Layout);  // "4.00"
+  bool UsaAutorizacao(TfisVersaoDF Versao, TfisModeloDF Modelo, int UF) const;
+  std::string ArquivoSchemaDoLayout(TLayoutNFe Layout, double Versao);
+  std::string NomeSchemaDoServico(const std::string& NomeServico) override;
+  std::string NomeModelo() override;
+  std::string GetNameSpaceURI() override;
+
+  // ---- confirmed, processed and cancelled status codes ----
+  static bool StatusConfirmado(int cStat);
+  static bool StatusProcessado(int cStat);
+  static bool StatusCancelado(int cStat);
+
+  // ---- auxiliary codes (contingency key, NFC-e QR code) ----
+  std::string ChaveContingencia(const TNFe& NFe) const;
+  // The check digit of the 35-digit body; true only for exactly 35 digits.
+  static bool DigitoChaveContingencia(std::string_view Chave, int& Digito);
+  static TfisVersaoQrCode VersaoQRCodeEfetiva(TfisVersaoQrCode Configurada, TfisVersaoDF Layout);
+  std::string URLConsultaNFCe(int UF, foundation::TfisTipoAmbiente Ambiente, double Versao);
+  // Raises EVstNFeException when the CSC or its id is not configured.
+  std::string URLQRCode(int UF, foundation::TfisTipoAmbiente Ambiente, const std::string& Chave,
+                        const std::string& Destinatario, rtl::TDateTime DataHoraEmissao,
+                        rtl::Currency ValorTotalNF, rtl::Currency ValorTotalICMS,
+                        const std::string& DigestValue, double Versao);
+
+  // The file of an invoice read back by its 44-digit key (or by a plain file
+  // name): the "NFe" folder of the output folder first, then the output
+  // folder itself, letter case ignored. "" when there is none.
+  std::string LocalizarArquivoNFe(std::string_view ChaveOuNome);
+
+protected:
+  std::string GetAbout() const override { return "VstNFe Ver: 2.0.0a"; }
+  std::unique_ptr<dfe::TConfiguracoes> CriarConfiguracoes() override;
+  void Notification(dfe::TVstComponente* AComponent, dfe::TOperation Operation) override;
+
+private:
+  std::unique_ptr<TNotasFiscais> FNotasFiscais;
+  std::unique_ptr<TWebServices> FWebServices;
+  TVstNFeDANFEClass* FDANFE = nullptr;
+  dfe::TVstComponente* FDANFEComponente = nullptr;
+  TStatusNFe FStatus = stnOcioso;
+};
+
+}  // namespace nfe
