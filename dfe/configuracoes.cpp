@@ -21,14 +21,6 @@ namespace {
 
 constexpr const char* kSecaoDFe = "DFe";
 
-// An ordinal read from the INI: the current value when it is out of range.
-template <typename E>
-E LerOrdinal(const rtl::TMemIniFile& ini, std::string_view secao, std::string_view chave, E atual,
-             int ultimo) {
-  const int v = ini.ReadInteger(secao, chave, static_cast<int>(atual));
-  return v >= 0 && v <= ultimo ? static_cast<E>(v) : atual;
-}
-
 // Reads the secret of key `chave` of the "DFe" section through decodificar;
 // when it cannot be decoded, decodificar's output is left as it was (empty)
 // and the key is noted, so the rest of the file is still read.

@@ -28,6 +28,15 @@ class TDFeSSL;
 class TVstDFe;
 class TConfiguracoes;
 
+// An ordinal setting read from the INI: the current value when the stored
+// one is out of 0..ultimo.
+template <typename E>
+E LerOrdinal(const rtl::TMemIniFile& ini, std::string_view secao, std::string_view chave, E atual,
+             int ultimo) {
+  const int v = ini.ReadInteger(secao, chave, static_cast<int>(atual));
+  return v >= 0 && v <= ultimo ? static_cast<E>(v) : atual;
+}
+
 // ---------------------------------------------------------------------------
 enum TTagOrdenacaoPath { opNenhum, opCNPJ, opModelo, opData, opLiteral };
 

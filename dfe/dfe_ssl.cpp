@@ -31,17 +31,6 @@ std::timed_mutex gTravaEnvio;
                          "\" foi desativado na compilação da biblioteca");
 }
 
-std::string ParaHexa(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string r;
-  r.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    r.push_back(kHex[c >> 4]);
-    r.push_back(kHex[c & 0x0F]);
-  }
-  return r;
-}
-
 // The whole content of a stream from position 0.
 std::string LerStream(std::istream& s) {
   s.clear();

@@ -7,6 +7,17 @@
 
 namespace dfe {
 
+std::string ParaHexa(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string r;
+  r.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    r.push_back(kHex[c >> 4]);
+    r.push_back(kHex[c & 0x0F]);
+  }
+  return r;
+}
+
 std::string XorScramble(std::string_view texto, std::string_view chave) {
   std::string r(texto);
   if (chave.empty()) return r;

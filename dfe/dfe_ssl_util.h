@@ -16,6 +16,8 @@ std::string XorScramble(std::string_view texto, std::string_view chave);
 // set, "hhnnsszzz".
 std::string ChaveHoraDoDia();
 
+// Two upper-case hexadecimal digits per byte.
+std::string ParaHexa(std::string_view bytes);
 // Whether the XML declaration within the first 50 characters declares UTF-8.
 bool XmlEhUTF8(std::string_view xml);
 // The XML declaration "<?xml ... ?>" that starts the text (after blanks), or "".

@@ -13,14 +13,9 @@ namespace {
 
 constexpr const char* kContextoCSC = "NFe/CSC";
 
-template <typename E>
-E LerOrdinal(const rtl::TMemIniFile& ini, std::string_view secao, std::string_view chave, E atual,
-             int ultimo) {
-  const int v = ini.ReadInteger(secao, chave, static_cast<int>(atual));
-  return v >= 0 && v <= ultimo ? static_cast<E>(v) : atual;
-}
-
 }  // namespace
+
+using dfe::LerOrdinal;
 
 // ---------------------------------------------------------------------------
 

@@ -1,8 +1,7 @@
 // The codes that the printed and the electronic invoice carry besides the
 // document: the contingency key of the DANFE and the NFC-e QR code and
 // consultation address.
-#include <openssl/evp.h>
-
+#include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
 #include "foundation/codes/fis_conversao.h"
 #include "foundation/time_zone.h"
@@ -16,25 +15,6 @@
 namespace nfe {
 
 namespace {
-
-std::string Hexa(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string r;
-  r.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    r.push_back(kHex[c >> 4]);
-    r.push_back(kHex[c & 0x0F]);
-  }
-  return r;
-}
-
-std::string SHA1Hexa(std::string_view texto) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (EVP_Digest(texto.data(), texto.size(), md, &n, EVP_sha1(), nullptr) != 1)
-    throw EVstNFeException("Falha ao calcular o hash do QR Code da NFC-e");
-  return Hexa(std::string_view(reinterpret_cast<const char*>(md), n));
-}
 
 std::string Digitos2(int v) { return rtl::FillLeftToWidth(rtl::IntToStr(v), 2, '0'); }
 
@@ -116,9 +96,9 @@ std::string TVstNFe::URLQRCode(int UF, foundation::TfisTipoAmbiente Ambiente,
 
   const std::string chave = rtl::KeepDigits(Chave);
   const std::string dest = rtl::Trim(Destinatario);
-  std::string dhHex = Hexa(rtl::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", DataHoraEmissao) +
+  std::string dhHex = dfe::ParaHexa(rtl::FormatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", DataHoraEmissao) +
                            foundation::UTCPorUF(uf, DataHoraEmissao));
-  std::string digHex = Hexa(DigestValue);
+  std::string digHex = dfe::ParaHexa(DigestValue);
   if (UF == 35 || UF == 41 || UF == 50) {
     dhHex = rtl::LowerCase(dhHex);
     digHex = rtl::LowerCase(digHex);
@@ -144,7 +124,7 @@ std::string TVstNFe::URLQRCode(int UF, foundation::TfisTipoAmbiente Ambiente,
     }
   }
   std::string semente = p + cIdToken + csc;
-  const std::string hash = SHA1Hexa(semente);
+  const std::string hash = SSL().CalcHash(semente, foundation::dgstSHA1, dfe::fhHexa);
   dfe::LimparSegredo(semente);
   dfe::LimparSegredo(csc);
 
