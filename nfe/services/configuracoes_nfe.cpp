@@ -74,9 +74,13 @@ void TGeralConfNFe::CarregarIni(const rtl::TMemIniFile& AIni) {
   // Only the encrypted form is read: a code in clear is never taken from a file.
   const std::string v = AIni.ReadString(s, "CSC", "");
   if (dfe::EhSegredoCifrado(v)) {
-    std::string claro = dfe::DecifrarSegredo(v, kContextoCSC);
-    SetCSC(claro);
-    dfe::LimparSegredo(claro);
+    try {
+      std::string claro = dfe::DecifrarSegredo(v, kContextoCSC);
+      SetCSC(claro);
+      dfe::LimparSegredo(claro);
+    } catch (const rtl::Exception&) {
+      fpConfiguracoes->RegistrarSegredoIlegivel(s + "/CSC");
+    }
   }
   SetModeloDF(LerOrdinal(AIni, s, "ModeloDF", FModeloDF, moNFCe));
   VersaoDF = LerOrdinal(AIni, s, "VersaoDF", VersaoDF, ve400);

@@ -82,6 +82,14 @@ TEST_F(ConfiguracoesNFeTest, SettingsFileKeepsTheCSCEncryptedAndReadsBack) {
   EXPECT_EQ(o.Arquivos().DownloadNFe().PathDownload, dir_ / "down");
   EXPECT_TRUE(o.Arquivos().DownloadNFe().SepararPorNome);
 
+  // Under another user's key the code is not readable: left empty and named.
+  dfe::SetArquivoChaveSegredos(dir_ / "outra-chave");
+  nfe::TVstNFe alheio;
+  EXPECT_NE(vst_test::Msg([&] { alheio.Configuracoes().CarregarIni(ini); }).find("NFe/CSC"), std::string::npos);
+  EXPECT_EQ(alheio.Configuracoes().Geral().CSC(), "");
+  EXPECT_EQ(alheio.Configuracoes().Geral().IdCSC(), "000007");
+  dfe::SetArquivoChaveSegredos(dir_ / "chave");
+
   // A code written in clear by hand is not taken.
   ini.WriteString("NFe", "CSC", "EMCLARO");
   nfe::TVstNFe terceiro;
