@@ -1,0 +1,121 @@
+#include "mdfe/mdfe_w.h"
+
+#include "foundation/chave_acesso.h"
+#include "foundation/codigos_ibge.h"
+#include "foundation/proc_dfe.h"
+#include "foundation/time_zone.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+#ifndef VESTREL_VERSAO_PROCESSO
+#define VESTREL_VERSAO_PROCESSO "Vestrel"
+#endif
+
+namespace mdfe {
+
+const char* const kVersaoProcesso = VESTREL_VERSAO_PROCESSO;
+
+TMDFeW::TMDFeW(TMDFe& MDFe)
+    : mdfe_(&MDFe),
+      gerador_(std::make_unique<foundation::TGerador>()),
+      opcoes_(std::make_unique<TGeradorOpcoes>()) {
+  gerador_->IgnorarNoCaminho = "|?xml version|MDFe xmlns|infMDFe versao|";
+}
+
+TMDFeW::~TMDFeW() = default;
+
+bool TMDFeW::GerarXML() {
+  TMDFe& m = MDFe();
+  foundation::TGerador& g = Gerador();
+  g.ListaDeAlertas.Clear();
+  g.LayoutArquivoTXT.Clear();
+  g.ArquivoFormatoXML.clear();
+  g.ArquivoFormatoTXT.clear();
+  g.CaminhoTag.clear();
+
+  bool ok = false;
+  VersaoDF = DblToVersaoMDFe(ok, m.infMDFe.versao);
+
+  const int tipoEmissao = rtl::StrToInt(foundation::TipoEmissaoToStr(m.Ide.tpEmis));
+  const std::string chave = foundation::GerarChaveAcesso(
+      m.Ide.cUF, m.Ide.dhEmi, m.emit.CNPJCPF, m.Ide.serie, m.Ide.nMDF, tipoEmissao, m.Ide.cMDF,
+      rtl::StrToInt(m.Ide.modelo));
+  m.infMDFe.Id = "MDFe" + chave;
+  m.Ide.cDV = foundation::ExtrairDigitoChave(m.infMDFe.Id);
+  m.Ide.cMDF = foundation::ExtrairCodigoChave(m.infMDFe.Id);
+
+  g.ArquivoFormatoXML.reserve(8192 + 1024 * static_cast<size_t>(m.tot.qNFe + m.tot.qCTe));
+  const std::string xmlns = std::string(" xmlns=\"") + NAME_SPACE_MDFE + "\"";
+  const std::string versao = m.infMDFe.VersaoStr();
+  const bool processado = !m.procMDFe.nProt.empty();
+  if (processado) g.GerarGrupo("mdfeProc " + versao + xmlns);
+  g.GerarGrupo("MDFe" + xmlns);
+  g.GerarGrupo("infMDFe " + versao + " Id=\"" + m.infMDFe.Id + "\"");
+  GerarIde();
+  GerarEmit();
+  GerarInfModal();
+  GerarInfDoc();
+  if (V300()) GerarSeg();
+  GerarTot();
+  GerarLacres();
+  GerarAutXML();
+  GerarInfAdic();
+  if (V300()) GerarInfRespTec();
+  g.GerarGrupo("/infMDFe");
+  GerarAssinatura();
+  g.GerarGrupo("/MDFe");
+  if (processado) {
+    g.AdicionarTexto(TextoProtMDFe());
+    g.GerarGrupo("/mdfeProc");
+  }
+  g.FinalizarTXT(m.infMDFe.Id);
+  return g.ListaDeAlertas.Count() == 0;
+}
+
+void TMDFeW::GerarAssinatura() {
+  TMDFe& m = MDFe();
+  TSignature& s = m.signature;
+  const bool todos =
+      !s.DigestValue.empty() && !s.SignatureValue.empty() && !s.X509Certificate.empty();
+  const bool nenhum =
+      s.DigestValue.empty() && s.SignatureValue.empty() && s.X509Certificate.empty();
+  bool gerar = false;
+  switch (Opcoes().GerarTagAssinatura()) {
+    case foundation::taSempre: gerar = true; break;
+    case foundation::taNunca: gerar = false; break;
+    case foundation::taSomenteSeAssinada: gerar = todos; break;
+    case foundation::taSomenteParaNaoAssinada: gerar = nenhum; break;
+  }
+  if (!gerar) return;
+  s.URI = rtl::KeepDigits(m.infMDFe.Id);
+  s.Gerador().Opcoes.IdentarXML = Gerador().Opcoes.IdentarXML;
+  s.GerarXML();  // its alerts stay with the block's own writer
+  Gerador().ArquivoFormatoXML += s.Gerador().ArquivoFormatoXML;
+}
+
+// The protocol of the manifest, from the fields of its envelope; from 3.00
+// its dhRecbto carries the offset the schema of the processed manifest takes.
+std::string TMDFeW::TextoProtMDFe() const {
+  const TMDFe& m = MDFe();
+  const TProcMDFe& p = m.procMDFe;
+  const foundation::TDadosProtocolo dados{p.tpAmb, p.verAplic, p.chMDFe,  p.dhRecbto,
+                                          p.nProt, p.digVal,   p.cStat, p.xMotivo};
+  return foundation::TextoProtocoloDFe(foundation::kLayoutProcMDFe,
+                                       rtl::Copy(m.infMDFe.VersaoStr(), 9, 4), false, dados,
+                                       foundation::CodigoUFParaUF(m.Ide.cUF), V300());
+}
+
+std::string TMDFeW::DataHoraComFuso(rtl::TDateTime DataHora) const {
+  return foundation::DataHoraParaISO(DataHora) +
+         foundation::UTCPorUF(foundation::CodigoUFParaUF(MDFe().Ide.cUF), DataHora);
+}
+
+void TMDFeW::AlertaOcorrencias(std::string_view ID, std::string_view TAG, int Quantidade,
+                               int Maximo, std::string_view Descricao) {
+  if (Quantidade <= Maximo) return;
+  Gerador().GerarAlerta(ID, TAG, Descricao,
+                        "Número de ocorrências maior que o máximo permitido - Máximo " +
+                            rtl::IntToStr(Maximo));
+}
+
+}  // namespace mdfe
