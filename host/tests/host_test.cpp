@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "host_app.h"
+#include "rtl/files.h"
+#include "rtl/ini.h"
+#include "rtl/text.h"
+
+namespace {
+
+class PastaHost {
+public:
+  PastaHost() : path_(rtl::IncludeTrailingPathDelimiter(rtl::MakeTempFolder("vst-host-"))) {
+    rtl::SetHostFolder(path_);
+  }
+  ~PastaHost() {
+    rtl::SetHostFolder("");
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
+TEST(OpcoesHost, CommandLine) {
+  const host::TOpcoesHost o = host::LerOpcoes(
+      {"--library", "/x/libvestrel.so", "--caption", "Módulo", "--plugin-number", "12",
+       "--database", "/d/Z.FDB", "--user", "ADM", "--password", "s", "--no-open", "--quit-after", "50"});
+  EXPECT_EQ("/x/libvestrel.so", o.biblioteca);
+  EXPECT_EQ("Módulo", o.caption);
+  EXPECT_EQ(12, o.numeroPlugin);
+  EXPECT_EQ("/d/Z.FDB", o.banco);
+  EXPECT_EQ("ADM", o.usuario);
+  EXPECT_EQ("s", o.senha);
+  EXPECT_FALSE(o.abrir);
+  EXPECT_EQ(50, o.sairApos);
+
+  const host::TOpcoesHost d = host::LerOpcoes({});
+  EXPECT_EQ("Emissão NF-e", d.caption);
+  EXPECT_EQ(1, d.numeroPlugin);
+  EXPECT_EQ("SYSDBA", d.usuario);
+  EXPECT_TRUE(d.abrir);
+
+  for (const auto& ruim : std::vector<std::vector<std::string>>{
+           {"--plugin-number", "x"}, {"--database"}, {"--senha", "s"}})
+    EXPECT_THROW(host::LerOpcoes(ruim), std::invalid_argument) << ruim[0];
+}
+
+TEST(OpcoesHost, SettingsFileGetsTheMissingKeysAndKeepsTheRest) {
+  PastaHost pasta;
+  const std::string arquivo = pasta.Path() + "Zendro.ini";
+  rtl::WriteFileBytes(arquivo, "[General]\r\nStoreDefault=LOJA 2\r\nDefVeiculo=ABC1D23\r\n");
+  host::TOpcoesHost o;
+  o.banco = "/dados/ZENDRO.FDB";
+  host::GravarConfiguracao(o);
+  rtl::TMemIniFile ini(arquivo, rtl::TextEncoding::Win1252);
+  EXPECT_EQ("LOJA 2", ini.ReadString("General", "StoreDefault", ""));
+  EXPECT_EQ("ABC1D23", ini.ReadString("General", "DefVeiculo", ""));
+  EXPECT_EQ("0", ini.ReadString("General", "WebServerActive", ""));
+  EXPECT_EQ("/dados/ZENDROSUPORTE.FDB", ini.ReadString("General", "DBSuporte", ""));
+}
+
+// The real host program with the real plug-in: it loads the library, opens
+// the plug-in in its window, and the plug-in tells it when it opens and closes.
+TEST(VstHost, LoadsThePluginAndRecordsItsCalls) {
+  PastaHost pasta;
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ZENDRO_HOME"), QString::fromStdString(pasta.Path()));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(VST_HOST_EXECUTABLE),
+          {QStringLiteral("--library"), QStringLiteral(VST_PLUGIN_LIBRARY),
+           QStringLiteral("--plugin-number"), QStringLiteral("9"), QStringLiteral("--quit-after"),
+           QStringLiteral("300")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const std::string saida = p.readAllStandardOutput().toStdString();
+  EXPECT_EQ(0, p.exitCode()) << p.readAllStandardError().toStdString();
+  EXPECT_EQ("SetLibOpen 9\nResetLibOpen 9\n", saida);
+  EXPECT_TRUE(rtl::FileExists(pasta.Path() + "Zendro.ini"));
+}
+
+TEST(VstHost, ALibraryWithoutTheEntryPointsIsRefused) {
+  PastaHost pasta;
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ZENDRO_HOME"), QString::fromStdString(pasta.Path()));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(VST_HOST_EXECUTABLE),
+          {QStringLiteral("--library"), QStringLiteral("libz.so.1"), QStringLiteral("--quit-after"),
+           QStringLiteral("0")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(1, p.exitCode());
+  EXPECT_NE(std::string::npos, p.readAllStandardError().toStdString().find(
+                                   "vst-host: o plug-in não exporta CallProc\n"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
