@@ -29,6 +29,27 @@ private:
   std::string path_;
 };
 
+struct TSaidaHost {
+  int codigo = -1;
+  std::string saida, erros;
+};
+
+// vst-host run with the host folder `pasta` on the offscreen platform.
+TSaidaHost ExecutarHost(const PastaHost& pasta, const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("ZENDRO_HOME"), QString::fromStdString(pasta.Path()));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(VST_HOST_EXECUTABLE), args);
+  TSaidaHost r;
+  if (!p.waitForFinished(30000)) return r;
+  r.codigo = p.exitCode();
+  r.saida = p.readAllStandardOutput().toStdString();
+  r.erros = p.readAllStandardError().toStdString();
+  return r;
+}
+
 TEST(OpcoesHost, CommandLine) {
   const host::TOpcoesHost o = host::LerOpcoes(
       {"--library", "/x/libvestrel.so", "--caption", "Módulo", "--plugin-number", "12",
@@ -71,36 +92,21 @@ TEST(OpcoesHost, SettingsFileGetsTheMissingKeysAndKeepsTheRest) {
 // the plug-in in its window, and the plug-in tells it when it opens and closes.
 TEST(VstHost, LoadsThePluginAndRecordsItsCalls) {
   PastaHost pasta;
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("ZENDRO_HOME"), QString::fromStdString(pasta.Path()));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(VST_HOST_EXECUTABLE),
-          {QStringLiteral("--library"), QStringLiteral(VST_PLUGIN_LIBRARY),
-           QStringLiteral("--plugin-number"), QStringLiteral("9"), QStringLiteral("--quit-after"),
-           QStringLiteral("300")});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  const std::string saida = p.readAllStandardOutput().toStdString();
-  EXPECT_EQ(0, p.exitCode()) << p.readAllStandardError().toStdString();
-  EXPECT_EQ("SetLibOpen 9\nResetLibOpen 9\n", saida);
+  const TSaidaHost r = ExecutarHost(
+      pasta, {QStringLiteral("--library"), QStringLiteral(VST_PLUGIN_LIBRARY),
+              QStringLiteral("--plugin-number"), QStringLiteral("9"), QStringLiteral("--quit-after"),
+              QStringLiteral("300")});
+  EXPECT_EQ(0, r.codigo) << r.erros;
+  EXPECT_EQ("SetLibOpen 9\nResetLibOpen 9\n", r.saida);
   EXPECT_TRUE(rtl::FileExists(pasta.Path() + "Zendro.ini"));
 }
 
 TEST(VstHost, ALibraryWithoutTheEntryPointsIsRefused) {
   PastaHost pasta;
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("ZENDRO_HOME"), QString::fromStdString(pasta.Path()));
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(VST_HOST_EXECUTABLE),
-          {QStringLiteral("--library"), QStringLiteral("libz.so.1"), QStringLiteral("--quit-after"),
-           QStringLiteral("0")});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  EXPECT_EQ(1, p.exitCode());
-  EXPECT_NE(std::string::npos, p.readAllStandardError().toStdString().find(
-                                   "vst-host: o plug-in não exporta CallProc\n"));
+  const TSaidaHost r = ExecutarHost(pasta, {QStringLiteral("--library"), QStringLiteral("libz.so.1"),
+                                            QStringLiteral("--quit-after"), QStringLiteral("0")});
+  EXPECT_EQ(1, r.codigo);
+  EXPECT_NE(std::string::npos, r.erros.find("vst-host: o plug-in não exporta CallProc\n")) << r.erros;
 }
 
 }  // namespace
