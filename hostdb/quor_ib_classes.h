@@ -1,0 +1,22 @@
+#pragma once
+// The web-server settings of a host database component.
+#include <cstdint>
+#include <string>
+
+namespace hostdb {
+
+struct TQuorMultiTierProps {
+  bool Active = false;  // web-server mode
+  std::string URL;
+  std::string WebServer = "izendrowebserver.dll";
+  std::string AltWebServer = "zendrowebserver.exe";  // kept and copied, never used in a request
+  bool Compressed = false;
+  std::string ProxyHost;
+  std::string ProxyPass;
+  int32_t ProxyPort = 0;
+  std::string ProxyUser;
+  bool UseProxy = false;
+  bool ShowWait = false;
+};
+
+}  // namespace hostdb
