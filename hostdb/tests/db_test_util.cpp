@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -81,9 +82,11 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
   return result;
 }
 
-void CreateDatabases(const std::string& hostDb, const std::string& supportDb, const std::string& user,
-                     const std::string& password, bool fixtures) {
-  std::vector<std::string> argv{VST_CREATEDB};
+namespace {
+
+void RunCreateTool(const std::string& hostDb, const std::string& supportDb, const std::string& user,
+                   const std::string& password, bool fixtures) {
+  std::vector<std::string> argv{VST_CREATEDB, "--async-writes"};
   if (!user.empty()) argv.insert(argv.end(), {"--user", user});
   if (!password.empty()) argv.insert(argv.end(), {"--password", password});
   if (!fixtures) argv.push_back("--no-fixtures");
@@ -91,6 +94,26 @@ void CreateDatabases(const std::string& hostDb, const std::string& supportDb, co
   if (!supportDb.empty()) argv.push_back(supportDb);
   ProgramResult r = RunProgram(argv);
   if (r.exitCode != 0) throw std::runtime_error("vst-createdb failed: " + r.output);
+}
+
+}  // namespace
+
+void CreateDatabases(const std::string& hostDb, const std::string& supportDb, const std::string& user,
+                     const std::string& password, bool fixtures) {
+  // Local files are copies of databases the tool made once for this process.
+  bool local = hostDb.find(':') == std::string::npos && supportDb.find(':') == std::string::npos;
+  if (!local || !user.empty() || !password.empty()) {
+    RunCreateTool(hostDb, supportDb, user, password, fixtures);
+    return;
+  }
+  static TempFolder templates;
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  const std::string host = templates.Path() + (fixtures ? "host.fdb" : "host-empty.fdb");
+  const std::string support = templates.Path() + (fixtures ? "support.fdb" : "support-empty.fdb");
+  if (!fs::exists(host)) RunCreateTool(host, support, {}, {}, fixtures);
+  fs::copy_file(host, hostDb);
+  if (!supportDb.empty()) fs::copy_file(support, supportDb);
 }
 
 std::string Isql(const std::string& database, const std::string& sql, const std::string& user,
@@ -140,8 +163,12 @@ void WriteText(const std::string& path, const std::string& text) {
 FirebirdServer::FirebirdServer(std::string user, std::string password) {
   const std::string root = folder_.Path();
   const fs::path engine = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
-  for (const char* name : {"plugins", "intl", "UDF", "firebird.msg", "plugins.conf"})
+  for (const char* name : {"plugins", "UDF", "firebird.msg", "plugins.conf"})
     fs::create_symlink(engine / name, root + name);
+  // The character sets load only from real files in the intl folder of the root.
+  fs::create_directories(root + "intl");
+  fs::copy_file(engine / "intl" / "libfbintl.so", root + "intl/libfbintl.so");
+  fs::copy_file(engine / "intl" / "fbintl.conf", root + "intl/fbintl.conf");
   fs::create_directories(root + "lock");
   fs::create_directories(root + "tmp");
   port_ = FreePort();
@@ -160,7 +187,8 @@ FirebirdServer::FirebirdServer(std::string user, std::string password) {
   ProgramResult r = RunProgram({VST_ISQL, "-q", "-user", "SYSDBA"},
                                "create database " + quote(root + "security3.fdb") + ";\n"
                                "create user SYSDBA password " + quote(password) + ";\n"
-                               "create user " + user + " password " + quote(password) + ";\ncommit;\n",
+                               "create user " + user + " password " + quote(password) + ";\n"
+                               "grant create database to user " + user + ";\ncommit;\n",
                                env);
   if (r.exitCode != 0 || !fs::exists(root + "security3.fdb"))
     throw std::runtime_error("security database: " + r.output);
