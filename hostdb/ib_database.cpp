@@ -14,40 +14,6 @@ TIBDatabase::~TIBDatabase() {
   transactions_.clear();
 }
 
-std::string TIBDatabase::ParamValue(std::string_view name) const {
-  for (const std::string& line : Params) {
-    size_t eq = line.find('=');
-    if (eq != std::string::npos && rtl::SameText(std::string_view(line).substr(0, eq), name))
-      return line.substr(eq + 1);
-  }
-  return {};
-}
-
-std::string TIBDatabase::ParamsText() const {
-  std::string text;
-  for (const std::string& line : Params) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
-}
-
-void TIBDatabase::SetParamsText(std::string_view text) {
-  Params.clear();
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      Params.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) Params.push_back(line);
-}
-
 void TIBDatabase::SetConnected(bool value) {
   if (value == GetConnected()) return;
   if (value) DoConnect();

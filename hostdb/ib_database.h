@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hostdb/firebird.h"
+#include "rtl/strings.h"
 
 namespace hostdb {
 
@@ -23,15 +24,12 @@ public:
   // A file path (embedded engine), "host:path" or "host/port:path" (a server).
   std::string DatabaseName;
   // Connection parameter lines, "user_name=..." and "password=...".
-  std::vector<std::string> Params;
+  rtl::TStringList Params;
   bool LoginPrompt = false;
   int SQLDialect = 3;
 
-  // The value of the parameter line `name=` (names compared ignoring case).
-  std::string ParamValue(std::string_view name) const;
-  // The parameter lines as one text (CR LF between lines) and back.
-  std::string ParamsText() const;
-  void SetParamsText(std::string_view text);
+  // The value of the parameter line `name=`.
+  std::string ParamValue(std::string_view name) const { return Params.Values(name); }
 
   bool Connected() const { return GetConnected(); }
   void SetConnected(bool value);

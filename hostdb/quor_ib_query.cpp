@@ -1,6 +1,7 @@
 #include "hostdb/quor_ib_query.h"
 
 #include "hostdb/quor_ib_database.h"
+#include "rtl/strings.h"
 #include "rtl/text.h"
 
 namespace hostdb {
@@ -74,20 +75,9 @@ void TQuorIBQuery::SetSQL(std::vector<std::string> lines) {
 }
 
 void TQuorIBQuery::SetSQLText(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  SetSQL(std::move(lines));
+  rtl::TStringList lines;
+  lines.SetText(text);
+  SetSQL(lines.Items());
 }
 
 void TQuorIBQuery::AddSQL(const std::string& line) {

@@ -23,7 +23,7 @@ protected:
   std::string HostDb() const { return folder_.Path() + "host.fdb"; }
   void Configure(TQuorIBDatabase& db) {
     db.DatabaseName = HostDb();
-    db.Params = {"user_name=SYSDBA", "password=masterkey"};
+    db.Params.SetText("user_name=SYSDBA\npassword=masterkey");
   }
   void WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys) {
     rtl::TMemIniFile ini(ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
@@ -131,13 +131,8 @@ TEST_F(HostDbTest, CommitAndRollbackVisibilityBetweenTwoTransactions) {
 }
 
 TEST_F(HostDbTest, EveryOccurrenceOfAParameterIsBound) {
-  TQuorIBDatabase db;
-  Configure(db);
-  TQuorIBTransaction tr;
-  tr.SetDefaultDatabase(&db);
-  TQuorIBQuery q;
-  q.Database = &db;
-  q.Transaction = &tr;
+  test::Connection c(HostDb());
+  auto& [db, tr, q] = c;
   q.SetSQL({"select codigo from clientes", "where (codigo = :xCOD) or (codigo = :xCOD + 1) or (uf = :xUF)",
             "order by codigo"});
   ASSERT_EQ(q.Params().Count(), 3);
@@ -157,13 +152,8 @@ TEST_F(HostDbTest, EveryOccurrenceOfAParameterIsBound) {
 }
 
 TEST_F(HostDbTest, AccentedTextAndExactNumericsRoundTrip) {
-  TQuorIBDatabase db;
-  Configure(db);
-  TQuorIBTransaction tr;
-  tr.SetDefaultDatabase(&db);
-  TQuorIBQuery q;
-  q.Database = &db;
-  q.Transaction = &tr;
+  test::Connection c(HostDb());
+  auto& [db, tr, q] = c;
   q.SetSQL({"insert into produtos (codigo, nome, custo_filial, icms_st) values (:xCODIGO, :xNOME, :xCUSTO, :xST)"});
   q.ParamByName("xCODIGO").SetAsInteger(900);
   q.ParamByName("xNOME").SetAsString("AÇÚCAR MASCAVO ÀÉÎÕÜ ñ");
@@ -200,13 +190,8 @@ TEST_F(HostDbTest, AccentedTextAndExactNumericsRoundTrip) {
 
 // The order list of the orders page, period mode, on the project's DDL.
 TEST_F(HostDbTest, OrderListStatementRunsOnTheHostTables) {
-  TQuorIBDatabase db;
-  Configure(db);
-  TQuorIBTransaction tr;
-  tr.SetDefaultDatabase(&db);
-  TQuorIBQuery q;
-  q.Database = &db;
-  q.Transaction = &tr;
+  test::Connection c(HostDb());
+  auto& [db, tr, q] = c;
   q.SetSQL({"SELECT", "PEDIDOS_MESTRE.DATA,", "PEDIDOS_MESTRE.PEDIDO,", "PEDIDOS_MESTRE.NUMERO_NFE,",
             "PEDIDOS_MESTRE.ORDEM_ENTREGA,", "PEDIDOS_MESTRE.VOLUME,", "VENDEDORES.CODIGO AS COD_VENDEDOR,",
             "VENDEDORES.NOME,", "CLIENTES.CODIGO AS COD_CLIENTE,", "CLIENTES.NOME_RAZAO,", "CLIENTES.CPF_CNPJ,",
@@ -240,15 +225,9 @@ TEST(HostDbServerTest, ServerRefusesAWrongPasswordWithItsText) {
   std::string address = server.Address(folder.Path() + "host.fdb");
   test::CreateDatabases(address, "", "VESTREL", "s3nh@-test", false);
 
-  TQuorIBDatabase db;
-  db.DatabaseName = address;
-  db.Params = {"user_name=VESTREL", "password=s3nh@-test"};
+  test::Connection c(address, "VESTREL", "s3nh@-test");
+  auto& [db, tr, q] = c;
   db.Open();
-  TQuorIBTransaction tr;
-  tr.SetDefaultDatabase(&db);
-  TQuorIBQuery q;
-  q.Database = &db;
-  q.Transaction = &tr;
   q.SetSQL({"select count(*) as N from emitente_nfe"});
   q.Open();
   EXPECT_EQ(q.FieldByName("N").AsInteger(), 0);
@@ -256,7 +235,7 @@ TEST(HostDbServerTest, ServerRefusesAWrongPasswordWithItsText) {
 
   TQuorIBDatabase wrong;
   wrong.DatabaseName = address;
-  wrong.Params = {"user_name=VESTREL", "password=errada"};
+  wrong.Params.SetText("user_name=VESTREL\npassword=errada");
   try {
     wrong.Open();
     FAIL() << "a wrong password connected";

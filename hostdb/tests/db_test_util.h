@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+
 namespace hostdb::test {
 
 class TempFolder {
@@ -59,5 +62,21 @@ private:
 };
 
 int FreePort();
+
+// A database component on `path` with a transaction and a query on it.
+struct Connection {
+  explicit Connection(const std::string& path, const std::string& user = "SYSDBA",
+                      const std::string& password = "masterkey") {
+    db.DatabaseName = path;
+    db.Params.Add("user_name=" + user);
+    db.Params.Add("password=" + password);
+    tr.SetDefaultDatabase(&db);
+    q.Database = &db;
+    q.Transaction = &tr;
+  }
+  TQuorIBDatabase db;
+  TQuorIBTransaction tr;
+  TQuorIBQuery q;
+};
 
 }  // namespace hostdb::test
