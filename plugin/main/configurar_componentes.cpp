@@ -1,0 +1,78 @@
+#include "plugin/main/configurar_componentes.h"
+
+#include "nfe/services/danfe/danfe_class.h"
+#include "nfe/services/vst_nfe.h"
+#include "plugin/main/emitente.h"
+#include "rtl/exception.h"
+#include "rtl/files.h"
+
+namespace plugin {
+
+std::string Coluna(const TLinhaEmitente& linha, const std::string& nome) {
+  const auto it = linha.find(nome);
+  return it == linha.end() ? std::string() : it->second;
+}
+
+namespace {
+
+// WEBSERVICE_UF: the component keeps its state for a code it does not know;
+// the issuer is told instead of working silently for another state.
+void DefinirUF(dfe::TWebServicesConf& ws, const std::string& uf, const std::string& emitente) {
+  ws.SetUF(uf);
+  if (ws.UF() != uf)
+    throw rtl::EConvertError("Emitente \"" + emitente + "\": WEBSERVICE_UF inválida (" + uf + ")");
+}
+
+}  // namespace
+
+void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::string& emitente,
+                   const std::function<void()>& statusChange, bool& fatorPreco) {
+  auto col = [&](const char* nome) { return Coluna(linha, nome); };
+  nfe::TConfiguracoesNFe& conf = nfe.Configuracoes();
+  nfe::TGeralConfNFe& geral = conf.Geral();
+  nfe::TArquivosConfNFe& arquivos = conf.Arquivos();
+  dfe::TWebServicesConf& ws = conf.WebServices();
+
+  conf.Certificados().SetArquivoPFX(col("CERTIFICADO_CAMINHO"));
+  conf.Certificados().SetSenha(SenhaDoEmitente(col(kColunaSenhaCertificado), kColunaSenhaCertificado));
+  conf.Certificados().SetNumeroSerie(col("CERTIFICADO_SERIE"));
+  geral.FormaEmissao = FormaEmissaoDoEmitente(col("FORMA_EMISSAO"), emitente);
+  geral.Salvar = Sim(col("SALVAR_RESPOSTA"));
+  DefinirUF(ws, col("WEBSERVICE_UF"), emitente);
+  geral.SetSSLLib(dfe::libCustom);
+  geral.SetSSLCryptLib(dfe::cryWinCrypt);
+  geral.SetSSLHttpLib(dfe::httpIndy);
+  geral.SetSSLXmlSignLib(dfe::xsLibXml2);
+  ws.Ambiente = AmbienteDoEmitente(col("WEBSERVICE_AMBIENTE"));
+  if (nfe::TVstNFeDANFEClass* danfe = nfe.DANFE())
+    danfe->TipoDANFE = PaginaRetrato(col("DANFE_PAGINA")) ? foundation::tiRetrato : foundation::tiPaisagem;
+  geral.Salvar = true;
+  ws.Visualizar = Sim(col("VISUALIZAR_MSG"));
+  const std::string caminho = col("CAMINHO_RESPOSTA");
+  arquivos.SetPathSalvar(caminho);
+  ws.SetProxyHost(col("PROXY_HOST"));
+  ws.SetProxyPort(col("PROXY_PORTA"));
+  ws.SetProxyUser(col("PROXY_USUARIO"));
+  ws.SetProxyPass(SenhaDoEmitente(col(kColunaSenhaProxy), kColunaSenhaProxy));
+  nfe.OnStatusChange = [statusChange](dfe::TVstDFe*) {
+    if (statusChange) statusChange();
+  };
+  fatorPreco = Sim(col("CAT"));
+  arquivos.Salvar = true;
+  arquivos.PathNFe = caminho;
+  arquivos.SetSepararPorMes(false);
+  arquivos.AdicionarLiteral = true;
+  arquivos.EmissaoPathNFe = true;
+  arquivos.SalvarEvento = true;
+  arquivos.SepararPorCNPJ = false;
+  arquivos.SepararPorModelo = false;
+  arquivos.PathInu = caminho;
+  arquivos.PathEvento = caminho;
+  geral.SetModeloDF(nfe::moNFe);
+  geral.VersaoDF = nfe::ve400;
+  geral.SetIdCSC("");
+  geral.SetCSC("");
+  arquivos.SetPathSchemas(rtl::HostFolder() + "Schemas/ve400");
+}
+
+}  // namespace plugin

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dfe/secret_store.h"
+#include "nfe/services/danfe/danfe_class.h"
+#include "nfe/services/vst_nfe.h"
+#include "plugin/main/configurar_componentes.h"
+#include "plugin/main/emitente.h"
+#include "plugin_test_util.h"
+#include "rtl/exception.h"
+
+namespace {
+
+const char* kEmitente = "CORVAN E LUDMAR COMERCIAL LTDA";
+
+class ConfigurarNFeTest : public ::testing::Test {
+protected:
+  void SetUp() override { dfe::SetArquivoChaveSegredos(host / "segredos.chave"); }
+  void TearDown() override { dfe::SetArquivoChaveSegredos(""); }
+
+  plugin::TLinhaEmitente Linha() const {
+    return {{"RAZAO", kEmitente},
+            {"CD", "CORVAN"},
+            {"CERTIFICADO_CAMINHO", "/certificados/corvan.pfx"},
+            {"CERTIFICADO_SENHA", plugin::ProtegerSenha("senha do pfx", plugin::kColunaSenhaCertificado)},
+            {"CERTIFICADO_SERIE", "0A1B2C"},
+            {"FORMA_EMISSAO", "0"},
+            {"SALVAR_RESPOSTA", "NÃO"},
+            {"WEBSERVICE_UF", "PB"},
+            {"WEBSERVICE_AMBIENTE", "PRODUCAO"},
+            {"DANFE_PAGINA", "Paisagem"},
+            {"LOGOMARCA", "/logos/corvan.png"},
+            {"VISUALIZAR_MSG", "SIM"},
+            {"CAMINHO_RESPOSTA", "/notas/corvan"},
+            {"PROXY_HOST", "proxy.local"},
+            {"PROXY_PORTA", "3128"},
+            {"PROXY_USUARIO", "ana"},
+            {"PROXY_SENHA", "senha antiga em claro"},
+            {"CAT", "SIM"}};
+  }
+
+  vst_test::HostTemporario host;
+  nfe::TVstNFe componente;
+};
+
+TEST_F(ConfigurarNFeTest, EveryColumnAndTheFixedSettings) {
+  nfe::TVstNFeDANFEClass danfe;
+  componente.SetDANFE(&danfe);
+  int status = 0;
+  bool fatorPreco = false;
+  plugin::ConfigurarNFe(componente, Linha(), kEmitente, [&] { ++status; }, fatorPreco);
+
+  auto& c = componente.Configuracoes();
+  EXPECT_EQ("/certificados/corvan.pfx", c.Certificados().ArquivoPFX());
+  EXPECT_EQ("senha do pfx", c.Certificados().Senha());
+  EXPECT_EQ("0A1B2C", c.Certificados().NumeroSerie());
+  EXPECT_EQ(foundation::teNormal, c.Geral().FormaEmissao);
+  EXPECT_TRUE(c.Geral().Salvar) << "always on for the NF-e component, whatever SALVAR_RESPOSTA says";
+  EXPECT_EQ("PB", c.WebServices().UF());
+  EXPECT_EQ(dfe::libCustom, c.Geral().SSLLib());
+  EXPECT_EQ(dfe::cryWinCrypt, c.Geral().SSLCryptLib());
+  EXPECT_EQ(dfe::httpIndy, c.Geral().SSLHttpLib());
+  EXPECT_EQ(dfe::xsLibXml2, c.Geral().SSLXmlSignLib());
+  EXPECT_EQ(foundation::taProducao, c.WebServices().Ambiente);
+  EXPECT_EQ(foundation::tiPaisagem, danfe.TipoDANFE);
+  EXPECT_TRUE(c.WebServices().Visualizar);
+  EXPECT_EQ("/notas/corvan/", c.Arquivos().PathSalvar());
+  EXPECT_EQ("proxy.local", c.WebServices().ProxyHost());
+  EXPECT_EQ("3128", c.WebServices().ProxyPort());
+  EXPECT_EQ("ana", c.WebServices().ProxyUser());
+  EXPECT_EQ("senha antiga em claro", c.WebServices().ProxyPass()) << "a plain stored value is taken as it is";
+  EXPECT_TRUE(fatorPreco);
+  EXPECT_TRUE(c.Arquivos().Salvar);
+  EXPECT_EQ("/notas/corvan", c.Arquivos().PathNFe);
+  EXPECT_EQ("/notas/corvan", c.Arquivos().PathInu);
+  EXPECT_EQ("/notas/corvan", c.Arquivos().PathEvento);
+  EXPECT_FALSE(c.Arquivos().SepararPorMes());
+  EXPECT_TRUE(c.Arquivos().AdicionarLiteral);
+  EXPECT_TRUE(c.Arquivos().EmissaoPathNFe);
+  EXPECT_TRUE(c.Arquivos().SalvarEvento);
+  EXPECT_FALSE(c.Arquivos().SepararPorCNPJ);
+  EXPECT_FALSE(c.Arquivos().SepararPorModelo);
+  EXPECT_EQ(nfe::moNFe, c.Geral().ModeloDF());
+  EXPECT_EQ(nfe::ve400, c.Geral().VersaoDF);
+  EXPECT_EQ("", c.Geral().IdCSC());
+  EXPECT_EQ("", c.Geral().CSC());
+  EXPECT_EQ(host.Path() + "Schemas/ve400/", c.Arquivos().PathSchemas());
+
+  ASSERT_TRUE(componente.OnStatusChange);
+  componente.OnStatusChange(&componente);
+  EXPECT_EQ(1, status);
+  componente.SetDANFE(nullptr);
+}
+
+TEST_F(ConfigurarNFeTest, ColumnRules) {
+  struct Caso {
+    const char* coluna;
+    const char* valor;
+    std::function<bool(nfe::TVstNFe&, bool)> confere;
+  } casos[] = {
+      {"FORMA_EMISSAO", "5", [](nfe::TVstNFe& n, bool) { return n.Configuracoes().Geral().FormaEmissao == foundation::teSVCAN; }},
+      {"FORMA_EMISSAO", "teNormal", [](nfe::TVstNFe& n, bool) { return n.Configuracoes().Geral().FormaEmissao == foundation::teNormal; }},
+      {"WEBSERVICE_AMBIENTE", "Teste", [](nfe::TVstNFe& n, bool) { return n.Configuracoes().WebServices().Ambiente == foundation::taHomologacao; }},
+      {"WEBSERVICE_AMBIENTE", "", [](nfe::TVstNFe& n, bool) { return n.Configuracoes().WebServices().Ambiente == foundation::taHomologacao; }},
+      {"WEBSERVICE_AMBIENTE", "Producao", [](nfe::TVstNFe& n, bool) { return n.Configuracoes().WebServices().Ambiente == foundation::taProducao; }},
+      {"VISUALIZAR_MSG", "sim", [](nfe::TVstNFe& n, bool) { return !n.Configuracoes().WebServices().Visualizar; }},
+      {"CAT", "sim", [](nfe::TVstNFe&, bool fator) { return !fator; }},
+      {"CAT", "NÃO", [](nfe::TVstNFe&, bool fator) { return !fator; }},
+      {"PROXY_SENHA", "", [](nfe::TVstNFe& n, bool) { return n.Configuracoes().WebServices().ProxyPass().empty(); }},
+  };
+  for (const Caso& c : casos) {
+    nfe::TVstNFe n;
+    plugin::TLinhaEmitente linha = Linha();
+    linha[c.coluna] = c.valor;
+    bool fator = true;
+    plugin::ConfigurarNFe(n, linha, kEmitente, {}, fator);
+    EXPECT_TRUE(c.confere(n, fator)) << c.coluna << "=" << c.valor;
+  }
+}
+
+TEST_F(ConfigurarNFeTest, WithoutAPrinterPageAndLogoAreNotTouched) {
+  bool fator = false;
+  EXPECT_NO_THROW(plugin::ConfigurarNFe(componente, Linha(), kEmitente, {}, fator));
+  EXPECT_EQ(nullptr, componente.DANFE());
+}
+
+TEST_F(ConfigurarNFeTest, ValuesOutsideTheirRangeNameTheIssuerAndTheColumn) {
+  struct Caso {
+    const char* coluna;
+    const char* valor;
+    const char* mensagem;
+  } casos[] = {
+      {"FORMA_EMISSAO", "9",
+       "Emitente \"CORVAN E LUDMAR COMERCIAL LTDA\": FORMA_EMISSAO fora da faixa (9)"},
+      {"FORMA_EMISSAO", "contingencia", "'contingencia' is not a valid integer value"},
+      {"WEBSERVICE_UF", "XX", "Emitente \"CORVAN E LUDMAR COMERCIAL LTDA\": WEBSERVICE_UF inválida (XX)"},
+      {"WEBSERVICE_UF", "pb", "Emitente \"CORVAN E LUDMAR COMERCIAL LTDA\": WEBSERVICE_UF inválida (pb)"},
+  };
+  for (const Caso& c : casos) {
+    nfe::TVstNFe n;
+    plugin::TLinhaEmitente linha = Linha();
+    linha[c.coluna] = c.valor;
+    bool fator = false;
+    try {
+      plugin::ConfigurarNFe(n, linha, kEmitente, {}, fator);
+      ADD_FAILURE() << c.coluna << "=" << c.valor;
+    } catch (const rtl::EConvertError& e) {
+      EXPECT_EQ(c.mensagem, e.Message());
+    }
+  }
+}
+
+}  // namespace
