@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "rtl/datetime.h"
 #include "rtl/files.h"
 #include "rtl/ini.h"
 #include "rtl/numbers.h"
@@ -50,6 +51,7 @@ const std::vector<std::string>& ChamadasDoPlugin() { return Chamadas(); }
 const char* const kUso =
     "uso: vst-host [--library ARQUIVO] [--caption TEXTO] [--plugin-number N]\n"
     "              [--database CAMINHO] [--user USUARIO] [--password SENHA]\n"
+    "              [--centre NOME=CAMINHO]... [--email-nfe ENDERECO]\n"
     "              [--no-open] [--quit-after MS]\n"
     "A senha também pode vir da variável ZENDRO_DB_PASSWORD.";
 
@@ -76,11 +78,28 @@ TOpcoesHost LerOpcoes(const std::vector<std::string>& args) {
     else if (a == "--database") o.banco = valor();
     else if (a == "--user") o.usuario = valor();
     else if (a == "--password") o.senha = valor();
+    else if (a == "--centre") {
+      const std::string& v = valor();
+      const size_t igual = v.find('=');
+      if (igual == std::string::npos || igual == 0)
+        throw std::invalid_argument("--centre: use NOME=CAMINHO\n" + std::string(kUso));
+      o.centros.push_back({v.substr(0, igual), v.substr(igual + 1)});
+    }
+    else if (a == "--email-nfe") o.emailNFe = valor();
     else if (a == "--no-open") o.abrir = false;
     else if (a == "--quit-after") o.sairApos = inteiro();
     else throw std::invalid_argument("opção desconhecida: " + a + "\n" + kUso);
   }
+  if (o.centros.empty()) o.centros.push_back({"CORVAN", o.banco});
   return o;
+}
+
+void GravarCachesDoHost(const TOpcoesHost& opcoes) {
+  TDadosCache dados;
+  dados.dataServidor = rtl::Date();
+  dados.emailNFe = opcoes.emailNFe;
+  dados.centros = opcoes.centros;
+  GravarCaches(dados);
 }
 
 void GravarConfiguracao(const TOpcoesHost& opcoes) {

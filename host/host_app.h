@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cache_host.h"
 #include "plugin/vestrel.h"
 
 namespace host {
@@ -20,6 +21,8 @@ struct TOpcoesHost {
   std::string banco;            // database path given to CallProc
   std::string usuario = "SYSDBA";
   std::string senha;
+  std::vector<TCentro> centros;  // distribution centres; none: one "CORVAN" on `banco`
+  std::string emailNFe;         // address for XML requests (seg06)
   bool abrir = true;            // open the plug-in at start
   int sairApos = -1;            // milliseconds to run, -1 = until closed
 };
@@ -31,6 +34,8 @@ extern const char* const kUso;
 // The host folder's settings file: the keys the host owns are written when
 // absent, every other line is kept.
 void GravarConfiguracao(const TOpcoesHost& opcoes);
+// The cache files of TempData from the options (the server date is today's).
+void GravarCachesDoHost(const TOpcoesHost& opcoes);
 
 // The calls the plug-in made into the host, in order ("SetLibOpen 1").
 const std::vector<std::string>& ChamadasDoPlugin();

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   try {
     opcoes = host::LerOpcoes(args);
     host::GravarConfiguracao(opcoes);
+    host::GravarCachesDoHost(opcoes);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vst-host: %s\n", e.what());
     return 2;

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QProcess>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "host_app.h"
+#include "rtl/data_set.h"
+#include "rtl/datetime.h"
 #include "rtl/files.h"
 #include "rtl/ini.h"
 #include "rtl/text.h"
@@ -69,8 +72,16 @@ TEST(OpcoesHost, CommandLine) {
   EXPECT_EQ("SYSDBA", d.usuario);
   EXPECT_TRUE(d.abrir);
 
+  ASSERT_EQ(1u, d.centros.size());
+  EXPECT_EQ("CORVAN", d.centros[0].nome);
+  EXPECT_EQ(d.banco, d.centros[0].banco);
+  const host::TOpcoesHost c = host::LerOpcoes({"--centre", "LOJA 2=/d/L2.FDB", "--centre", "CORVAN=/d/C.FDB"});
+  ASSERT_EQ(2u, c.centros.size());
+  EXPECT_EQ("LOJA 2", c.centros[0].nome);
+  EXPECT_EQ("/d/L2.FDB", c.centros[0].banco);
+
   for (const auto& ruim : std::vector<std::vector<std::string>>{
-           {"--plugin-number", "x"}, {"--database"}, {"--senha", "s"}})
+           {"--plugin-number", "x"}, {"--database"}, {"--senha", "s"}, {"--centre", "=/x"}})
     EXPECT_THROW(host::LerOpcoes(ruim), std::invalid_argument) << ruim[0];
 }
 
@@ -88,6 +99,36 @@ TEST(OpcoesHost, SettingsFileGetsTheMissingKeysAndKeepsTheRest) {
   EXPECT_EQ("/dados/ZENDROSUPORTE.FDB", ini.ReadString("General", "DBSuporte", ""));
 }
 
+TEST(OpcoesHost, CacheFilesInTheDataPacketForm) {
+  PastaHost pasta;
+  host::TDadosCache dados;
+  dados.dataServidor = rtl::EncodeDate(2026, 12, 27);
+  dados.vendedores = {{1, "ANA"}, {12, "JOSÉ"}};
+  dados.emailNFe = "xml@corvan.com.br";
+  dados.centros = {{"CORVAN", "/d/C.FDB"}, {"LOJA 2", "/d/L2.FDB"}};
+  host::GravarCaches(dados);
+
+  auto ler = [&](const char* arquivo) {
+    auto ds = std::make_unique<rtl::TClientDataSet>();
+    ds->LoadFromFile(pasta.Path() + "TempData/" + arquivo);
+    ds->First();
+    return ds;
+  };
+  EXPECT_EQ(rtl::EncodeDate(2026, 12, 27), ler("seg00.data")->FieldByName("CURRENT_DATE").AsDateTime());
+  auto v = ler("seg04.data");
+  ASSERT_EQ(2, v->RecordCount());
+  v->Next();
+  EXPECT_EQ(12, v->FieldByName("CODIGO").AsInteger());
+  EXPECT_EQ("JOSÉ", v->FieldByName("NOME").AsString());
+  EXPECT_EQ("xml@corvan.com.br", ler("seg06.data")->FieldByName("e_mail_nfe").AsString());
+  auto c = ler("seg07.data");
+  ASSERT_EQ(2, c->RecordCount());
+  EXPECT_EQ("CORVAN", c->FieldByName("NOME").AsString());
+  EXPECT_EQ("/d/C.FDB", c->FieldByName("DB").AsString());
+  const std::string texto = rtl::ReadFileBytes(pasta.Path() + "TempData/seg07.data");
+  EXPECT_NE(std::string::npos, texto.find("DATAPACKET"));
+}
+
 // The real host program with the real plug-in: it loads the library, opens
 // the plug-in in its window, and the plug-in tells it when it opens and closes.
 TEST(VstHost, LoadsThePluginAndRecordsItsCalls) {
@@ -99,6 +140,7 @@ TEST(VstHost, LoadsThePluginAndRecordsItsCalls) {
   EXPECT_EQ(0, r.codigo) << r.erros;
   EXPECT_EQ("SetLibOpen 9\nResetLibOpen 9\n", r.saida);
   EXPECT_TRUE(rtl::FileExists(pasta.Path() + "Zendro.ini"));
+  EXPECT_TRUE(rtl::FileExists(pasta.Path() + "TempData/seg07.data"));
 }
 
 TEST(VstHost, ALibraryWithoutTheEntryPointsIsRefused) {
