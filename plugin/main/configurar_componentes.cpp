@@ -3,6 +3,7 @@
 #include "nfe/services/danfe/danfe_class.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/main/emitente.h"
+#include "plugin/main/form_status.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
 
@@ -26,7 +27,7 @@ void DefinirUF(dfe::TWebServicesConf& ws, const std::string& uf, const std::stri
 }  // namespace
 
 void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::string& emitente,
-                   const std::function<void()>& statusChange, bool& fatorPreco) {
+                   bool& fatorPreco) {
   auto col = [&](const char* nome) { return Coluna(linha, nome); };
   nfe::TConfiguracoesNFe& conf = nfe.Configuracoes();
   nfe::TGeralConfNFe& geral = conf.Geral();
@@ -54,9 +55,7 @@ void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::st
   ws.SetProxyPort(col("PROXY_PORTA"));
   ws.SetProxyUser(col("PROXY_USUARIO"));
   ws.SetProxyPass(SenhaDoEmitente(col(kColunaSenhaProxy), kColunaSenhaProxy));
-  nfe.OnStatusChange = [statusChange](dfe::TVstDFe*) {
-    if (statusChange) statusChange();
-  };
+  nfe.OnStatusChange = [](dfe::TVstDFe* sender) { StatusDFe(sender); };
   fatorPreco = Sim(col("CAT"));
   arquivos.Salvar = true;
   arquivos.PathNFe = caminho;

@@ -1,6 +1,5 @@
 #pragma once
 // The NF-e component configured from the issuer's row of EMITENTE_NFE.
-#include <functional>
 #include <map>
 #include <string>
 
@@ -18,10 +17,10 @@ std::string Coluna(const TLinhaEmitente& linha, const std::string& nome);
 
 // Configures `nfe` from the row of the issuer `emitente` (the issuer key):
 // the columns, then the fixed settings, in the order that keeps the later
-// ones in force. `statusChange` becomes the component's OnStatusChange; the
-// row's CAT flag is returned through `fatorPreco`. A FORMA_EMISSAO or
+// ones in force. The status window's handler becomes the component's
+// OnStatusChange; the row's CAT flag is returned through `fatorPreco`. A FORMA_EMISSAO or
 // WEBSERVICE_UF outside its values raises EConvertError naming the issuer.
 void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::string& emitente,
-                   const std::function<void()>& statusChange, bool& fatorPreco);
+                   bool& fatorPreco);
 
 }  // namespace plugin

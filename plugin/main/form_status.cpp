@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "nfe/services/vst_nfe.h"
+
 namespace plugin {
 
 namespace {
@@ -135,6 +137,13 @@ void StatusDFe(TTipoComponente tipo, int status) {
     }
   }
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void StatusDFe(dfe::TVstDFe* sender) {
+  if (auto* n = dynamic_cast<nfe::TVstNFe*>(sender))
+    StatusDFe(TTipoComponente::NFe, n->Status());
+  else
+    StatusDFe(TTipoComponente::Outro, 0);
 }
 
 }  // namespace plugin

@@ -5,6 +5,10 @@
 
 class QLabel;
 
+namespace dfe {
+class TVstDFe;
+}
+
 namespace plugin {
 
 class TFormStatus : public QWidget {
@@ -24,6 +28,11 @@ const char* TextoStatusMDFe(int status);
 // pending paint and timer events run. User input stays queued: this is the
 // one place that lets events through while a web-service call blocks.
 void StatusDFe(TTipoComponente tipo, int status);
+
+// OnStatusChange of every document component: the NF-e table for an NF-e
+// component, the MDF-e table for an MDF-e one; any other sender only gets
+// the event processing.
+void StatusDFe(dfe::TVstDFe* sender);
 
 // The window once created, else nullptr.
 TFormStatus* FormStatus();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <functional>
 #include <string>
 
 #include "dfe/secret_store.h"
@@ -7,6 +9,7 @@
 #include "nfe/services/vst_nfe.h"
 #include "plugin/main/configurar_componentes.h"
 #include "plugin/main/emitente.h"
+#include "plugin/main/form_status.h"
 #include "plugin_test_util.h"
 #include "rtl/exception.h"
 
@@ -47,9 +50,8 @@ protected:
 TEST_F(ConfigurarNFeTest, EveryColumnAndTheFixedSettings) {
   nfe::TVstNFeDANFEClass danfe;
   componente.SetDANFE(&danfe);
-  int status = 0;
   bool fatorPreco = false;
-  plugin::ConfigurarNFe(componente, Linha(), kEmitente, [&] { ++status; }, fatorPreco);
+  plugin::ConfigurarNFe(componente, Linha(), kEmitente, fatorPreco);
 
   auto& c = componente.Configuracoes();
   EXPECT_EQ("/certificados/corvan.pfx", c.Certificados().ArquivoPFX());
@@ -87,9 +89,13 @@ TEST_F(ConfigurarNFeTest, EveryColumnAndTheFixedSettings) {
   EXPECT_EQ("", c.Geral().CSC());
   EXPECT_EQ(host.Path() + "Schemas/ve400/", c.Arquivos().PathSchemas());
 
-  ASSERT_TRUE(componente.OnStatusChange);
-  componente.OnStatusChange(&componente);
-  EXPECT_EQ(1, status);
+  // Its status changes reach the status window.
+  componente.AlterarStatus(nfe::stnRecepcao);
+  ASSERT_NE(nullptr, plugin::FormStatus());
+  EXPECT_TRUE(plugin::FormStatus()->isVisible());
+  EXPECT_EQ("Enviando dados da NFe...", plugin::FormStatus()->lblStatus->text().toStdString());
+  componente.AlterarStatus(nfe::stnOcioso);
+  EXPECT_FALSE(plugin::FormStatus()->isVisible());
   componente.SetDANFE(nullptr);
 }
 
@@ -114,14 +120,14 @@ TEST_F(ConfigurarNFeTest, ColumnRules) {
     plugin::TLinhaEmitente linha = Linha();
     linha[c.coluna] = c.valor;
     bool fator = true;
-    plugin::ConfigurarNFe(n, linha, kEmitente, {}, fator);
+    plugin::ConfigurarNFe(n, linha, kEmitente, fator);
     EXPECT_TRUE(c.confere(n, fator)) << c.coluna << "=" << c.valor;
   }
 }
 
 TEST_F(ConfigurarNFeTest, WithoutAPrinterPageAndLogoAreNotTouched) {
   bool fator = false;
-  EXPECT_NO_THROW(plugin::ConfigurarNFe(componente, Linha(), kEmitente, {}, fator));
+  EXPECT_NO_THROW(plugin::ConfigurarNFe(componente, Linha(), kEmitente, fator));
   EXPECT_EQ(nullptr, componente.DANFE());
 }
 
@@ -143,7 +149,7 @@ TEST_F(ConfigurarNFeTest, ValuesOutsideTheirRangeNameTheIssuerAndTheColumn) {
     linha[c.coluna] = c.valor;
     bool fator = false;
     try {
-      plugin::ConfigurarNFe(n, linha, kEmitente, {}, fator);
+      plugin::ConfigurarNFe(n, linha, kEmitente, fator);
       ADD_FAILURE() << c.coluna << "=" << c.valor;
     } catch (const rtl::EConvertError& e) {
       EXPECT_EQ(c.mensagem, e.Message());
