@@ -133,9 +133,18 @@ std::string Scenario::Describe() const {
   return s;
 }
 
+Authority::~Authority() {
+  if (trusted_) X509_STORE_free(trusted_);
+}
+
 bool Authority::Init(const Config& config, std::string* error) {
   config_ = config;
   if (!InitXmlSec(error)) return false;
+  trusted_ = X509_STORE_new();
+  if (!trusted_ || X509_STORE_load_file(trusted_, config_.caFile.c_str()) != 1) {
+    if (error) *error = "cannot read the trusted roots " + config_.caFile;
+    return false;
+  }
   if (!texts_.LoadNFe(config_.dataDir + "/authorities/nfe-cstat.json", error)) return false;
   if (!LoadAuthorisers(error)) return false;
   if (!LoadSchemas(error)) return false;

@@ -58,7 +58,13 @@ class Authority {
     std::string dataDir = VST_AUTHORITY_DATA_DIR;
     std::string stateDir;         // empty: memory only
     int tpAmb = 2;                // the environment this authority serves
+    std::string caFile;           // roots the signing certificates must chain to (PEM)
   };
+
+  Authority() = default;
+  ~Authority();
+  Authority(const Authority&) = delete;
+  Authority& operator=(const Authority&) = delete;
 
   bool Init(const Config& config, std::string* error);
   HttpResponse Handle(const HttpRequest& request, const Peer& peer);
@@ -175,6 +181,7 @@ class Authority {
   std::string TextNFe(int code) const { return texts_.NFe(code); }
 
   Config config_;
+  X509_STORE* trusted_ = nullptr;  // the roots of config_.caFile
   StatusTexts texts_;
   SchemaSet schemas_;
   std::map<std::string, std::map<std::string, std::string>> authorisers_;  // model -> UF -> authority

@@ -70,7 +70,8 @@ int Authority::IssuedCode(Call& c, const Issued& d, const SignatureResult& sig) 
     c.AddDetail(d.key + ": " + sig.detail);
     return sig.cStat;
   }
-  if (c.peer->cnpj.empty() || !SameCnpjBase(d.emitDoc, c.peer->cnpj)) return 213;
+  // The CNPJ root of the certificate that signed, whoever transmitted.
+  if (!SameCnpjBase(d.emitDoc, sig.signerCnpj)) return 213;
   if (d.tpAmb != config_.tpAmb) return 252;
   if (!ServesState(c.authority, d.mod, d.cUF)) return 226;
   if (!ValidAccessKey(d.key)) return 236;

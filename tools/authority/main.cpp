@@ -33,7 +33,9 @@ void Usage() {
                "  --clock TIME       fix the authority's clock (YYYY-MM-DDThh:mm:ss[-03:00])\n"
                "  --lifetime SECONDS stop after this long (default 900; 0 = no limit)\n"
                "  --parent PID       stop when this process is no longer the parent\n"
-               "  --no-stdin         do not read commands; run until a signal or the lifetime\n");
+               "  --no-stdin         do not read commands; run until a signal or the lifetime\n"
+               "  --max-connections N     connections served at once (default 64)\n"
+               "  --request-timeout-ms N  time for the TLS handshake and for each request (default 10000)\n");
 }
 
 std::atomic<bool> g_quit{false};
@@ -57,7 +59,9 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--ca") options.caFile = value();
+    if (a == "--ca") options.caFile = config.caFile = value();
+    else if (a == "--max-connections") options.maxConnections = std::atoi(value().c_str());
+    else if (a == "--request-timeout-ms") options.requestTimeoutMs = std::atoi(value().c_str());
     else if (a == "--cert") options.certFile = value();
     else if (a == "--key") options.keyFile = value();
     else if (a == "--port") options.port = std::atoi(value().c_str());

@@ -27,7 +27,7 @@ std::string Authority::MdfeProtocol(Call& c, xmlNode* mdfe, const std::string& n
   const Issued i = ReadIssued(kMDFe, mdfe);
   const std::string& key = i.key;
   std::string now = Now();
-  SignatureResult sig = VerifyEnvelopedSignature(i.inf, c.peer->cert.get());
+  SignatureResult sig = VerifyEnvelopedSignature(i.inf, trusted_);
   std::string digVal = sig.digestValue;
 
   auto protocol = [&](int code, const std::string& text, const std::string& nProt) {
@@ -187,11 +187,13 @@ std::string Authority::MdfeEvento(Call& c) {
     c.detail = err;
     code = 215;
   }
+  std::string signer;
   if (!code) {
-    SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
+    SignatureResult sig = VerifyEnvelopedSignature(inf, trusted_);
     if (sig.cStat) code = sig.cStat, c.detail = sig.detail;
+    signer = sig.signerCnpj;
   }
-  if (!code && (c.peer->cnpj.empty() || !SameCnpjBase(author, c.peer->cnpj))) code = 213;
+  if (!code && !SameCnpjBase(author, signer)) code = 213;
   if (!code && std::atoi(ChildText(inf, "tpAmb").c_str()) != config_.tpAmb) code = 252;
   if (!code && Attr(inf, "Id") != "ID" + tp + key + seq3 && Attr(inf, "Id") != "ID" + tp + key + seq3.substr(1))
     code = 572;

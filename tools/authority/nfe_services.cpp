@@ -39,7 +39,7 @@ std::string Authority::NfeProtocol(Call& c, xmlNode* nfe, const std::string& nRe
   const std::string& key = i.key;
   std::string now = Now();
 
-  SignatureResult sig = VerifyEnvelopedSignature(i.inf, c.peer->cert.get());
+  SignatureResult sig = VerifyEnvelopedSignature(i.inf, trusted_);
   std::string digVal = sig.digestValue;
   auto protocol = [&](int code, const std::string& text, const std::string& nProt) {
     return ProtocolXml(c, kNFe, key, now, nProt, digVal, code, text, cStat);
@@ -160,11 +160,13 @@ std::string Authority::NfeInutilizacao(Call& c) {
     code = 215;
     schemaOk = false;
   }
+  std::string signer;
   if (!code) {
-    SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
+    SignatureResult sig = VerifyEnvelopedSignature(inf, trusted_);
     if (sig.cStat) c.detail = sig.detail, code = sig.cStat;
+    signer = sig.signerCnpj;
   }
-  if (!code && (c.peer->cnpj.empty() || !SameCnpjBase(cnpj, c.peer->cnpj))) code = 213;
+  if (!code && !SameCnpjBase(cnpj, signer)) code = 213;
   if (!code && std::atoi(ChildText(inf, "tpAmb").c_str()) != config_.tpAmb) code = 252;
   if (!code && !ServesState(c.authority, mod, cUF)) code = 226;
   if (!code && first > last) code = 224;
@@ -274,12 +276,12 @@ std::string Authority::NfeRecepcaoEvento(Call& c) {
     auto reject = [&](int code) { return retEvento(code, TextNFe(code), ""); };
 
     int code = 0;
-    SignatureResult sig = VerifyEnvelopedSignature(inf, c.peer->cert.get());
+    SignatureResult sig = VerifyEnvelopedSignature(inf, trusted_);
     if (sig.cStat) {
       code = sig.cStat;
       c.AddDetail(key + ": " + sig.detail);
     }
-    if (!code && (c.peer->cnpj.empty() || !SameCnpjBase(author, c.peer->cnpj))) code = 213;
+    if (!code && !SameCnpjBase(author, sig.signerCnpj)) code = 213;
     if (!code && std::atoi(ChildText(inf, "tpAmb").c_str()) != config_.tpAmb) code = 252;
     if (!code && Attr(inf, "Id") != "ID" + tp + key + seq2) code = 572;
     const char* schema = EventSchema(tp);

@@ -19,8 +19,8 @@ namespace authority {
 
 namespace {
 constexpr std::size_t kMaxHeader = 64 * 1024;
-constexpr std::size_t kMaxBody = 8 * 1024 * 1024;
-constexpr int kIdleSeconds = 30;
+
+using SteadyClock = std::chrono::steady_clock;
 
 std::string OpenSslError() {
   unsigned long e = ERR_get_error();
@@ -36,11 +36,63 @@ std::string Asn1Text(const ASN1_STRING* s) {
                      static_cast<std::size_t>(ASN1_STRING_length(s)));
 }
 
+const char* Reason(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+  }
+}
+
+// Sets the socket's receive and send time-outs to what is left until the deadline.
+bool ArmTimeouts(int fd, SteadyClock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+  if (left <= 0) return false;
+  timeval tv{static_cast<time_t>(left / 1000), static_cast<suseconds_t>((left % 1000) * 1000)};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  return true;
+}
+
+// A chunk size line: hexadecimal digits, optionally followed by ";" and extensions.
+bool ParseChunkSize(const std::string& line, std::size_t& size) {
+  std::size_t end = line.find(';');
+  std::string digits = Trim(line.substr(0, end));
+  if (digits.empty() || digits.size() > 15) return false;  // 15 hex digits never wrap
+  size = 0;
+  for (char ch : digits) {
+    int v = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+          : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+    if (v < 0) return false;
+    size = size * 16 + static_cast<std::size_t>(v);
+  }
+  return true;
+}
+
+bool ParseLength(const std::string& text, std::size_t& length) {
+  std::string t = Trim(text);
+  length = 0;
+  if (t.empty()) return true;
+  if (t.size() > 15 || !IsDigits(t)) return false;
+  length = static_cast<std::size_t>(std::stoull(t));
+  return true;
+}
+
 class Conn {
  public:
   Conn(SSL* ssl, int fd) : ssl_(ssl), fd_(fd) {}
-  // Reads more bytes into the buffer; false on end or error.
+  // Nothing is read past the deadline.
+  void SetDeadline(SteadyClock::time_point deadline) { deadline_ = deadline; }
+  // Reads more bytes into the buffer; false on end, error or the deadline.
   bool Fill() {
+    if (!ArmTimeouts(fd_, deadline_)) return false;
     char tmp[16384];
     int n = SSL_read(ssl_, tmp, sizeof tmp);
     if (n <= 0) return false;
@@ -80,22 +132,14 @@ class Conn {
   SSL* ssl_;
   int fd_;
   std::string buf_;
+  SteadyClock::time_point deadline_ = SteadyClock::time_point::max();
 };
 
-const char* Reason(int status) {
-  switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 415: return "Unsupported Media Type";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-  }
+bool WriteStatus(Conn& conn, int status) {
+  return conn.Write("HTTP/1.1 " + std::to_string(status) + " " + Reason(status) +
+                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
+
 }  // namespace
 
 std::string HttpRequest::Header(const std::string& name) const {
@@ -156,6 +200,8 @@ bool TlsServer::Start(const Options& options, RequestHandler handler, std::strin
     return false;
   };
   handler_ = std::move(handler);
+  options_ = options;
+  if (options_.maxConnections < 1) options_.maxConnections = 1;
   ctx_ = SSL_CTX_new(TLS_server_method());
   if (!ctx_) return fail("SSL_CTX_new: " + OpenSslError());
   SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
@@ -195,49 +241,66 @@ void TlsServer::Stop() {
   if (listenFd_ >= 0) shutdown(listenFd_, SHUT_RDWR);
   if (acceptThread_.joinable()) acceptThread_.join();
   if (listenFd_ >= 0) close(listenFd_), listenFd_ = -1;
+  std::vector<Connection> conns;
   {
     std::lock_guard<std::mutex> lock(connMutex_);
-    for (int fd : conns_) shutdown(fd, SHUT_RDWR);
+    for (auto& c : conns_) shutdown(c.fd, SHUT_RDWR);
+    conns.swap(conns_);
   }
-  for (int i = 0; i < 300 && active_.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (active_.load() == 0 && ctx_) SSL_CTX_free(ctx_), ctx_ = nullptr;
+  // Every connection thread ends here: none outlives the server.
+  for (auto& c : conns) {
+    if (c.thread.joinable()) c.thread.join();
+    close(c.fd);
+  }
+  if (ctx_) SSL_CTX_free(ctx_), ctx_ = nullptr;
+}
+
+void TlsServer::JoinFinished() {
+  for (auto it = conns_.begin(); it != conns_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      close(it->fd);
+      it = conns_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void TlsServer::AcceptLoop() {
   while (!stopping_) {
     pollfd p{listenFd_, POLLIN, 0};
     int rc = poll(&p, 1, 200);
+    {
+      std::lock_guard<std::mutex> lock(connMutex_);
+      JoinFinished();
+    }
     if (rc <= 0) continue;
     int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) {
       if (stopping_) break;
       continue;
     }
-    {
-      std::lock_guard<std::mutex> lock(connMutex_);
-      conns_.push_back(fd);
+    std::lock_guard<std::mutex> lock(connMutex_);
+    if (static_cast<int>(conns_.size()) >= options_.maxConnections) {
+      close(fd);  // more than the server serves at once
+      continue;
     }
-    ++active_;
-    std::thread([this, fd] {
+    Connection c;
+    c.fd = fd;
+    c.done = std::make_shared<std::atomic<bool>>(false);
+    c.thread = std::thread([this, fd, done = c.done] {
       Serve(fd);
-      {
-        std::lock_guard<std::mutex> lock(connMutex_);
-        for (auto it = conns_.begin(); it != conns_.end(); ++it)
-          if (*it == fd) {
-            conns_.erase(it);
-            break;
-          }
-      }
-      close(fd);
-      --active_;
-    }).detach();
+      // The descriptor is closed by whoever joins: Stop may still shut it down.
+      done->store(true);
+    });
+    conns_.push_back(std::move(c));
   }
 }
 
 void TlsServer::Serve(int fd) {
-  timeval tv{kIdleSeconds, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  const auto timeout = std::chrono::milliseconds(options_.requestTimeoutMs);
+  ArmTimeouts(fd, SteadyClock::now() + timeout);
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   SSL* ssl = SSL_new(ctx_);
@@ -257,6 +320,8 @@ void TlsServer::Serve(int fd) {
   bool keepAlive = true;
   bool reset = false;
   while (keepAlive && !stopping_) {
+    // The headers and the body of one request arrive within the time-out, however slowly they trickle.
+    conn.SetDeadline(SteadyClock::now() + timeout);
     HttpRequest req;
     std::string line;
     if (!conn.ReadLine(line, kMaxHeader)) break;
@@ -287,30 +352,45 @@ void TlsServer::Serve(int fd) {
     std::string connection = ToLower(req.Header("Connection"));
     keepAlive = req.version == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
     if (ToLower(req.Header("Expect")) == "100-continue" && !conn.Write("HTTP/1.1 100 Continue\r\n\r\n")) break;
+    int refused = 0;  // 400 malformed framing, 413 body over the limit
     if (ToLower(req.Header("Transfer-Encoding")).find("chunked") != std::string::npos) {
       while (true) {
+        std::size_t size = 0;
         if (!conn.ReadLine(line, 1024)) {
           bad = true;
           break;
         }
-        std::size_t size = std::strtoul(line.c_str(), nullptr, 16);
+        if (!ParseChunkSize(line, size)) {
+          refused = 400;
+          break;
+        }
         if (size == 0) {
           while (conn.ReadLine(line, kMaxHeader) && !line.empty()) {
           }
           break;
         }
-        if (req.body.size() + size > kMaxBody || !conn.ReadExact(req.body, size) || !conn.ReadLine(line, 16)) {
+        if (size > options_.maxBody - req.body.size()) {
+          refused = 413;
+          break;
+        }
+        if (!conn.ReadExact(req.body, size) || !conn.ReadLine(line, 16)) {
           bad = true;
+          break;
+        }
+        if (!line.empty()) {
+          refused = 400;
           break;
         }
       }
     } else {
-      std::size_t length = std::strtoul(req.Header("Content-Length").c_str(), nullptr, 10);
-      if (length > kMaxBody) {
-        conn.Write("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        break;
-      }
-      if (!conn.ReadExact(req.body, length)) bad = true;
+      std::size_t length = 0;
+      if (!ParseLength(req.Header("Content-Length"), length)) refused = 400;
+      else if (length > options_.maxBody) refused = 413;
+      else if (!conn.ReadExact(req.body, length)) bad = true;
+    }
+    if (refused) {
+      WriteStatus(conn, refused);
+      break;
     }
     if (bad) break;
 

@@ -1,11 +1,14 @@
 // HTTPS (TLS 1.2+) listener on 127.0.0.1 that requires a client certificate chained to the
 // given CA, with a small HTTP/1.1 reader (keep-alive, Content-Length, chunked, 100-continue).
+// The connections served at once, the time to receive each request and its size are bounded;
+// Stop joins every thread it started.
 #pragma once
 
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,6 +56,9 @@ class TlsServer {
   struct Options {
     int port = 0;  // 0: any free port
     std::string caFile, certFile, keyFile;
+    int maxConnections = 64;       // served at once; more are closed at once
+    int requestTimeoutMs = 10000;  // TLS handshake, and each request's headers and body
+    std::size_t maxBody = 8 * 1024 * 1024;  // whatever the framing
   };
   TlsServer() = default;
   ~TlsServer();
@@ -64,9 +70,16 @@ class TlsServer {
   void Stop();
 
  private:
+  struct Connection {
+    int fd = -1;
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
   void AcceptLoop();
   void Serve(int fd);
+  void JoinFinished();  // under connMutex_
 
+  Options options_;
   SSL_CTX* ctx_ = nullptr;
   int listenFd_ = -1;
   int port_ = 0;
@@ -74,8 +87,7 @@ class TlsServer {
   std::atomic<bool> stopping_{false};
   std::thread acceptThread_;
   std::mutex connMutex_;
-  std::vector<int> conns_;
-  std::atomic<int> active_{0};
+  std::vector<Connection> conns_;
 };
 
 }  // namespace authority

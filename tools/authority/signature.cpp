@@ -8,8 +8,10 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmlsec.h>
 
+#include <cctype>
 #include <mutex>
 
+#include "server.h"
 #include "util.h"
 #include "xml.h"
 
@@ -75,7 +77,42 @@ static std::string CheckForm(xmlNode* sig, const std::string& id) {
   return {};
 }
 
-SignatureResult VerifyEnvelopedSignature(xmlNode* signedElement, X509* signer) {
+// The certificate of the signature's KeyInfo, checked as the layouts' codes say.
+static X509Ptr SignerCertificate(xmlNode* sig, X509_STORE* trusted, SignatureResult& r) {
+  auto fail = [&](int code, std::string detail) {
+    r.cStat = code;
+    r.detail = std::move(detail);
+    return X509Ptr();
+  };
+  std::string text = Text(Child(Child(Child(sig, "KeyInfo"), "X509Data"), "X509Certificate"));
+  std::string compact;
+  for (char ch : text)
+    if (!std::isspace(static_cast<unsigned char>(ch))) compact += ch;
+  auto der = Base64Decode(compact);
+  if (!der || der->empty()) return fail(290, "KeyInfo certificate is not base64");
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(der->data());
+  X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der->size())));
+  if (!cert) return fail(290, "KeyInfo certificate cannot be read");
+  if (!trusted) return fail(293, "no trusted roots");
+  X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+  if (!ctx || X509_STORE_CTX_init(ctx, trusted, cert.get(), nullptr) != 1) {
+    X509_STORE_CTX_free(ctx);
+    return fail(293, "cannot check the KeyInfo certificate's chain");
+  }
+  const bool chained = X509_verify_cert(ctx) == 1;
+  const int error = X509_STORE_CTX_get_error(ctx);
+  X509_STORE_CTX_free(ctx);
+  if (!chained) {
+    if (error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID)
+      return fail(291, "KeyInfo certificate outside its validity");
+    return fail(293, std::string("KeyInfo certificate not trusted: ") + X509_verify_cert_error_string(error));
+  }
+  r.signerCnpj = CertificateCnpj(cert.get());
+  if (r.signerCnpj.empty()) return fail(292, "KeyInfo certificate without CNPJ");
+  return cert;
+}
+
+SignatureResult VerifyEnvelopedSignature(xmlNode* signedElement, X509_STORE* trusted) {
   SignatureResult r;
   xmlNode* sig = nullptr;
   for (xmlNode* c = FirstElement(signedElement ? signedElement->parent : nullptr); c; c = NextElement(c))
@@ -91,12 +128,14 @@ SignatureResult VerifyEnvelopedSignature(xmlNode* signedElement, X509* signer) {
     r.detail = form;
     return r;
   }
-  if (!g_init_ok || !signer) {
+  if (!g_init_ok) {
     r.cStat = 297;
-    r.detail = "no signer certificate";
+    r.detail = "libxmlsec1 not initialised";
     return r;
   }
-  EVP_PKEY* pkey = X509_get_pubkey(signer);
+  X509Ptr signer = SignerCertificate(sig, trusted, r);
+  if (!signer) return r;
+  EVP_PKEY* pkey = X509_get_pubkey(signer.get());
   if (!pkey) {
     r.cStat = 297;
     r.detail = "certificate without public key";
@@ -130,6 +169,7 @@ SignatureResult VerifyEnvelopedSignature(xmlNode* signedElement, X509* signer) {
   xmlSecDSigCtxDestroy(ctx);
   if (!ok) {
     r.cStat = 297;
+    r.signerCnpj.clear();
     r.detail = rc < 0 ? "signature could not be processed" : "digest or signature value does not match";
   }
   return r;

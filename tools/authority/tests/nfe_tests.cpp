@@ -1,6 +1,15 @@
 // The NF-e services of the local authority, driven over HTTPS with documents signed by the
 // xmlsec1 command and answers checked against the official result schemas.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "test_support.h"
 #include "util.h"
@@ -28,11 +37,11 @@ std::string ProtocolQuery(const std::string& key) {
 
 std::string Curl(int port, const std::vector<std::string>& extra, int* exitCode) {
   const Certs& c = TestCerts();
-  std::string dir = TempDir();
-  WriteFileAtomic(dir + "/body.xml", StatusRequest());
+  TempDir dir;
+  WriteFileAtomic(dir / "body.xml", StatusRequest());
   std::vector<std::string> argv = {"curl", "-sS", "--max-time", "10", "--cacert", c.File("ca.pem"), "-H",
                                    "Content-Type: application/soap+xml; charset=utf-8", "--data-binary",
-                                   "@" + dir + "/body.xml"};
+                                   "@" + dir / "body.xml"};
   argv.insert(argv.end(), extra.begin(), extra.end());
   argv.push_back("https://127.0.0.1:" + std::to_string(port) + "/SP/NFeStatusServico4");
   RunResult r = Run(argv);
@@ -157,8 +166,10 @@ TEST_F(NFeTest, RejectionsOfTheInvoice) {
       {"content changed after signing", Lot({altered}, true), "/SP/NFeAutorizacao4", "client", 297},
       {"digest of another document", Lot({reordered}, true), "/SP/NFeAutorizacao4", "client", 297},
       {"signed by another company", Lot({SignedNFe(base, "other")}, true), "/SP/NFeAutorizacao4", "other", 213},
-      {"signed with a key that is not the transmitter's", Lot({SignedNFe(base, "other")}, true),
-       "/SP/NFeAutorizacao4", "client", 297},
+      {"signed by another company, transmitted by the issuer", Lot({SignedNFe(base, "other")}, true),
+       "/SP/NFeAutorizacao4", "client", 213},
+      {"signed with a certificate the authority does not trust", Lot({SignedNFe(base, "stranger")}, true),
+       "/SP/NFeAutorizacao4", "client", 293},
       {"reference that is not the invoice's Id", Lot({ReplaceAll(good, "URI=\"#NFe", "URI=\"#NFe9")}, true),
        "/SP/NFeAutorizacao4", "client", 298},
       {"state served by another authority", Lot({SignedNFe(rs)}, true), "/SP/NFeAutorizacao4", "client", 226},
@@ -175,6 +186,18 @@ TEST_F(NFeTest, RejectionsOfTheInvoice) {
   }
   // Nothing rejected was registered: the number is still free.
   Authorise(base);
+}
+
+// The signature is verified with the certificate it carries, whoever transmits it.
+TEST_F(NFeTest, InvoiceSignedByItsIssuerIsAuthorisedWhoeverTransmitsIt) {
+  InvoiceFields other;
+  other.cnpj = kOtherCnpj;
+  other.destCnpj = kCnpj;
+  XmlDocPtr ret = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({SignedNFe(other, "other")}, true)),
+                       "client");
+  xmlNode* prot = Descendant(xmlDocGetRootElement(ret.get()), "infProt");
+  EXPECT_EQ(ChildText(prot, "cStat"), "100") << ChildText(prot, "xMotivo");
+  EXPECT_EQ(ChildText(prot, "nProt").size(), 15u);
 }
 
 TEST_F(NFeTest, AlteredAsynchronousLotIsRejectedInItsProtocol) {
@@ -411,6 +434,92 @@ TEST_F(NFeTest, TransportRefusals) {
   HttpResult dtd = Post(Port(), "/SP/NFeStatusServico4",
                         "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" + StatusRequest().substr(38));
   EXPECT_EQ(dtd.status, 400);
+
+  // The body is capped whatever the framing; a malformed chunk or length is refused.
+  auto raw = [&](const std::string& framing, const std::string& body) {
+    return Exchange(Port(), "POST /SP/NFeStatusServico4 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: application/soap+xml; charset=utf-8\r\n" + framing + "\r\n" + body,
+                    "client", 5000);
+  };
+  const std::string chunked = "Transfer-Encoding: chunked\r\n";
+  EXPECT_EQ(raw(chunked, "1\r\n<\r\nffffffffffffffff\r\n" + std::string(16, 'x')).status, 400);
+  EXPECT_EQ(raw(chunked, "1\r\n<\r\n7fffffffffff\r\n" + std::string(16, 'x')).status, 413);
+  EXPECT_EQ(raw(chunked, "zz\r\n<\r\n0\r\n\r\n").status, 400);
+  EXPECT_EQ(raw(chunked, "1\r\n<x\r\n0\r\n\r\n").status, 400);
+  EXPECT_EQ(raw("Content-Length: 12abc\r\n", "<x/>").status, 400);
+  EXPECT_EQ(raw("Content-Length: 99999999999\r\n", "<x/>").status, 413);
+  std::string message = StatusRequest();
+  std::string chunks;
+  for (std::size_t i = 0; i < message.size(); i += 100) {
+    std::string part = message.substr(i, 100);
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx", part.size());
+    chunks += std::string(size) + "\r\n" + part + "\r\n";
+  }
+  HttpResult inChunks = raw(chunked + "Connection: close\r\n", chunks + "0\r\n\r\n");
+  EXPECT_EQ(inChunks.status, 200);
+  EXPECT_EQ(Field(Result(inChunks.body).get(), "cStat"), "107");
+}
+
+// Connections served at once are bounded, and so is the time a request may take to arrive:
+// silent or trickling clients neither pile up threads nor hold the server.
+TEST(AuthorityLimits, SlowClientsAreBoundedInNumberAndTime) {
+  const Certs& certs = TestCerts();
+  AuthorityProcess::Options o;
+  o.executable = VST_AUTHORITY_EXE;
+  o.caFile = certs.File("ca.pem");
+  o.certFile = certs.File("server.pem");
+  o.keyFile = certs.File("server.key");
+  o.schemasDir = VST_SCHEMAS_DIR;
+  o.dataDir = VST_DATA_DIR;
+  o.extraArgs = {"--max-connections", "4", "--request-timeout-ms", "1500"};
+  AuthorityProcess authority;
+  std::string error;
+  ASSERT_TRUE(authority.Start(o, &error)) << error;
+  auto threads = [&] {
+    std::string status = ReadFile("/proc/" + std::to_string(authority.Pid()) + "/status").value_or("");
+    std::size_t p = status.find("Threads:");
+    return p == std::string::npos ? -1 : std::atoi(status.c_str() + p + 8);
+  };
+  const int idle = threads();
+
+  std::vector<int> silent;
+  for (int i = 0; i < 12; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(authority.Port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    silent.push_back(fd);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LE(threads(), idle + 4);
+  auto closedByServer = [](int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char c;
+    return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+  };
+  int closed = 0;
+  for (int fd : silent) closed += closedByServer(fd);
+  EXPECT_GE(closed, 8);  // beyond the four it serves
+
+  // The four it holds are let go when their time is up, and it serves again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+  closed = 0;
+  for (int fd : silent) closed += closedByServer(fd);
+  EXPECT_EQ(closed, 12);
+  for (int fd : silent) close(fd);
+  EXPECT_EQ(Post(authority.Port(), "/SP/NFeStatusServico4", StatusRequest()).status, 200);
+
+  // A request whose headers trickle in is cut at the time-out, not served for minutes.
+  const auto start = std::chrono::steady_clock::now();
+  HttpResult slow = Exchange(authority.Port(),
+                             "POST /SP/NFeStatusServico4 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " +
+                                 std::string(200, 'x') + "\r\n\r\n",
+                             "client", 10000, 20);
+  EXPECT_FALSE(slow.ok);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
 }
 
 TEST_F(NFeTest, FaultScenarios) {
@@ -495,13 +604,13 @@ TEST_F(NFeTest, StopsWhenItsInputEnds) {
 
 TEST_F(NFeTest, StateSurvivesARestartWhenKeptInAFolder) {
   const Certs& certs = TestCerts();
-  std::string dir = TempDir();
+  TempDir dir;
   AuthorityProcess::Options o;
   o.executable = VST_AUTHORITY_EXE;
   o.caFile = certs.File("ca.pem");
   o.certFile = certs.File("server.pem");
   o.keyFile = certs.File("server.key");
-  o.stateDir = dir;
+  o.stateDir = dir.Path();
   InvoiceFields inv;
   std::string nProt;
   {

@@ -14,7 +14,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "util.h"
 
@@ -47,8 +49,8 @@ const Certs& TestCerts() {
 
 RunResult Run(const std::vector<std::string>& argv) {
   RunResult r;
-  std::string base = TempDir();
-  std::string outFile = base + "/stdout", errFile = base + "/stderr";
+  TempDir base;
+  std::string outFile = base / "stdout", errFile = base / "stderr";
   pid_t pid = fork();
   if (pid == 0) {
     int o = open(outFile.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
@@ -68,22 +70,34 @@ RunResult Run(const std::vector<std::string>& argv) {
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = ReadFile(outFile).value_or("");
   r.err = ReadFile(errFile).value_or("");
-  fs::remove_all(base);
   return r;
 }
 
-std::string TempDir() {
+TempDir::TempDir() {
   static std::atomic<int> counter{0};
-  std::string dir = (fs::temp_directory_path() / ("vst-authority-test-" + std::to_string(getpid()) + "-" +
-                                                  std::to_string(++counter)))
-                        .string();
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  path_ = (fs::temp_directory_path() / ("vst-authority-test-" + std::to_string(getpid()) + "-" +
+                                        std::to_string(++counter)))
+              .string();
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
 }
 
 HttpResult Post(int port, const std::string& path, const std::string& body, const std::string& clientName,
                 const std::string& contentType, int timeoutMs) {
+  return Exchange(port,
+                  "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                      "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + body,
+                  clientName, timeoutMs);
+}
+
+HttpResult Exchange(int port, const std::string& req, const std::string& clientName, int timeoutMs,
+                    int trickleMs) {
   HttpResult r;
   const Certs& certs = TestCerts();
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
@@ -114,10 +128,14 @@ HttpResult Post(int port, const std::string& path, const std::string& body, cons
   X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), "127.0.0.1");
   SSL_set_fd(ssl, fd);
   if (SSL_connect(ssl) != 1) return done("handshake");
-  std::string req = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                    "\r\nContent-Type: " + contentType + "\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\nConnection: close\r\n\r\n" + body;
-  if (SSL_write(ssl, req.data(), static_cast<int>(req.size())) <= 0) return done("write");
+  if (trickleMs > 0) {
+    for (char ch : req) {
+      if (SSL_write(ssl, &ch, 1) <= 0) return done("write");
+      std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs));
+    }
+  } else if (SSL_write(ssl, req.data(), static_cast<int>(req.size())) <= 0) {
+    return done("write");
+  }
   std::string raw;
   char buf[16384];
   int n;
@@ -234,13 +252,12 @@ std::string UnsignedNFe(const InvoiceFields& s) {
 
 std::string Sign(const std::string& xml, const std::string& idElement, const std::string& certName) {
   const Certs& certs = TestCerts();
-  std::string dir = TempDir();
-  WriteFileAtomic(dir + "/in.xml", xml);
+  TempDir dir;
+  WriteFileAtomic(dir / "in.xml", xml);
   RunResult r = Run({"xmlsec1", "--sign", "--privkey-pem",
                      certs.File(certName + ".key") + "," + certs.File(certName + ".pem"), "--id-attr:Id", idElement,
-                     "--output", dir + "/out.xml", dir + "/in.xml"});
-  std::string out = ReadFile(dir + "/out.xml").value_or("");
-  fs::remove_all(dir);
+                     "--output", dir / "out.xml", dir / "in.xml"});
+  std::string out = ReadFile(dir / "out.xml").value_or("");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   if (StartsWith(out, "<?xml")) out = out.substr(out.find("?>") + 2);
   return Trim(out);

@@ -32,7 +32,19 @@ struct RunResult {
 // Runs a program with an argument vector (no shell).
 RunResult Run(const std::vector<std::string>& argv);
 
-std::string TempDir();  // a fresh folder for one test
+// A fresh folder for one test, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
 
 struct HttpResult {
   bool ok = false;      // an answer was read
@@ -43,6 +55,10 @@ struct HttpResult {
 // POST over TLS 1.2+ with the given client certificate (name in the cert folder, "" = none).
 HttpResult Post(int port, const std::string& path, const std::string& body, const std::string& clientName = "client",
                 const std::string& contentType = "application/soap+xml; charset=utf-8", int timeoutMs = 10000);
+// Sends the raw request bytes over TLS (one byte every trickleMs when it is positive) and reads
+// the answer until the server closes.
+HttpResult Exchange(int port, const std::string& request, const std::string& clientName = "client",
+                    int timeoutMs = 10000, int trickleMs = 0);
 
 std::string NFeEnvelope(const std::string& service, const std::string& message);
 std::string MDFeEnvelope(const std::string& service, const std::string& message, int cUF = 43);
