@@ -336,7 +336,10 @@ HttpResponse Authority::Handle(const HttpRequest& request, const Peer& peer) {
   if (hasScenario) {
     const std::string& n = scenario.name;
     if (n == "delay") {
-      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(arg(0, 1000), 600000)));
+      // In short steps, so that stopping the server is not held by a delayed answer.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(arg(0, 1000), 600000));
+      while (!interrupted_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } else if (n == "timeout") {
       resp.kind = HttpResponse::Kind::Hang;
       resp.hangMs = std::min(arg(0, 60000), 600000);

@@ -3,6 +3,7 @@
 // answers with the layouts' result elements; keeps state, scenarios and the request log.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -72,6 +73,8 @@ class Authority {
   std::string Command(const std::string& line, bool* quit);
 
   Clock& clock() { return clock_; }
+  // Cuts delayed answers short (before the server stops).
+  void Interrupt() { interrupted_ = true; }
 
   // Service call being answered (internal to the services, public for the service files).
   struct Call {
@@ -181,6 +184,7 @@ class Authority {
   std::string TextNFe(int code) const { return texts_.NFe(code); }
 
   Config config_;
+  std::atomic<bool> interrupted_{false};
   X509_STORE* trusted_ = nullptr;  // the roots of config_.caFile
   StatusTexts texts_;
   SchemaSet schemas_;

@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
     }
     if (parent > 0 && getppid() != static_cast<pid_t>(parent)) break;
   }
+  service.Interrupt();
   server.Stop();
   std::fflush(stdout);
   _exit(0);  // the stdin reader may still be blocked in a read

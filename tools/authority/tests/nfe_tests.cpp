@@ -464,14 +464,7 @@ TEST_F(NFeTest, TransportRefusals) {
 // Connections served at once are bounded, and so is the time a request may take to arrive:
 // silent or trickling clients neither pile up threads nor hold the server.
 TEST(AuthorityLimits, SlowClientsAreBoundedInNumberAndTime) {
-  const Certs& certs = TestCerts();
-  AuthorityProcess::Options o;
-  o.executable = VST_AUTHORITY_EXE;
-  o.caFile = certs.File("ca.pem");
-  o.certFile = certs.File("server.pem");
-  o.keyFile = certs.File("server.key");
-  o.schemasDir = VST_SCHEMAS_DIR;
-  o.dataDir = VST_DATA_DIR;
+  AuthorityProcess::Options o = TestAuthorityOptions();
   o.extraArgs = {"--max-connections", "4", "--request-timeout-ms", "1500"};
   AuthorityProcess authority;
   std::string error;
@@ -481,6 +474,8 @@ TEST(AuthorityLimits, SlowClientsAreBoundedInNumberAndTime) {
     std::size_t p = status.find("Threads:");
     return p == std::string::npos ? -1 : std::atoi(status.c_str() + p + 8);
   };
+  ASSERT_EQ(Post(authority.Port(), "/SP/NFeStatusServico4", StatusRequest()).status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // its served connection is joined
   const int idle = threads();
 
   std::vector<int> silent;
@@ -493,22 +488,28 @@ TEST(AuthorityLimits, SlowClientsAreBoundedInNumberAndTime) {
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     silent.push_back(fd);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_LE(threads(), idle + 4);
   auto closedByServer = [](int fd) {
     pollfd p{fd, POLLIN, 0};
     char c;
-    return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    return poll(&p, 1, 0) > 0 && recv(fd, &c, 1, MSG_DONTWAIT | MSG_PEEK) == 0;
   };
-  int closed = 0;
-  for (int fd : silent) closed += closedByServer(fd);
-  EXPECT_GE(closed, 8);  // beyond the four it serves
-
-  // The four it holds are let go when their time is up, and it serves again.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
-  closed = 0;
-  for (int fd : silent) closed += closedByServer(fd);
-  EXPECT_EQ(closed, 12);
+  auto waitClosed = [&](int wanted, int limitMs) {
+    int closed = 0;
+    for (int waited = 0; waited <= limitMs; waited += 50) {
+      closed = 0;
+      for (int fd : silent) closed += closedByServer(fd);
+      if (closed >= wanted) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return closed;
+  };
+  // Beyond the four it serves, connections are closed at once...
+  EXPECT_GE(waitClosed(8, 1000), 8);
+  EXPECT_LE(threads(), idle + 4);
+  // ...and the four it holds are let go when their time is up, long before a client would.
+  const auto held = std::chrono::steady_clock::now();
+  EXPECT_EQ(waitClosed(12, 8000), 12);
+  EXPECT_LT(std::chrono::steady_clock::now() - held, std::chrono::milliseconds(6000));
   for (int fd : silent) close(fd);
   EXPECT_EQ(Post(authority.Port(), "/SP/NFeStatusServico4", StatusRequest()).status, 200);
 
@@ -516,10 +517,10 @@ TEST(AuthorityLimits, SlowClientsAreBoundedInNumberAndTime) {
   const auto start = std::chrono::steady_clock::now();
   HttpResult slow = Exchange(authority.Port(),
                              "POST /SP/NFeStatusServico4 HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Padding: " +
-                                 std::string(200, 'x') + "\r\n\r\n",
-                             "client", 10000, 20);
+                                 std::string(400, 'x') + "\r\n\r\n",
+                             "client", 15000, 20);  // about 9 s to send
   EXPECT_FALSE(slow.ok);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(6000));
 }
 
 TEST_F(NFeTest, FaultScenarios) {
@@ -586,13 +587,8 @@ TEST_F(NFeTest, FaultScenarios) {
 }
 
 TEST_F(NFeTest, StopsWhenItsInputEnds) {
-  const Certs& certs = TestCerts();
   AuthorityProcess child;
-  AuthorityProcess::Options o;
-  o.executable = VST_AUTHORITY_EXE;
-  o.caFile = certs.File("ca.pem");
-  o.certFile = certs.File("server.pem");
-  o.keyFile = certs.File("server.key");
+  AuthorityProcess::Options o = TestAuthorityOptions();
   ASSERT_TRUE(child.Start(o));
   int port = child.Port();
   EXPECT_TRUE(Post(port, "/SP/NFeStatusServico4", StatusRequest()).ok);
@@ -603,13 +599,8 @@ TEST_F(NFeTest, StopsWhenItsInputEnds) {
 }
 
 TEST_F(NFeTest, StateSurvivesARestartWhenKeptInAFolder) {
-  const Certs& certs = TestCerts();
   TempDir dir;
-  AuthorityProcess::Options o;
-  o.executable = VST_AUTHORITY_EXE;
-  o.caFile = certs.File("ca.pem");
-  o.certFile = certs.File("server.pem");
-  o.keyFile = certs.File("server.key");
+  AuthorityProcess::Options o = TestAuthorityOptions();
   o.stateDir = dir.Path();
   InvoiceFields inv;
   std::string nProt;

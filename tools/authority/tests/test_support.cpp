@@ -331,9 +331,8 @@ std::string Field(xmlDoc* doc, const char* name) {
 
 std::unique_ptr<AuthorityProcess> AuthorityTest::process_;
 
-void AuthorityTest::SetUpTestSuite() {
+AuthorityProcess::Options TestAuthorityOptions() {
   const Certs& certs = TestCerts();
-  process_ = std::make_unique<AuthorityProcess>();
   AuthorityProcess::Options o;
   o.executable = VST_AUTHORITY_EXE;
   o.caFile = certs.File("ca.pem");
@@ -341,6 +340,12 @@ void AuthorityTest::SetUpTestSuite() {
   o.keyFile = certs.File("server.key");
   o.schemasDir = VST_SCHEMAS_DIR;
   o.dataDir = VST_DATA_DIR;
+  return o;
+}
+
+void AuthorityTest::SetUpTestSuite() {
+  process_ = std::make_unique<AuthorityProcess>();
+  AuthorityProcess::Options o = TestAuthorityOptions();
   o.clock = kClock;
   o.lifetimeSeconds = 300;
   std::string error;

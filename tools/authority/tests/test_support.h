@@ -99,6 +99,9 @@ std::string Voiding(int cUF, int ano, const std::string& cnpj, int serie, long l
 
 std::string Field(xmlDoc* doc, const char* name);  // text of the first descendant of that name
 
+// The options of an authority with the test certificates and the official data.
+AuthorityProcess::Options TestAuthorityOptions();
+
 // A started authority on a free port with the test certificates and a fixed clock.
 class AuthorityTest : public ::testing::Test {
  protected:
