@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/strings.h"
-#include "ssl_test_util.h"
+#include "doc_zip_test_util.h"
 
 namespace {
 
@@ -15,11 +15,7 @@ constexpr const char* kDocumento =
 
 // The base64 text that Python's compressor gives for the document.
 std::string PorPython(const std::string& expressao) {
-  vst_test::TempDir dir;
-  const std::string entrada = dir / "doc.xml";
-  rtl::WriteFileBytes(entrada, kDocumento);
-  return vst_test::Run("python3 -c 'import sys,base64,gzip,zlib; d=open(sys.argv[1],\"rb\").read(); "
-                       "sys.stdout.write(base64.b64encode(" + expressao + ").decode())' '" + entrada + "'");
+  return vst_test::CompactarPorPython(kDocumento, expressao);
 }
 
 TEST(DocZip, GzipEZlibDoPythonDescompactam) {

@@ -1,0 +1,175 @@
+#pragma once
+// The national distribution request distDFeInt (after a last NSU, one NSU,
+// or one access key) and its answer retDistDFeInt, whose documents come
+// base64-encoded and compressed in docZip elements and are unpacked into a
+// summary object by their kind.
+#include <string>
+
+#include "foundation/codes/document_codes.h"
+#include "foundation/codes/event_codes.h"
+#include "foundation/gerador.h"
+#include "foundation/leitor.h"
+#include "nfe/model/nfe_conversao.h"
+#include "rtl/collection.h"
+#include "rtl/datetime.h"
+#include "rtl/numbers.h"
+
+namespace nfe {
+
+class TDistDFeInt {
+public:
+  foundation::TGerador& Gerador() { return gerador_; }
+
+  std::string Versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  int cUFAutor = 0;
+  std::string CNPJCPF;
+  // One of them chooses the query, in the order NSU, chNFe, ultNSU.
+  std::string ultNSU;
+  std::string NSU;
+  std::string chNFe;
+
+  // Writes nfeDadosMsg with the request into Gerador().ArquivoFormatoXML
+  // (emptied first); true when no alert was raised.
+  bool GerarXML();
+
+private:
+  foundation::TGerador gerador_;
+};
+
+namespace fisRetDistDFeInt {
+
+class TresNFe {
+public:
+  std::string chNFe;
+  std::string CNPJCPF;
+  std::string xNome;
+  std::string IE;
+  rtl::TDateTime dhEmi = 0;
+  TfisTipoNFe tpNF = tnEntrada;
+  rtl::Currency vNF;
+  std::string digVal;
+  rtl::TDateTime dhRecbto = 0;
+  std::string nProt;
+  foundation::TfisSituacaoNFe cSitNFe = foundation::sitCodigo1;
+};
+
+}  // namespace fisRetDistDFeInt
+
+class TresEvento {
+public:
+  int cOrgao = 0;
+  std::string CNPJCPF;
+  std::string chNFe;
+  rtl::TDateTime dhEvento = 0;
+  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
+  int nSeqEvento = 0;
+  std::string xEvento;
+  rtl::TDateTime dhRecbto = 0;
+  std::string nProt;
+};
+
+class TDetEventoCTe {
+public:
+  std::string chCTe;
+  foundation::TfisModalCTe modal = foundation::modCodigo01;
+  rtl::TDateTime dhEmi = 0;
+  std::string nProt;
+  rtl::TDateTime dhRecbto = 0;
+};
+
+class TDetEventoEmit {
+public:
+  std::string CNPJ;
+  std::string IE;
+  std::string xNome;
+};
+
+class TprocEvento_DetEvento {
+public:
+  std::string versao;
+  std::string descEvento;
+  std::string nProt;
+  std::string xJust;
+  std::string xCorrecao;
+  TDetEventoCTe CTe;
+  TDetEventoEmit emit;
+};
+
+class TprocEvento_RetInfEvento {
+public:
+  std::string Id;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cOrgao = 0;
+  int cStat = 0;
+  std::string xMotivo;
+  std::string chNFe;
+  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
+  std::string xEvento;
+  int nSeqEvento = 0;
+  std::string CNPJDest;
+  rtl::TDateTime dhRegEvento = 0;
+  std::string nProt;
+};
+
+class TprocEvento {
+public:
+  std::string Id;
+  int cOrgao = 0;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string CNPJ;
+  std::string chNFe;
+  rtl::TDateTime dhEvento = 0;
+  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
+  int nSeqEvento = 0;
+  std::string verEvento;
+  TprocEvento_DetEvento detEvento;
+  TprocEvento_RetInfEvento RetInfEvento;
+};
+
+class TdocZipCollectionItem {
+public:
+  std::string NSU;
+  // The kind of document, by the schema named in the answer (schErro when unknown).
+  TSchemaNFe schema = schErro;
+  // The decoded and decompressed document.
+  std::string InfZip;
+  fisRetDistDFeInt::TresNFe resNFe;
+  TresEvento resEvento;
+  TprocEvento procEvento;
+  // The document's main element, with the XML declaration.
+  std::string XML;
+  // Why the document could not be read (bad base64, a damaged or oversized
+  // stream, a malformed value); empty when it was read.
+  std::string Erro;
+};
+using TdocZipCollection = rtl::TCollectionOf<TdocZipCollectionItem>;
+
+class TRetDistDFeInt {
+public:
+  foundation::TLeitor& Leitor() { return leitor_; }
+
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  rtl::TDateTime dhResp = 0;
+  std::string ultNSU;
+  std::string maxNSU;
+  TdocZipCollection docZip;
+  // The whole answer as read.
+  std::string XML;
+
+  // Reads Leitor().Arquivo; false when retDistDFeInt is absent. A document
+  // that cannot be read keeps its reason in its item's Erro and the others
+  // are still read; a malformed value outside the documents raises
+  // rtl::Exception with the converter's message.
+  bool LerXml();
+
+private:
+  foundation::TLeitor leitor_;
+};
+
+}  // namespace nfe
