@@ -49,11 +49,7 @@ bool TRetConsNFeDest::LerXml() {
   return mensagem::LerSemExcecao([&] {
     auto& L = leitor_;
     if (L.ExtrairGrupo(1, "retConsNFeDest").empty()) return false;
-    versao = mensagem::Versao(L, "retConsNFeDest");
-    tpAmb = mensagem::Ambiente(L);
-    verAplic = leitura::Texto(L, "verAplic");
-    cStat = leitura::Inteiro(L, "cStat");
-    xMotivo = leitura::Texto(L, "xMotivo");
+    mensagem::LerCabecalho(L, "retConsNFeDest", *this);
     dhResp = leitura::DataHora(L, "dhResp");
     indCont = leitura::Codigo(L, "indCont", StrToIndicadorContinuacao);
     ultNSU = leitura::Texto(L, "ultNSU");

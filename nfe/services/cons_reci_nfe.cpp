@@ -20,12 +20,8 @@ bool TRetConsReciNFe::LerXml() {
   return mensagem::LerSemExcecao([&] {
     auto& L = leitor_;
     if (L.ExtrairGrupo(1, "retConsReciNFe").empty()) return false;
-    versao = mensagem::Versao(L, "retConsReciNFe");
-    tpAmb = mensagem::Ambiente(L);
-    verAplic = leitura::Texto(L, "verAplic");
+    mensagem::LerCabecalho(L, "retConsReciNFe", *this);
     nRec = leitura::Texto(L, "nRec");
-    cStat = leitura::Inteiro(L, "cStat");
-    xMotivo = leitura::Texto(L, "xMotivo");
     cUF = leitura::Inteiro(L, "cUF");
     cMsg = leitura::Inteiro(L, "cMsg");
     xMsg = leitura::Texto(L, "xMsg");

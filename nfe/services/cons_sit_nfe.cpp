@@ -37,12 +37,8 @@ bool TRetConsSitNFe::LerXml() {
   return mensagem::LerSemExcecao([&] {
     auto& L = leitor_;
     if (L.ExtrairGrupo(1, "retConsSitNFe").empty()) return false;
-    versao = mensagem::Versao(L, "retConsSitNFe");
-    tpAmb = mensagem::Ambiente(L);
-    verAplic = leitura::Texto(L, "verAplic");
+    mensagem::LerCabecalho(L, "retConsSitNFe", *this);
     nRec = leitura::Texto(L, "nRec");
-    cStat = leitura::Inteiro(L, "cStat");
-    xMotivo = leitura::Texto(L, "xMotivo");
     cUF = leitura::Inteiro(L, "cUF");
     dhRecbto = leitura::DataHora(L, "dhRecbto");
     chNfe = leitura::Texto(L, "chNFe");

@@ -21,11 +21,7 @@ bool TRetConsStatServ::LerXml() {
   return mensagem::LerSemExcecao([&] {
     auto& L = leitor_;
     if (L.ExtrairGrupo(1, "retConsStatServ").empty()) return false;
-    versao = mensagem::Versao(L, "retConsStatServ");
-    tpAmb = mensagem::Ambiente(L);
-    verAplic = leitura::Texto(L, "verAplic");
-    cStat = leitura::Inteiro(L, "cStat");
-    xMotivo = leitura::Texto(L, "xMotivo");
+    mensagem::LerCabecalho(L, "retConsStatServ", *this);
     cUF = leitura::Inteiro(L, "cUF");
     dhRecbto = leitura::DataHora(L, "dhRecbto");
     tMed = leitura::Inteiro(L, "tMed");

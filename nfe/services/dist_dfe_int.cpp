@@ -114,20 +114,7 @@ void LerProcEvento(TLeitor& L, TprocEvento& p) {
     }
   }
   if (!L.ExtrairGrupo(2, "retEvento").empty()) {
-    auto& r = p.RetInfEvento;
-    r.Id = L.LerAtributo("Id=").AsString();
-    r.tpAmb = mensagem::Ambiente(L);
-    r.verAplic = leitura::Texto(L, "verAplic");
-    r.cOrgao = leitura::Inteiro(L, "cOrgao");
-    r.cStat = leitura::Inteiro(L, "cStat");
-    r.xMotivo = leitura::Texto(L, "xMotivo");
-    r.chNFe = leitura::Texto(L, "chNFe");
-    r.tpEvento = TipoDoEvento(L);
-    r.xEvento = leitura::Texto(L, "xEvento");
-    r.nSeqEvento = leitura::Inteiro(L, "nSeqEvento");
-    r.CNPJDest = leitura::Texto(L, "CNPJDest");
-    r.dhRegEvento = leitura::DataHora(L, "dhRegEvento");
-    r.nProt = leitura::Texto(L, "nProt");
+    mensagem::LerRegistroEvento(L, p.RetInfEvento);
   }
 }
 
@@ -196,11 +183,7 @@ bool TRetDistDFeInt::LerXml() {
   XML = L.Arquivo;
   try {
     if (L.ExtrairGrupo(1, "retDistDFeInt").empty()) return false;
-    versao = mensagem::Versao(L, "retDistDFeInt");
-    tpAmb = mensagem::Ambiente(L);
-    verAplic = leitura::Texto(L, "verAplic");
-    cStat = leitura::Inteiro(L, "cStat");
-    xMotivo = leitura::Texto(L, "xMotivo");
+    mensagem::LerCabecalho(L, "retDistDFeInt", *this);
     dhResp = leitura::DataHora(L, "dhResp");
     ultNSU = leitura::Texto(L, "ultNSU");
     maxNSU = leitura::Texto(L, "maxNSU");

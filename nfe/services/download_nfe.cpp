@@ -95,11 +95,7 @@ bool TRetDownloadNFe::LerXml() {
   return mensagem::LerSemExcecao([&] {
     auto& L = leitor_;
     if (L.ExtrairGrupo(1, "retDownloadNFe").empty()) return false;
-    versao = mensagem::Versao(L, "retDownloadNFe");
-    tpAmb = mensagem::Ambiente(L);
-    verAplic = leitura::Texto(L, "verAplic");
-    cStat = leitura::Inteiro(L, "cStat");
-    xMotivo = leitura::Texto(L, "xMotivo");
+    mensagem::LerCabecalho(L, "retDownloadNFe", *this);
     dhResp = leitura::DataHora(L, "dhResp");
     retNFe.Clear();
     for (int i = 1;; ++i) {

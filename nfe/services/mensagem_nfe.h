@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/codes/document_codes.h"
+#include "foundation/codes/event_codes.h"
 #include "foundation/leitor.h"
 #include "nfe/model/nfe_r_campos.h"
 
@@ -23,6 +24,37 @@ std::string Versao(foundation::TLeitor& L, std::string_view Tag);
 
 // The tpAmb field of the current group by the shared table (any other code: production).
 foundation::TfisTipoAmbiente Ambiente(foundation::TLeitor& L);
+
+// The opening of most answers: the root's versao and tpAmb, verAplic, cStat
+// and xMotivo of the current group.
+template <class Resposta>
+void LerCabecalho(foundation::TLeitor& L, std::string_view Raiz, Resposta& r) {
+  r.versao = Versao(L, Raiz);
+  r.tpAmb = Ambiente(L);
+  r.verAplic = leitura::Texto(L, "verAplic");
+  r.cStat = leitura::Inteiro(L, "cStat");
+  r.xMotivo = leitura::Texto(L, "xMotivo");
+}
+
+// The authority's registration of one event (the current group of L, an
+// infEvento of an answer) into any holder of its values.
+template <class Registro>
+void LerRegistroEvento(foundation::TLeitor& L, Registro& r) {
+  r.Id = L.LerAtributo("Id=", "infEvento").AsString();
+  r.tpAmb = Ambiente(L);
+  r.verAplic = leitura::Texto(L, "verAplic");
+  r.cOrgao = leitura::Inteiro(L, "cOrgao");
+  r.cStat = leitura::Inteiro(L, "cStat");
+  r.xMotivo = leitura::Texto(L, "xMotivo");
+  r.chNFe = leitura::Texto(L, "chNFe");
+  r.tpEvento = leitura::Codigo(L, "tpEvento", foundation::StrToTpEvento);
+  r.xEvento = leitura::Texto(L, "xEvento");
+  r.nSeqEvento = leitura::Inteiro(L, "nSeqEvento");
+  r.CNPJDest = leitura::Texto(L, "CNPJDest");
+  if (r.CNPJDest.empty()) r.CNPJDest = leitura::Texto(L, "CPFDest");
+  r.dhRegEvento = leitura::DataHora(L, "dhRegEvento");
+  r.nProt = leitura::Texto(L, "nProt");
+}
 
 // The fields of an infProt group (the current group of L) into any holder
 // of a protocol's values.

@@ -67,22 +67,9 @@ void TRetEventoNFe::LerEvento() {
 
 void TRetEventoNFe::LerRegistro(TRetInfEvento& r) {
   auto& L = leitor_;
-  r.Id = L.LerAtributo("Id=", "infEvento").AsString();
-  r.tpAmb = mensagem::Ambiente(L);
-  r.verAplic = leitura::Texto(L, "verAplic");
-  r.cOrgao = leitura::Inteiro(L, "cOrgao");
-  r.cStat = leitura::Inteiro(L, "cStat");
-  r.xMotivo = leitura::Texto(L, "xMotivo");
-  r.chNFe = leitura::Texto(L, "chNFe");
-  r.tpEvento = TipoDoEvento(L);
-  r.xEvento = leitura::Texto(L, "xEvento");
-  r.nSeqEvento = leitura::Inteiro(L, "nSeqEvento");
-  r.CNPJDest = leitura::Texto(L, "CNPJDest");
-  if (r.CNPJDest.empty()) r.CNPJDest = leitura::Texto(L, "CPFDest");
+  mensagem::LerRegistroEvento(L, r);
   r.emailDest = leitura::Texto(L, "emailDest");
   r.cOrgaoAutor = leitura::Inteiro(L, "cOrgaoAutor");
-  r.dhRegEvento = leitura::DataHora(L, "dhRegEvento");
-  r.nProt = leitura::Texto(L, "nProt");
   for (int j = 1;; ++j) {
     const std::string pendente = L.ExtrairGrupo(3, "chNFePend", {}, j);
     if (pendente.empty()) break;
@@ -103,13 +90,9 @@ bool TRetEventoNFe::LerXml() {
       raiz = "retEvento";
       if (L.ExtrairGrupo(1, raiz).empty()) return resultado;
     }
-    versao = mensagem::Versao(L, raiz);
+    mensagem::LerCabecalho(L, raiz, *this);
     idLote = L.LerCampo(fcInteiro, "idLote").AsInt64();
-    tpAmb = mensagem::Ambiente(L);
-    verAplic = leitura::Texto(L, "verAplic");
     cOrgao = leitura::Inteiro(L, "cOrgao");
-    cStat = leitura::Inteiro(L, "cStat");
-    xMotivo = leitura::Texto(L, "xMotivo");
     retEvento.Clear();
     for (int i = 1;; ++i) {
       std::string registro = L.ExtrairGrupo(2, "infEvento", {}, i);

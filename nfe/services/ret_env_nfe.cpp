@@ -9,11 +9,7 @@ bool TretEnvNFe::LerXml() {
   return mensagem::LerSemExcecao([&] {
     auto& L = leitor_;
     if (L.ExtrairGrupo(1, "retEnviNFe").empty()) return false;
-    versao = mensagem::Versao(L, "retEnviNFe");
-    tpAmb = mensagem::Ambiente(L);
-    verAplic = leitura::Texto(L, "verAplic");
-    cStat = leitura::Inteiro(L, "cStat");
-    xMotivo = leitura::Texto(L, "xMotivo");
+    mensagem::LerCabecalho(L, "retEnviNFe", *this);
     cUF = leitura::Inteiro(L, "cUF");
     infRec.nRec = leitura::Texto(L, "nRec");
     infRec.dhRecbto = leitura::DataHora(L, "dhRecbto");
