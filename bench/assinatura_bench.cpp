@@ -7,27 +7,18 @@
 #include <memory>
 #include <string>
 
+#include "bench_util.h"
 #include "dfe/dfe_ssl.h"
 #include "nfe/model/nfe_w.h"
 #include "nfe/model/tests/nfe_builder.h"
 #include "nfe/model/tests/nfe_fixtures.h"
-#include "test_certs.h"
 
 namespace {
 
-const std::string kSchemaNFe = std::string(VST_SCHEMAS_DIR) + "/ve400/nfe_v4.00.xsd";
+using vst_bench::Assinador;
+using vst_bench::Taxa;
 
-dfe::TDFeSSL& Assinador() {
-  static std::unique_ptr<dfe::TDFeSSL> ssl = [] {
-    auto s = std::make_unique<dfe::TDFeSSL>();
-    s->SetSSLCryptLib(dfe::cryOpenSSL);
-    s->SetSSLXmlSignLib(dfe::xsLibXml2);
-    s->SetArquivoPFX(vst_test::TestCerts::Get().Pfx("ecnpj"));
-    s->SetSenha(vst_test::kSenhaCertificados);
-    return s;
-  }();
-  return *ssl;
-}
+const std::string kSchemaNFe = std::string(VST_SCHEMAS_DIR) + "/ve400/nfe_v4.00.xsd";
 
 // The realistic test invoice with its first item repeated up to `itens`.
 nfe::TNFe NFeComItens(int itens) {
@@ -55,10 +46,6 @@ void Validar(benchmark::State& state, const std::string& assinado) {
   if (!Assinador().Validar(assinado, kSchemaNFe, msg)) state.SkipWithError(msg.c_str());
 }
 
-void Taxa(benchmark::State& state) {
-  state.counters["docs_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
 
 void BM_GerarEAssinar(benchmark::State& state) {
   nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));

@@ -6,24 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "dfe/dfe_ssl.h"
+#include "bench_util.h"
 #include "mdfe/mdfe_w.h"
 #include "mdfe/tests/mdfe_fixtures.h"
-#include "test_certs.h"
 
 namespace {
-
-dfe::TDFeSSL& AssinadorMDFe() {
-  static std::unique_ptr<dfe::TDFeSSL> ssl = [] {
-    auto s = std::make_unique<dfe::TDFeSSL>();
-    s->SetSSLCryptLib(dfe::cryOpenSSL);
-    s->SetSSLXmlSignLib(dfe::xsLibXml2);
-    s->SetArquivoPFX(vst_test::TestCerts::Get().Pfx("ecnpj"));
-    s->SetSenha(vst_test::kSenhaCertificados);
-    return s;
-  }();
-  return *ssl;
-}
 
 // The road fixture with 50 invoices in its first unloading municipality.
 mdfe::TMDFe RodoviarioCom50NFe() {
@@ -43,15 +30,14 @@ void BM_MDFeRodoviario50NFe_GerarEAssinar(benchmark::State& state) {
   {  // the key and the signer's state are set up before the timed loop
     mdfe::TMDFeW w(m);
     w.GerarXML();
-    AssinadorMDFe().Assinar(w.Gerador().ArquivoFormatoXML, "MDFe", "infMDFe");
+    vst_bench::Assinador().Assinar(w.Gerador().ArquivoFormatoXML, "MDFe", "infMDFe");
   }
   for (auto _ : state) {
     mdfe::TMDFeW w(m);
     w.GerarXML();
-    benchmark::DoNotOptimize(AssinadorMDFe().Assinar(w.Gerador().ArquivoFormatoXML, "MDFe", "infMDFe"));
+    benchmark::DoNotOptimize(vst_bench::Assinador().Assinar(w.Gerador().ArquivoFormatoXML, "MDFe", "infMDFe"));
   }
-  state.counters["docs_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  vst_bench::Taxa(state);
 }
 BENCHMARK(BM_MDFeRodoviario50NFe_GerarEAssinar)->Unit(benchmark::kMicrosecond);
 

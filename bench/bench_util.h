@@ -1,0 +1,31 @@
+#pragma once
+// Shared pieces of the benchmarks: one signer with the test e-CNPJ
+// certificate for the whole run (its key loaded once), and the rate every
+// benchmark reports.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "dfe/dfe_ssl.h"
+#include "test_certs.h"
+
+namespace vst_bench {
+
+inline dfe::TDFeSSL& Assinador() {
+  static std::unique_ptr<dfe::TDFeSSL> ssl = [] {
+    auto s = std::make_unique<dfe::TDFeSSL>();
+    s->SetSSLCryptLib(dfe::cryOpenSSL);
+    s->SetSSLXmlSignLib(dfe::xsLibXml2);
+    s->SetArquivoPFX(vst_test::TestCerts::Get().Pfx("ecnpj"));
+    s->SetSenha(vst_test::kSenhaCertificados);
+    return s;
+  }();
+  return *ssl;
+}
+
+inline void Taxa(benchmark::State& state) {
+  state.counters["docs_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+}  // namespace vst_bench
