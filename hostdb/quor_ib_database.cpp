@@ -44,7 +44,7 @@ void TQuorIBDatabase::DoConnect() {
   std::string lower = rtl::LowerCase(answer);
   multiTierConnected_ = lower == "true";
   if (lower == "false")
-    GetPrompter().Mensagem(TipoMensagem::Erro, "Não foi possível conectar. Usuário/Senha inválidos\r" + answer);
+    GetPrompter().Mensagem(TipoMensagem::Erro, "Não foi possível conectar. Usuário/Senha inválidos\n" + answer);
 }
 
 void TQuorIBDatabase::DoDisconnect() {

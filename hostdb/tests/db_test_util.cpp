@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "rtl/files.h"
 
 extern char** environ;
@@ -231,6 +233,44 @@ FirebirdServer::~FirebirdServer() {
 
 std::string FirebirdServer::Address(const std::string& path) const {
   return "127.0.0.1/" + std::to_string(port_) + ":" + path;
+}
+
+void ScriptedPrompter::Mensagem(TipoMensagem tipo, const std::string& texto) { messages.emplace_back(tipo, texto); }
+
+bool ScriptedPrompter::Confirmar(const std::string& texto) {
+  questions.push_back(texto);
+  if (answers.empty()) {
+    ADD_FAILURE() << "unexpected confirmation: " << texto;
+    return false;
+  }
+  bool answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+ScopedPrompter::ScopedPrompter() : prompter_(std::make_shared<ScriptedPrompter>()) { SetPrompter(prompter_); }
+
+ScopedPrompter::~ScopedPrompter() {
+  SetPrompter(nullptr);
+  if (!prompter_->answers.empty()) ADD_FAILURE() << prompter_->answers.size() << " scripted answer(s) not used";
+}
+
+std::vector<std::string> OrdersStatement() {
+  return {"SELECT", "PEDIDOS_MESTRE.DATA,", "PEDIDOS_MESTRE.PEDIDO,", "PEDIDOS_MESTRE.NUMERO_NFE,",
+          "PEDIDOS_MESTRE.ORDEM_ENTREGA,", "PEDIDOS_MESTRE.VOLUME,", "VENDEDORES.CODIGO AS COD_VENDEDOR,",
+          "VENDEDORES.NOME,", "CLIENTES.CODIGO AS COD_CLIENTE,", "CLIENTES.NOME_RAZAO,", "CLIENTES.CPF_CNPJ,",
+          "CLIENTES.RG_IE,", "CLIENTES.TELEFONE_COMERCIAL,", "CLIENTES.CEP,", "CLIENTES.ENDERECO,",
+          "CLIENTES.NUMERO,", "CLIENTES.COMPLEMENTO,", "CLIENTES.BAIRRO,", "CLIENTES.UF,", "CLIENTES.CIDADE,",
+          "CLIENTES.COD_CIDADE,", "CLIENTES.FILIAL,", "CLIENTES.COMPLEMENTO,", "CLIENTES.NUMERO,",
+          "PRODUTOS.CD,", "SUM(PEDIDOS_PRODUTOS.QUANTIDADE * PEDIDOS_PRODUTOS.VALOR_UNITARIO) AS TOTAL",
+          "FROM PEDIDOS_MESTRE, PEDIDOS_PRODUTOS, VENDEDORES, CLIENTES, PRODUTOS", "WHERE",
+          "(PEDIDOS_MESTRE.PEDIDO = PEDIDOS_PRODUTOS.COD_PEDIDO) AND",
+          "(PEDIDOS_MESTRE.COD_VENDEDOR = VENDEDORES.CODIGO) AND",
+          "(PEDIDOS_MESTRE.COD_CLIENTE = CLIENTES.CODIGO) AND", "(PEDIDOS_PRODUTOS.CODIGO = PRODUTOS.CODIGO) AND",
+          "(PEDIDOS_MESTRE.DATA BETWEEN :xDATA1 AND :xDATA2) AND", "(PEDIDOS_MESTRE.BAIXADO = 'NÃO')",
+          "AND (PRODUTOS.CD = 'CORVAN')",
+          "GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24",
+          "ORDER BY PEDIDOS_MESTRE.DATA"};
 }
 
 }  // namespace hostdb::test

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <deque>
+#include <utility>
+
+#include "hostdb/prompter.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 
@@ -78,5 +82,31 @@ struct Connection {
   TQuorIBTransaction tr;
   TQuorIBQuery q;
 };
+
+// Message boxes answered by the test: each box is recorded; a confirmation
+// takes the next scripted answer (none left fails the test).
+class ScriptedPrompter : public Prompter {
+public:
+  void Mensagem(TipoMensagem tipo, const std::string& texto) override;
+  bool Confirmar(const std::string& texto) override;
+  std::vector<std::pair<TipoMensagem, std::string>> messages;
+  std::vector<std::string> questions;
+  std::deque<bool> answers;
+};
+
+// Installs a scripted prompter for the scope.
+class ScopedPrompter {
+public:
+  ScopedPrompter();
+  ~ScopedPrompter();
+  ScriptedPrompter& operator*() { return *prompter_; }
+  ScriptedPrompter* operator->() { return prompter_.get(); }
+
+private:
+  std::shared_ptr<ScriptedPrompter> prompter_;
+};
+
+// The statement of the orders page in period mode, products of group CORVAN.
+std::vector<std::string> OrdersStatement();
 
 }  // namespace hostdb::test
