@@ -25,11 +25,6 @@ protected:
     db.DatabaseName = HostDb();
     db.Params.SetText("user_name=SYSDBA\npassword=masterkey");
   }
-  void WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys) {
-    rtl::TMemIniFile ini(ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
-    for (const auto& [k, v] : keys) ini.WriteString(kSecaoGeral, k, v);
-    ini.UpdateFile();
-  }
   TempFolder folder_;
 };
 
@@ -40,7 +35,7 @@ TEST_F(HostDbTest, SettingsFileDecidesTheModeAtEveryConnect) {
   EXPECT_TRUE(db.Attachment().Attached());
   db.Close();
 
-  WriteSettings({{"WebServerActive", "1"}, {"URLBase", "http://127.0.0.1:9"}, {"ProxyPorta", "x"}});
+  test::WriteSettings({{"WebServerActive", "1"}, {"URLBase", "http://127.0.0.1:9"}, {"ProxyPorta", "x"}});
   db.Open();  // AlwaysConnected is false: no request is sent
   EXPECT_TRUE(db.Connected());
   EXPECT_FALSE(db.Attachment().Attached());
@@ -57,7 +52,7 @@ TEST_F(HostDbTest, SettingsFileDecidesTheModeAtEveryConnect) {
   db.Close();
   EXPECT_FALSE(db.Connected());
 
-  WriteSettings({{"WebServerActive", "0"}});
+  test::WriteSettings({{"WebServerActive", "0"}});
   db.Open();
   EXPECT_TRUE(db.Attachment().Attached());
 

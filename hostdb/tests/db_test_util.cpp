@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "hostdb/zendro_consts.h"
 #include "rtl/files.h"
+#include "rtl/ini.h"
 
 extern char** environ;
 
@@ -253,6 +255,12 @@ ScopedPrompter::ScopedPrompter() : prompter_(std::make_shared<ScriptedPrompter>(
 ScopedPrompter::~ScopedPrompter() {
   SetPrompter(nullptr);
   if (!prompter_->answers.empty()) ADD_FAILURE() << prompter_->answers.size() << " scripted answer(s) not used";
+}
+
+void WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys) {
+  rtl::TMemIniFile ini(ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
+  for (const auto& [k, v] : keys) ini.WriteString(kSecaoGeral, k, v);
+  ini.UpdateFile();
 }
 
 std::vector<std::string> OrdersStatement() {

@@ -106,6 +106,9 @@ private:
   std::shared_ptr<ScriptedPrompter> prompter_;
 };
 
+// Writes keys of section General of the host's settings file (Windows-1252).
+void WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys);
+
 // The statement of the orders page in period mode, products of group CORVAN.
 std::vector<std::string> OrdersStatement();
 

@@ -100,15 +100,10 @@ protected:
     rtl::SetHostFolder(folder_.Path());
     test::CreateDatabases(HostDb());
     direct_.db.UseRegProps = false;
-    Settings({{"WebServerActive", "1"}, {"URLBase", server_.BaseUrl()}});
+    test::WriteSettings({{"WebServerActive", "1"}, {"URLBase", server_.BaseUrl()}});
   }
   void TearDown() override { rtl::SetHostFolder(""); }
   std::string HostDb() const { return folder_.Path() + "host.fdb"; }
-  void Settings(const std::vector<std::pair<std::string, std::string>>& keys) {
-    rtl::TMemIniFile ini(ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
-    for (const auto& [k, v] : keys) ini.WriteString(kSecaoGeral, k, v);
-    ini.UpdateFile();
-  }
   // The rows of a query as texts, one line per row.
   static std::vector<std::string> Table(TQuorIBQuery& q) {
     std::vector<std::string> rows;
@@ -325,13 +320,13 @@ TEST_F(WebRoadTest, LoginAtTheWebServer) {
     web_.db.Close();
   }
 
-  Settings({{"URLBase", "http://127.0.0.1:" + std::to_string(test::FreePort())}});
+  test::WriteSettings({{"URLBase", "http://127.0.0.1:" + std::to_string(test::FreePort())}});
   EXPECT_THROW(web_.db.Open(), EHttpError);
   EXPECT_FALSE(web_.db.Connected());
 }
 
 TEST_F(WebRoadTest, ProxyCredentialsReachTheProxy) {
-  Settings({{"URLBase", "http://zendro-webserver.invalid:8080"}, {"ProxyEnabled", "1"}, {"ProxyHost", "127.0.0.1"},
+  test::WriteSettings({{"URLBase", "http://zendro-webserver.invalid:8080"}, {"ProxyEnabled", "1"}, {"ProxyHost", "127.0.0.1"},
             {"ProxyPorta", std::to_string(server_.Port())}, {"ProxyUsuario", "proxyuser"},
             {"ProxySenha", "pr0xy:s&nha"}});
   web_.db.Open();
@@ -343,7 +338,7 @@ TEST_F(WebRoadTest, ProxyCredentialsReachTheProxy) {
 
   // The login goes without the proxy.
   web_.db.Close();
-  Settings({{"URLBase", server_.BaseUrl()}});
+  test::WriteSettings({{"URLBase", server_.BaseUrl()}});
   web_.db.AlwaysConnected = true;
   web_.db.Open();
   EXPECT_EQ(server_.LastRequest().headers.count("proxy-authorization"), 0u);
