@@ -22,42 +22,12 @@ constexpr std::string_view kMarcaCampo = "\xC2\xA8";
 
 bool IsBlank(std::string_view s) { return rtl::TrimView(s).empty(); }
 
-// Length of the well-formed UTF-8 sequence at s[i] that XML 1.0 allows, or 0
-// when the bytes there are malformed or the character is U+FFFE / U+FFFF.
-size_t SequenciaValida(std::string_view s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  const size_t resto = s.size() - i;
-  const auto cont = [&](size_t k) { return (b(k) & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return resto >= 2 && cont(i + 1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (resto < 3 || !cont(i + 1) || !cont(i + 2)) return 0;
-    if (c == 0xE0 && b(i + 1) < 0xA0) return 0;                   // overlong
-    if (c == 0xED && b(i + 1) > 0x9F) return 0;                   // surrogates
-    if (c == 0xEF && b(i + 1) == 0xBF && b(i + 2) >= 0xBE) return 0;  // U+FFFE, U+FFFF
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (resto < 4 || !cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
-    if (c == 0xF0 && b(i + 1) < 0x90) return 0;
-    if (c == 0xF4 && b(i + 1) > 0x8F) return 0;
-    return 4;
-  }
-  return 0;
-}
-
 // Appends s to out, every character that XML 1.0 forbids (controls other
 // than tab, LF and CR, U+FFFE, U+FFFF, malformed UTF-8 bytes) as a blank.
 void AcrescentarSemProibidos(std::string& out, std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out.push_back(c < 0x20 && c != 9 && c != 10 && c != 13 ? ' ' : static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    const size_t n = SequenciaValida(s, i);
+    const size_t n = rtl::XmlCharLength(s, i);
     if (n == 0) {
       out.push_back(' ');
       ++i;
@@ -68,21 +38,7 @@ void AcrescentarSemProibidos(std::string& out, std::string_view s) {
   }
 }
 
-bool TemProibidos(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      if (c < 0x20 && c != 9 && c != 10 && c != 13) return true;
-      ++i;
-      continue;
-    }
-    const size_t n = SequenciaValida(s, i);
-    if (n == 0) return true;
-    i += n;
-  }
-  return false;
-}
+bool TemProibidos(std::string_view s) { return rtl::FindNonXmlChar(s) != std::string_view::npos; }
 
 void Dois(std::string& out, int v) {
   if (v < 0) v = 0;

@@ -1,5 +1,6 @@
 #include "foundation/leitor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "rtl/datetime.h"
@@ -41,12 +42,6 @@ bool HexDigito(char c, int& v) {
   return true;
 }
 
-// A code point that XML 1.0 allows as a character reference.
-bool CaractereXML(char32_t cp) {
-  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
 // "&#x" hex digits ";" at s[i]: the code point and the length of the
 // reference; false when it is malformed.
 bool ReferenciaHex(std::string_view s, size_t i, char32_t& cp, size_t& tamanho) {
@@ -62,9 +57,59 @@ bool ReferenciaHex(std::string_view s, size_t i, char32_t& cp, size_t& tamanho) 
   }
   if (digitos == 0 || k >= s.size() || s[k] != ';') return false;
   cp = static_cast<char32_t>(v);
-  if (!CaractereXML(cp)) return false;
+  if (!rtl::IsXmlChar(cp)) return false;
   tamanho = k + 1 - i;
   return true;
+}
+
+// "&#" decimal digits ";" at s[i], as ReferenciaHex.
+bool ReferenciaDecimal(std::string_view s, size_t i, char32_t& cp, size_t& tamanho) {
+  size_t k = i + 2;
+  uint32_t v = 0;
+  size_t digitos = 0;
+  while (k < s.size() && s[k] >= '0' && s[k] <= '9') {
+    v = v * 10 + static_cast<uint32_t>(s[k] - '0');
+    ++digitos;
+    ++k;
+    if (digitos > 7) return false;
+  }
+  if (digitos == 0 || k >= s.size() || s[k] != ';') return false;
+  cp = static_cast<char32_t>(v);
+  if (!rtl::IsXmlChar(cp)) return false;
+  tamanho = k + 1 - i;
+  return true;
+}
+
+bool Comeca(std::string_view s, size_t i, std::string_view marca) {
+  return s.substr(i).starts_with(marca);
+}
+
+// End (one past) of the declaration starting at s[i] ("<!DOCTYPE ..."): the
+// ">" outside quotes and outside its internal subset in brackets.
+size_t FimDeclaracao(std::string_view s, size_t i) {
+  int colchetes = 0;
+  char aspa = 0;
+  for (size_t k = i + 2; k < s.size(); ++k) {
+    const char c = s[k];
+    if (aspa) {
+      if (c == aspa) aspa = 0;
+    } else if (c == '"' || c == '\'') {
+      aspa = c;
+    } else if (c == '[') {
+      ++colchetes;
+    } else if (c == ']') {
+      --colchetes;
+    } else if (c == '>' && colchetes <= 0) {
+      return k + 1;
+    }
+  }
+  return s.size();
+}
+
+// One past the end of `marca` searched from `desde`, or the end of the text.
+size_t AteMarca(std::string_view s, size_t desde, std::string_view marca) {
+  const size_t p = s.find(marca, desde);
+  return p == std::string_view::npos ? s.size() : p + marca.size();
 }
 
 int ParteInteira(std::string_view conteudo, int indice, int tamanho) {
@@ -111,7 +156,7 @@ std::string TLeitor::ExtrairGrupo(int Nivel, std::string_view TagAbertura,
   const std::string fim = rtl::Concat("</", fechamento, ">");
   const std::string fimPrefixo = rtl::Concat("</", fechamento, ":");
 
-  std::string_view s = Niveis[Nivel - 1];
+  std::string_view s = Legivel(Niveis[Nivel - 1]);
   Grupo.clear();
 
   for (int i = 1; i < Item; ++i) {
@@ -140,7 +185,7 @@ std::string TLeitor::ExtrairGrupo(int Nivel, std::string_view TagAbertura,
 TValorCampo TLeitor::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
                               std::string_view TagExcluida) {
   const std::string tag = rtl::UpperCase(rtl::TrimView(TAG));
-  const std::string_view g = Grupo;
+  const std::string_view g = Legivel(Grupo);
   const size_t p = rtl::FindText(g, rtl::Concat("<", tag, ">"));
   size_t q = p;
   const std::string_view excluida = rtl::TrimView(TagExcluida);
@@ -157,9 +202,10 @@ TValorCampo TLeitor::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
       conteudo.assign(rtl::TrimView(g.substr(inicio, fim - inicio)));
   }
 
+  if (conteudo.find('&') != std::string::npos) conteudo = DecodificarTextoXML(conteudo);
   const bool vazio = conteudo.empty();
   switch (Tipo) {
-    case fcTexto: return DecodificarTextoXML(conteudo);
+    case fcTexto:
     case fcDigitos: return conteudo;
     case fcInteiro: {
       int64_t n = 0;
@@ -214,7 +260,7 @@ std::string TLeitor::LerCampoCNPJCPF(std::string_view TagExcluida) {
 TValorCampo TLeitor::LerAtributo(std::string_view Atributo, std::string_view Tag) {
   const std::string_view atributo = rtl::TrimView(Atributo);
   const std::string_view tag = rtl::TrimView(Tag);
-  const std::string_view g = Grupo;
+  const std::string_view g = Legivel(Grupo);
   if (atributo.empty()) return std::string();
 
   const size_t t = tag.empty() ? std::string_view::npos : g.find(tag);
@@ -262,13 +308,14 @@ std::string TLeitor::DecodificarTextoXML(std::string_view Texto) {
     } else if (resto.starts_with("&quot;")) {
       out.push_back('"');
       i += 6;
-    } else if (resto.starts_with("&#39;")) {
+    } else if (resto.starts_with("&apos;")) {
       out.push_back('\'');
-      i += 5;
+      i += 6;
     } else {
       char32_t cp = 0;
       size_t tamanho = 0;
-      if (resto.starts_with("&#x") && ReferenciaHex(Texto, i, cp, tamanho)) {
+      if ((resto.starts_with("&#x") && ReferenciaHex(Texto, i, cp, tamanho)) ||
+          (resto.starts_with("&#") && ReferenciaDecimal(Texto, i, cp, tamanho))) {
         rtl::AppendUtf8(out, cp);
         i += tamanho;
       } else {
@@ -279,6 +326,57 @@ std::string TLeitor::DecodificarTextoXML(std::string_view Texto) {
     }
   }
   return std::string(rtl::TrimView(out));
+}
+
+bool TLeitor::TemMarcacaoEspecial(std::string_view Texto) {
+  return Posicao("<!", Texto) != 0 || Posicao("<?", Texto) != 0;
+}
+
+std::string TLeitor::SomenteElementos(std::string_view Xml) {
+  std::string out;
+  out.reserve(Xml.size());
+  size_t copiado = 0;
+  size_t p = Xml.find('<');
+  while (p != std::string_view::npos && p + 1 < Xml.size()) {
+    const char c = Xml[p + 1];
+    if (c != '!' && c != '?') {
+      p = Xml.find('<', p + 1);
+      continue;
+    }
+    out.append(Xml.substr(copiado, p - copiado));
+    size_t fim;
+    if (Comeca(Xml, p, "<!--")) {
+      fim = AteMarca(Xml, p + 4, "-->");
+    } else if (Comeca(Xml, p, "<![CDATA[")) {
+      const size_t termino = std::min(Xml.find("]]>", p + 9), Xml.size());
+      fim = termino == Xml.size() ? termino : termino + 3;
+      for (const char k : Xml.substr(p + 9, termino - (p + 9))) {
+        switch (k) {
+          case '&': out += "&amp;"; break;
+          case '<': out += "&lt;"; break;
+          case '>': out += "&gt;"; break;
+          default: out.push_back(k);
+        }
+      }
+    } else if (c == '?') {
+      fim = AteMarca(Xml, p + 2, "?>");
+    } else {
+      fim = FimDeclaracao(Xml, p);
+    }
+    copiado = fim;
+    p = Xml.find('<', fim);
+  }
+  if (copiado < Xml.size()) out.append(Xml.substr(copiado));
+  return out;
+}
+
+std::string_view TLeitor::Legivel(const std::string& Texto) {
+  if (!TemMarcacaoEspecial(Texto)) return Texto;
+  if (Texto != fonteLegivel_ || legivel_.empty()) {
+    fonteLegivel_ = Texto;
+    legivel_ = SomenteElementos(Texto);
+  }
+  return legivel_;
 }
 
 }  // namespace foundation

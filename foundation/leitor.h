@@ -47,8 +47,25 @@ public:
   // of Tag on when Tag is given and found; always a text.
   TValorCampo LerAtributo(std::string_view Atributo, std::string_view Tag = {});
 
-  // One pass of entity decoding, trimmed.
+  // One pass of decoding, trimmed: the five predefined entities and decimal
+  // and hexadecimal character references of characters XML allows; anything
+  // else stays as it stands.
   static std::string DecodificarTextoXML(std::string_view Texto);
+
+  // True when the text holds a comment, a processing instruction, a
+  // declaration or a CDATA section ("<!" or "<?").
+  static bool TemMarcacaoEspecial(std::string_view Texto);
+  // The text with its comments, processing instructions and declarations
+  // left out and each CDATA section turned into its content escaped, so that
+  // only elements remain as markup and every text reads as it did.
+  static std::string SomenteElementos(std::string_view Xml);
+
+private:
+  // Texto itself, or its SomenteElementos form (kept for the next call while
+  // the same text is read).
+  std::string_view Legivel(const std::string& Texto);
+  std::string fonteLegivel_;
+  std::string legivel_;
 };
 
 }  // namespace foundation

@@ -509,6 +509,7 @@ bool Currency::TryParse(std::string_view s, Currency& out, char decimalSeparator
   bool seenSep = false, anyDigit = false;
   __int128 extra = 0;  // digits past the fourth decimal, for rounding
   int extraDigits = 0;
+  bool beyondExtra = false;  // a non-zero digit past those kept in `extra`
   for (; i < e; ++i) {
     char c = s[i];
     if (c == decimalSeparator && !seenSep) { seenSep = true; continue; }
@@ -516,6 +517,7 @@ bool Currency::TryParse(std::string_view s, Currency& out, char decimalSeparator
     anyDigit = true;
     if (seenSep && decimals >= 4) {
       if (extraDigits < 18) { extra = extra * 10 + (c - '0'); ++extraDigits; }
+      else if (c != '0') beyondExtra = true;
       continue;
     }
     acc = acc * 10 + (c - '0');
@@ -527,7 +529,7 @@ bool Currency::TryParse(std::string_view s, Currency& out, char decimalSeparator
   if (extraDigits > 0) {
     __int128 half = 5;
     for (int k = 1; k < extraDigits; ++k) half *= 10;
-    if (extra > half || (extra == half && (acc % 2) != 0)) acc += 1;
+    if (extra > half || (extra == half && (beyondExtra || (acc % 2) != 0))) acc += 1;
   }
   if (acc > static_cast<__int128>(std::numeric_limits<int64_t>::max())) return false;
   out = FromRaw(neg ? -static_cast<int64_t>(acc) : static_cast<int64_t>(acc));

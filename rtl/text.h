@@ -91,6 +91,16 @@ std::u32string ToU32(std::string_view s);  // malformed bytes become U+FFFD
 std::string FromU32(std::u32string_view s);
 void AppendUtf8(std::string& out, char32_t cp);
 bool IsValidUtf8(std::string_view s);
+// A code point that XML 1.0 allows in a document: tab, LF, CR, U+0020..U+D7FF,
+// U+E000..U+FFFD, U+10000..U+10FFFF.
+bool IsXmlChar(char32_t cp);
+// Length of the well-formed UTF-8 sequence at s[i] holding a character that
+// XML 1.0 allows; 0 when the bytes there are malformed or the character is
+// one that XML forbids.
+size_t XmlCharLength(std::string_view s, size_t i);
+// 0-based position of the first byte that is not part of an XML 1.0
+// character (see XmlCharLength); npos when every character is allowed.
+size_t FindNonXmlChar(std::string_view s);
 
 // Accented letters of code page 1252 folded to ASCII letters; every other
 // character outside 8, 10, 13 and 32..126 becomes a blank.

@@ -150,9 +150,11 @@ TEST(LeitorTexto, EntityPassDecodesOnceAndHexToOneCodePoint) {
       {"caf&#xe9;", "café"},
       {"&#x20AC; &#x1F600;", "€ 😀"},
       {"&#x41;&#x0042;", "AB"},
-      {"&#233; &copy; &AMP;", "&#233; &copy; &AMP;"},  // decimal and named references stay
-      {"&#xZZ; &#x; &#xE9", "&#xZZ; &#x; &#xE9"},      // malformed references stay
-      {"&#x1; &#xD800; &#x110000;", "&#x1; &#xD800; &#x110000;"},
+      {"D&apos;Avila &#231;a &#50;&#54;", "D'Avila ça 26"},
+      {"&#8364;&#128512;", "€😀"},
+      {"&copy; &AMP; &#X41;", "&copy; &AMP; &#X41;"},  // no other names, no "&#X"
+      {"&#xZZ; &#x; &#xE9 &#; &#12a;", "&#xZZ; &#x; &#xE9 &#; &#12a;"},  // malformed stay
+      {"&#x1; &#xD800; &#x110000; &#0; &#55296;", "&#x1; &#xD800; &#x110000; &#0; &#55296;"},
       {"&#xE9&amp;", "&#xE9&"},
       {"  sem entidades  ", "sem entidades"},
       {" &amp; ", "&"},
@@ -164,7 +166,56 @@ TEST(LeitorTexto, EntityPassDecodesOnceAndHexToOneCodePoint) {
   TLeitor l;
   l.Grupo = "<x>Jo&#xE3;o &amp;amp; Maria</x>";
   EXPECT_EQ(l.LerCampo(fcTexto, "x").AsString(), "João &amp; Maria");
-  EXPECT_EQ(l.LerCampo(fcDigitos, "x").AsString(), "Jo&#xE3;o &amp;amp; Maria");
+  EXPECT_EQ(l.LerCampo(fcDigitos, "x").AsString(), "João &amp; Maria");
+}
+
+// What a field reads is what the parsed document holds: comments, processing
+// instructions and declarations are no content, CDATA is text, and references
+// are decoded in every kind.
+TEST(LeitorTexto, OnlyElementsAndTheirDecodedTextAreRead) {
+  TLeitor l;
+  l.Arquivo =
+      "<?xml version=\"1.0\"?><?falso <ide><nNF>9</nNF></ide>?>"
+      "<!DOCTYPE NFe [<!ENTITY e \"<ide><nNF>8</nNF></ide>\">]>"
+      "<NFe><!-- <ide><nNF>7</nNF><vNF>1.00</vNF></ide> -->"
+      "<ide><nNF>&#50;&#54;</nNF><vNF>&#53;00.&#x30;0</vNF><dEmi>2024-0&#51;-01</dEmi>"
+      "<xNome><![CDATA[A & B <b>]]></xNome><cProd>1<!--2-->3</cProd>"
+      "<xObs><![CDATA[</xObs><nItem>5</nItem>]]></xObs>"
+      "<Ref><![CDATA[&amp;]]></Ref></ide></NFe>";
+  ASSERT_FALSE(l.ExtrairGrupo(1, "ide").empty());
+  EXPECT_EQ(l.LerCampo(fcInteiro, "nNF").AsInt64(), 26);
+  EXPECT_DOUBLE_EQ(l.LerCampo(fcDecimal2, "vNF").AsFloat(), 500.0);
+  EXPECT_DOUBLE_EQ(l.LerCampo(fcData, "dEmi").AsFloat(), rtl::EncodeDate(2024, 3, 1));
+  EXPECT_EQ(l.LerCampo(fcTexto, "xNome").AsString(), "A & B <b>");
+  EXPECT_EQ(l.LerCampo(fcDigitos, "cProd").AsString(), "13");
+  EXPECT_EQ(l.LerCampo(fcTexto, "xObs").AsString(), "</xObs><nItem>5</nItem>");
+  EXPECT_EQ(l.LerCampo(fcInteiro, "nItem").AsInt64(), 0);
+  EXPECT_EQ(l.LerCampo(fcTexto, "Ref").AsString(), "&amp;");
+
+  // The same through a group the caller assigns, and an attribute.
+  l.Grupo = "<!-- <infNFe Id=\"NFe1\"> --><infNFe Id=\"NFe2\"><nNF>&#x32;</nNF></infNFe>";
+  EXPECT_EQ(l.LerAtributo("Id=", "infNFe").AsString(), "NFe2");
+  EXPECT_EQ(l.LerCampo(fcInteiro, "nNF").AsInt64(), 2);
+}
+
+TEST(LeitorTexto, SomenteElementosKeepsElementsAndEscapesCData) {
+  struct Caso {
+    const char* entrada;
+    const char* saida;
+  };
+  const Caso casos[] = {
+      {"<a>x</a>", "<a>x</a>"},
+      {"<?xml version=\"1.0\"?>\r\n<a/>", "\r\n<a/>"},
+      {"<a><!--c--></a><!--sem fim", "<a></a>"},
+      {"<a><![CDATA[<&>]]></a>", "<a>&lt;&amp;&gt;</a>"},
+      {"<a><![CDATA[sem fim", "<a>sem fim"},
+      {"<!DOCTYPE a [<!ENTITY x \"]>\">]><a/>", "<a/>"},
+      {"<a>1 < 2</a>", "<a>1 < 2</a>"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.entrada);
+    EXPECT_EQ(TLeitor::SomenteElementos(c.entrada), c.saida);
+  }
 }
 
 TEST(LeitorAtributo, QuotesEmptyValuesAndTag) {

@@ -1,10 +1,10 @@
 #include "nfe/model/nfe_r.h"
 
-
 #include "foundation/codes/codes.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/model/nfe_r_campos.h"
 #include "rtl/exception.h"
+#include "rtl/format.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
 
@@ -50,12 +50,6 @@ void LerLocal(foundation::TLeitor& L, TLocal& l) {
   LerLogradouro(L, l);
 }
 
-// Removes the first occurrence of `marca` from `s`.
-void RemoverPrimeira(std::string& s, std::string_view marca) {
-  const size_t p = s.find(marca);
-  if (p != std::string::npos) s.erase(p, marca.size());
-}
-
 }  // namespace
 
 TNFeR::TNFeR(TNFe& NFe)
@@ -71,6 +65,28 @@ bool TNFeR::Grupo(int Nivel, std::string_view Tag, int Item) {
 }
 
 bool TNFeR::LerXML() {
+  foundation::TLeitor& L = Leitor();
+  const size_t proibido = rtl::FindNonXmlChar(L.Arquivo);
+  if (proibido != std::string::npos) {
+    throw rtl::Exception(rtl::Format("XML com caractere inválido na posição %d",
+                                     {static_cast<int64_t>(proibido) + 1}));
+  }
+  // The reading runs over the elements only; the caller's text comes back
+  // as it was given, however the reading ends.
+  struct Restaurar {
+    foundation::TLeitor& L;
+    std::string original;
+    ~Restaurar() {
+      L.Arquivo = std::move(original);
+      L.Niveis[0] = L.Arquivo;
+    }
+  } restaurar{L, L.Arquivo};
+  if (foundation::TLeitor::TemMarcacaoEspecial(L.Arquivo))
+    L.Arquivo = foundation::TLeitor::SomenteElementos(restaurar.original);
+  return LerDocumento();
+}
+
+bool TNFeR::LerDocumento() {
   foundation::TLeitor& L = Leitor();
   TNFe& nfe = NFe();
   indice_->Limpar();
@@ -274,10 +290,7 @@ void TNFeR::LerInfNFeSupl() {
   foundation::TLeitor& L = Leitor();
   if (!Grupo(1, "infNFeSupl")) return;
   TinfNFeSupl& supl = NFe().infNFeSupl;
-  std::string qr = Texto(L, "qrCode");
-  RemoverPrimeira(qr, "<![CDATA[");
-  RemoverPrimeira(qr, "]]>");
-  supl.qrCode = std::move(qr);
+  supl.qrCode = Texto(L, "qrCode");
   supl.urlChave = Texto(L, "urlChave");
 }
 

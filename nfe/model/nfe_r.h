@@ -39,6 +39,8 @@ public:
   TNFe& NFe() const { return *nfe_; }
 
   // Reads Leitor().Arquivo into NFe(); true, or raises:
+  // - rtl::Exception "XML com caractere inválido na posição N" when the text
+  //   holds malformed UTF-8 or a character that XML forbids (nothing read);
   // - rtl::Exception "Não encontrei o atributo: Id" when the Id of infNFe has
   //   no digit, "Não encontrei o atributo: versao" when its version is absent
   //   or not a number (nothing but infNFe.ID is written before either);
@@ -47,6 +49,9 @@ public:
   bool LerXML();
 
 private:
+  // LerXML over a text of elements only.
+  bool LerDocumento();
+
   // ---- state of the current LerXML ----
   double Versao = 2.0;       // the document's layout version
   char Aspas = '"';          // the document's attribute quote character

@@ -49,10 +49,17 @@ inline double Real(TLeitor& L, std::string_view tag) {
   return v;
 }
 
-// A decimal into the fixed-point money type. A value that the type cannot
-// hold is a conversion error, never a wrapped amount.
+// A decimal into the fixed-point money type, read exactly from its text
+// ("." or "," separator; 0 when absent or not a number). A value that the
+// type cannot hold is a conversion error, never a wrapped amount.
 inline rtl::Currency Moeda(TLeitor& L, std::string_view tag) {
-  const double v = Real(L, tag);
+  const std::string texto = Bruto(L, tag);
+  rtl::Currency c;
+  if (texto.empty()) return c;
+  if (rtl::Currency::TryParse(texto, c, '.') || rtl::Currency::TryParse(texto, c, ',')) return c;
+  double v = 0;
+  if (!rtl::TryStrToFloat(texto, v, '.') && !rtl::TryStrToFloat(texto, v, ',')) return c;
+  if (!std::isfinite(v)) return c;
   if (std::fabs(v) >= 9.2e14) {
     throw rtl::EConvertError("Valor fora do intervalo na tag <" + std::string(tag) + ">");
   }
