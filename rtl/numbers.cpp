@@ -488,13 +488,30 @@ int64_t DivRound(__int128 num, __int128 den, RoundMode mode) {
 }  // namespace
 
 Currency::Currency(double v) {
-  Decimal d = ToDecimal(v, 4, RoundMode::HalfEven);
-  int64_t ip = 0;
-  for (char c : d.intDigits) ip = ip * 10 + (c - '0');
-  int64_t fp = 0;
-  for (char c : d.fracDigits) fp = fp * 10 + (c - '0');
-  raw_ = ip * kScale + fp;
-  if (d.neg) raw_ = -raw_;
+  if (!std::isfinite(v) || v == 0) return;
+  // v = mant * 2^exp exactly; raw is mant * 10000 * 2^exp to the nearest
+  // integer, ties to even, decided on the exact binary value.
+  int e = 0;
+  const double m = std::frexp(v, &e);
+  const auto mant = static_cast<int64_t>(std::ldexp(m, 53));
+  const int exp = e - 53;
+  const bool neg = mant < 0;
+  __int128 a = static_cast<__int128>(neg ? -mant : mant) * kScale;
+  constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
+  if (exp >= 0) {
+    if (exp > 63 || a > (kMax >> exp)) throw EConvertError("Currency value out of range");
+    a <<= exp;
+  } else if (-exp > 100) {
+    a = 0;
+  } else {
+    const int sh = -exp;
+    const __int128 q = a >> sh;
+    const __int128 r = a - (q << sh);
+    const __int128 half = static_cast<__int128>(1) << (sh - 1);
+    a = q + ((r > half || (r == half && (q & 1) != 0)) ? 1 : 0);
+  }
+  if (a > kMax) throw EConvertError("Currency value out of range");
+  raw_ = neg ? -static_cast<int64_t>(a) : static_cast<int64_t>(a);
 }
 
 bool Currency::TryParse(std::string_view s, Currency& out, char decimalSeparator) {

@@ -49,7 +49,9 @@ class Currency {
 public:
   static constexpr int64_t kScale = 10000;
   constexpr Currency() = default;
-  // From a double: nearest ten-thousandth, ties to even (as the FPU store does).
+  // From a double: the ten-thousandth nearest its exact binary value, ties to
+  // even (as the FPU store does); NaN and infinities give 0, a value beyond
+  // the type raises EConvertError.
   Currency(double v);  // NOLINT(google-explicit-constructor): numeric literal convenience
   Currency(int v) : raw_(static_cast<int64_t>(v) * kScale) {}
   Currency(int64_t v) : raw_(v * kScale) {}

@@ -1,4 +1,6 @@
 #include <clocale>
+#include <cmath>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "rtl/exception.h"
@@ -81,9 +83,19 @@ TEST(CurrencyType, ExactDecimalArithmeticAndRounding) {
   EXPECT_EQ(Currency(-0.004).ToString(2), "0.00");
   EXPECT_EQ(Currency::Parse("-0.005").ToString(2), "-0.01");
   EXPECT_EQ(Currency::Parse("1,25", ',').Raw(), 12500);
-  // ties at the fifth decimal go to even, as the FPU store does
-  EXPECT_EQ(Currency(1.00005).Raw(), 10000);
-  EXPECT_EQ(Currency(1.00015).Raw(), 10002);
+  // A double goes to the step nearest its exact value, ties (exact in binary) to even.
+  const std::pair<double, int64_t> deDouble[] = {
+      {1.00005, 10001},  // 1.0000500000000001055...
+      {1.00015, 10002},  {0.00015, 1},     // 0.000149999999999999986...
+      {2.00005, 20000},                    // 2.0000499999999998834...
+      {0.00025, 3},      {0.03125, 312},   {0.09375, 938},  {-0.09375, -938},
+      {2.675, 26750},    {1e-300, 0},      {9.2e14, 9200000000000000000},
+  };
+  for (const auto& [v, raw] : deDouble) EXPECT_EQ(Currency(v).Raw(), raw) << v;
+  EXPECT_EQ(Currency(std::nan("")).Raw(), 0);
+  EXPECT_THROW(Currency(1e300), EConvertError);
+  EXPECT_THROW(Currency(-9.3e14), EConvertError);
+  EXPECT_EQ(Currency::Parse("0.00005000000000000000000001").Raw(), 1);  // past 18 extra digits
   EXPECT_EQ(Currency::Parse("1.00025").Raw(), 10002);
   EXPECT_EQ(Currency::Parse("0.125").Round(2).Raw(), 1300);
   EXPECT_EQ(Currency::Parse("0.125").Round(2, RoundMode::HalfEven).Raw(), 1200);
