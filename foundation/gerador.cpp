@@ -15,7 +15,6 @@ namespace {
 constexpr std::string_view kNenhumValor = "Nenhum valor informado";
 constexpr std::string_view kTamanhoMenor = "Tamanho menor que o mínimo permitido";
 constexpr std::string_view kTamanhoMaior = "Tamanho maior que o máximo permitido";
-constexpr std::string_view kConteudoInvalido = "Conteúdo inválido";
 constexpr std::string_view kCasasDecimais = "Numero máximo de casas decimais permitidas ";
 // The slot marker of the TXT layout (the diaeresis, U+00A8).
 constexpr std::string_view kMarcaCampo = "\xC2\xA8";
@@ -40,47 +39,8 @@ void AcrescentarSemProibidos(std::string& out, std::string_view s) {
 
 bool TemProibidos(std::string_view s) { return rtl::FindNonXmlChar(s) != std::string_view::npos; }
 
-void Dois(std::string& out, int v) {
-  if (v < 0) v = 0;
-  if (v >= 100) {
-    out += rtl::IntToStr(v);
-    return;
-  }
-  out.push_back(static_cast<char>('0' + v / 10));
-  out.push_back(static_cast<char>('0' + v % 10));
-}
-
-void Quatro(std::string& out, int v) {
-  if (v < 0 || v > 9999) {
-    out += rtl::IntToStr(v);
-    return;
-  }
-  out.push_back(static_cast<char>('0' + v / 1000));
-  out.push_back(static_cast<char>('0' + v / 100 % 10));
-  out.push_back(static_cast<char>('0' + v / 10 % 10));
-  out.push_back(static_cast<char>('0' + v % 10));
-}
-
 bool DataZero(const rtl::DateTimeParts& p) {
   return p.year == 1899 && p.month == 12 && p.day == 30;
-}
-
-// "yyyy-mm-dd" with the separator given ("yyyymmdd" when it is '\0').
-void AnoMesDia(std::string& out, const rtl::DateTimeParts& p, char separador) {
-  Quatro(out, p.year);
-  if (separador) out.push_back(separador);
-  Dois(out, p.month);
-  if (separador) out.push_back(separador);
-  Dois(out, p.day);
-}
-
-// "hh:nn:ss" with the separator given ("hhnnss" when it is '\0').
-void HoraMinutoSegundo(std::string& out, const rtl::DateTimeParts& p, char separador) {
-  Dois(out, p.hour);
-  if (separador) out.push_back(separador);
-  Dois(out, p.minute);
-  if (separador) out.push_back(separador);
-  Dois(out, p.second);
 }
 
 void PreencherZerosAEsquerda(std::string& texto, int minimo) {
@@ -331,31 +291,33 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     case fcDataCompacta:
     case fcHoraCompacta:
     case fcDataBR: {
-      const rtl::DateTimeParts p = rtl::DecodeDateTime(Valor.AsDateTime());
+      rtl::DateTimeParts p;
+      if (!rtl::TryDecodeDateTime(Valor.AsDateTime(), p)) {
+        // Not finite, or outside the years 1 to 9999: no date to write.
+        alertaConversao();
+        vazio = true;
+        break;
+      }
       texto.reserve(19);
       switch (Tipo) {
         case fcData:
         case fcDataCompacta:
-          AnoMesDia(texto, p, Tipo == fcData ? '-' : '\0');
+          rtl::AppendDate(texto, p, Tipo == fcData ? '-' : '\0');
           vazio = DataZero(p);
           break;
         case fcDataHora:
-          AnoMesDia(texto, p, '-');
+          rtl::AppendDate(texto, p, '-');
           texto.push_back('T');
-          HoraMinutoSegundo(texto, p, ':');
+          rtl::AppendTime(texto, p, ':');
           vazio = DataZero(p);
           break;
         case fcHora:
         case fcHoraCompacta:
-          HoraMinutoSegundo(texto, p, Tipo == fcHora ? ':' : '\0');
+          rtl::AppendTime(texto, p, Tipo == fcHora ? ':' : '\0');
           vazio = p.hour == 0 && p.minute == 0 && p.second == 0;
           break;
         default:  // fcDataBR
-          Dois(texto, p.day);
-          texto.push_back('/');
-          Dois(texto, p.month);
-          texto.push_back('/');
-          Quatro(texto, p.year);
+          rtl::AppendDateBR(texto, p);
           vazio = DataZero(p);
           break;
       }

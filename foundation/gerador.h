@@ -17,6 +17,9 @@
 
 namespace foundation {
 
+// The alert of a field whose content the layout does not allow.
+inline constexpr std::string_view kConteudoInvalido = "Conteúdo inválido";
+
 // The default alert template.
 inline constexpr const char* kFormatoAlertaPadrao =
     "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";

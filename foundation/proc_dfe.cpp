@@ -7,6 +7,7 @@
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
 #include "foundation/time_zone.h"
+#include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
@@ -256,8 +257,13 @@ std::string ElementoDocumentoDFe(std::string_view Documento, std::string_view XM
 
 std::string TextoProtocoloDFe(const TLayoutProcDFe& Layout, std::string_view Versao, bool ComId,
                               const TDadosProtocolo& Dados, std::string_view UF, bool ComFuso) {
-  std::string recebimento = DataHoraParaISO(Dados.dhRecbto);
-  if (ComFuso) recebimento += UTCPorUF(UF, Dados.dhRecbto);
+  // A moment that is no date is left out; the document writer alerts it.
+  std::string recebimento;
+  rtl::DateTimeParts partes;
+  if (rtl::TryDecodeDateTime(Dados.dhRecbto, partes)) {
+    recebimento = DataHoraParaISO(Dados.dhRecbto);
+    if (ComFuso) recebimento += UTCPorUF(UF, Dados.dhRecbto);
+  }
   std::string t;
   t.reserve(512);
   t += '<';

@@ -16,15 +16,15 @@ namespace {
 constexpr int kPrimeiraTemporada = 2008;
 constexpr int kUltimaTemporada = 2018;
 
-std::string Dois(int v) {
-  std::string s = rtl::IntToStr(v);
-  return s.size() < 2 ? "0" + s : s;
-}
-
 std::string TextoDoOffset(int minutos) {
-  const char sinal = minutos < 0 ? '-' : '+';
   const int abs = std::abs(minutos);
-  return std::string(1, sinal) + Dois(abs / 60) + ":" + Dois(abs % 60);
+  rtl::DateTimeParts p;
+  p.hour = abs / 60 % 100;
+  p.minute = abs % 60;
+  std::string s(1, minutos < 0 ? '-' : '+');
+  rtl::AppendTime(s, p, ':');
+  s.resize(6);  // sign, hours, ":", minutes
+  return s;
 }
 
 bool DoisDigitos(std::string_view s) {
@@ -116,8 +116,12 @@ TTimeZoneConf& TimeZoneConfGlobal() {
 
 std::string DataHoraParaISO(rtl::TDateTime DataHora) {
   const rtl::DateTimeParts p = rtl::DecodeDateTime(DataHora);
-  return IntToStrZeros(p.year, 4) + "-" + Dois(p.month) + "-" + Dois(p.day) + "T" + Dois(p.hour) +
-         ":" + Dois(p.minute) + ":" + Dois(p.second);
+  std::string s;
+  s.reserve(19);
+  rtl::AppendDate(s, p, '-');
+  s.push_back('T');
+  rtl::AppendTime(s, p, ':');
+  return s;
 }
 
 std::string IntToStrZeros(int64_t Numero, int Tamanho) {

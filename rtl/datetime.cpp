@@ -35,8 +35,14 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
 }
 constexpr int64_t kUnixEpochDays = 25569;  // 1970-01-01 as a TDateTime
 
-// Whole days and milliseconds of the day, rounded to the millisecond.
-void Split(TDateTime dt, int64_t& days, int64_t& msOfDay) {
+// 0001-01-01 and 9999-12-31, the days a date-time may fall on.
+constexpr int64_t kFirstDay = -693593;
+constexpr int64_t kLastDay = 2958465;
+
+// Whole days and milliseconds of the day, rounded to the millisecond. A value
+// that is not finite or falls outside the years 1 to 9999 raises.
+bool TrySplit(TDateTime dt, int64_t& days, int64_t& msOfDay) {
+  if (!std::isfinite(dt) || std::fabs(dt) > static_cast<double>(kLastDay) + 1) return false;
   double whole = std::trunc(dt);
   double frac = std::fabs(dt - whole);
   int64_t ms = std::llround(frac * kMSecsPerDay);
@@ -46,6 +52,10 @@ void Split(TDateTime dt, int64_t& days, int64_t& msOfDay) {
     days += dt < 0 ? -1 : 1;
   }
   msOfDay = ms;
+  return days >= kFirstDay && days <= kLastDay;
+}
+void Split(TDateTime dt, int64_t& days, int64_t& msOfDay) {
+  if (!TrySplit(dt, days, msOfDay)) throw EConvertError("Invalid date/time value");
 }
 TDateTime Combine(int64_t days, int64_t msOfDay) {
   double frac = static_cast<double>(msOfDay) / kMSecsPerDay;
@@ -122,8 +132,12 @@ TDateTime EncodeDateTime(int y, int m, int d, int h, int n, int s, int ms) {
 
 DateTimeParts DecodeDateTime(TDateTime dt) {
   DateTimeParts p;
+  if (!TryDecodeDateTime(dt, p)) throw EConvertError("Invalid date/time value");
+  return p;
+}
+bool TryDecodeDateTime(TDateTime dt, DateTimeParts& p) {
   int64_t days, ms;
-  Split(dt, days, ms);
+  if (!TrySplit(dt, days, ms)) return false;
   CivilFromDays(days - kUnixEpochDays, p.year, p.month, p.day);
   p.hour = static_cast<int>(ms / 3600000);
   p.minute = static_cast<int>(ms / 60000 % 60);
@@ -133,7 +147,38 @@ DateTimeParts DecodeDateTime(TDateTime dt) {
   int64_t k = (days - 1) % 7;
   if (k < 0) k += 7;
   p.dayOfWeek = static_cast<int>(k) + 1;
-  return p;
+  return true;
+}
+namespace {
+void AppendDigits(std::string& out, int v, int width) {
+  char buf[4];
+  for (int i = width - 1; i >= 0; --i) {
+    buf[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  out.append(buf, static_cast<size_t>(width));
+}
+}  // namespace
+void AppendDate(std::string& out, const DateTimeParts& p, char separator) {
+  AppendDigits(out, p.year, 4);
+  if (separator) out.push_back(separator);
+  AppendDigits(out, p.month, 2);
+  if (separator) out.push_back(separator);
+  AppendDigits(out, p.day, 2);
+}
+void AppendTime(std::string& out, const DateTimeParts& p, char separator) {
+  AppendDigits(out, p.hour, 2);
+  if (separator) out.push_back(separator);
+  AppendDigits(out, p.minute, 2);
+  if (separator) out.push_back(separator);
+  AppendDigits(out, p.second, 2);
+}
+void AppendDateBR(std::string& out, const DateTimeParts& p) {
+  AppendDigits(out, p.day, 2);
+  out.push_back('/');
+  AppendDigits(out, p.month, 2);
+  out.push_back('/');
+  AppendDigits(out, p.year, 4);
 }
 void DecodeDate(TDateTime dt, int& y, int& m, int& d) {
   auto p = DecodeDateTime(dt);

@@ -34,8 +34,16 @@ struct DateTimeParts {
   int dayOfWeek = 0;  // 1 = Sunday .. 7 = Saturday
 };
 // Decodes rounded to the nearest millisecond (so 10:15:00 never reads 10:14:59.999).
+// A value that is not finite or lies outside the years 1 to 9999 raises
+// EConvertError here and in every routine below that takes a date-time apart.
 DateTimeParts DecodeDateTime(TDateTime dt);
+bool TryDecodeDateTime(TDateTime dt, DateTimeParts& parts);
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);
+// "yyyy-mm-dd" and "hh:nn:ss" of decoded parts with the separator given (none
+// when it is '\0'); the day-first Brazilian form "dd/mm/yyyy".
+void AppendDate(std::string& out, const DateTimeParts& p, char separator);
+void AppendTime(std::string& out, const DateTimeParts& p, char separator);
+void AppendDateBR(std::string& out, const DateTimeParts& p);
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
 
 TDateTime DateOf(TDateTime dt);

@@ -12,6 +12,8 @@ namespace nfe {
 
 namespace {
 
+using foundation::kConteudoInvalido;
+
 constexpr int kBrasil = 1058;
 constexpr int kMunicipioExterior = 9999999;
 
@@ -52,15 +54,11 @@ bool TNFeW::GerarXML() {
   const std::string versaoStr = nfe.infNFe.VersaoStr();
   VersaoLayout = rtl::Copy(versaoStr, 9, 4);
 
-  // The access key: an avulsa document is keyed by the issuing office.
-  const std::string& cnpj = nfe.Avulsa.CNPJ.empty() ? nfe.Emit.CNPJCPF : nfe.Avulsa.CNPJ;
-  const int tipoEmissao = rtl::StrToIntDef(foundation::TipoEmissaoToStr(nfe.Ide.tpEmis), 0);
-  const std::string chave =
-      foundation::GerarChaveAcesso(nfe.Ide.cUF, nfe.Ide.dEmi, cnpj, nfe.Ide.serie, nfe.Ide.nNF,
-                                   tipoEmissao, nfe.Ide.cNF, nfe.Ide.modelo);
-  nfe.infNFe.ID = "NFe" + chave;
-  nfe.Ide.cDV = foundation::ExtrairDigitoChave(nfe.infNFe.ID);
-  nfe.Ide.cNF = foundation::ExtrairCodigoChave(nfe.infNFe.ID);
+  nfe.infNFe.ID = IdDaChave();
+  if (nfe.infNFe.ID.size() > 3) {
+    nfe.Ide.cDV = foundation::ExtrairDigitoChave(nfe.infNFe.ID);
+    nfe.Ide.cNF = foundation::ExtrairCodigoChave(nfe.infNFe.ID);
+  }
 
   g.LayoutArquivoTXT.Clear();
   if (Opcoes().GerarTXTSimultaneamente) CarregarLayout(g.LayoutArquivoTXT, LayoutTXTNFe(VersaoLayout));
@@ -92,6 +90,11 @@ bool TNFeW::GerarXML() {
   g.GerarGrupo("/NFe");
 
   if (processada) {
+    rtl::DateTimeParts recebimento;
+    if (!rtl::TryDecodeDateTime(nfe.procNFe.dhRecbto, recebimento)) {
+      g.GerarAlerta("PR08", "dhRecbto", "Data e hora de processamento",
+                    rtl::Concat(kConteudoInvalido, " [", rtl::FloatToStr(nfe.procNFe.dhRecbto)) + "]");
+    }
     g.AdicionarTexto(TextoProtNFe());
     g.GerarGrupo("/nfeProc");
   }
@@ -200,10 +203,49 @@ void TNFeW::NormalizarMunicipio(std::string& UF, std::string& xMun, int& cMun, i
   }
 }
 
-std::string TNFeW::DataHoraComOffset(rtl::TDateTime DataHora) const {
+std::string TNFeW::DataHoraDoCampo(rtl::TDateTime DataHora, bool ComOffset, std::string_view ID,
+                                   std::string_view TAG, std::string_view Descricao) {
+  rtl::DateTimeParts partes;
+  if (!rtl::TryDecodeDateTime(DataHora, partes)) {
+    Gerador().GerarAlerta(ID, TAG, Descricao,
+                          rtl::Concat(kConteudoInvalido, " [", rtl::FloatToStr(DataHora)) + "]");
+    return {};
+  }
   std::string s = foundation::DataHoraParaISO(DataHora);
-  s += foundation::UTCPorUF(foundation::CodigoUFParaUF(NFe().Ide.cUF), DataHora);
+  if (ComOffset) s += foundation::UTCPorUF(foundation::CodigoUFParaUF(NFe().Ide.cUF), DataHora);
   return s;
+}
+
+std::string TNFeW::IdDaChave() {
+  TNFe& nfe = NFe();
+  const TIde& ide = nfe.Ide;
+  foundation::TGerador& g = Gerador();
+  bool valida = true;
+  const auto faixa = [&](const char* id, const char* tag, const char* descricao, int64_t valor,
+                         int64_t minimo, int64_t maximo) {
+    if (valor >= minimo && valor <= maximo) return;
+    g.GerarAlerta(id, tag, descricao,
+                  rtl::Concat(kConteudoInvalido, " [", rtl::IntToStr(valor)) + "]");
+    valida = false;
+  };
+  // The identification writer alerts a state code or a date that is no good.
+  if (!foundation::ValidarCodigoUF(ide.cUF)) valida = false;
+  rtl::DateTimeParts emissao;
+  if (!rtl::TryDecodeDateTime(ide.dEmi, emissao)) valida = false;
+  faixa("B03", "cNF", "Código Numérico que compõe a Chave de Acesso", ide.cNF, -2, 99999999);
+  faixa("B06", "mod", "Modelo", ide.modelo, 0, 99);
+  faixa("B07", "serie", "Série do Documento Fiscal", ide.serie, 0, 999);
+  faixa("B08", "nNF", "Número do Documento Fiscal", ide.nNF, 1, 999999999);
+  // An avulsa document is keyed by the issuing office.
+  const std::string& cnpj = nfe.Avulsa.CNPJ.empty() ? nfe.Emit.CNPJCPF : nfe.Avulsa.CNPJ;
+  if (rtl::KeepDigits(cnpj).size() > 14) {
+    g.GerarAlerta("C02", "CNPJ", "CNPJ do emitente", rtl::Concat(kConteudoInvalido, " [", cnpj) + "]");
+    valida = false;
+  }
+  if (!valida) return "NFe";
+  const int tipoEmissao = rtl::StrToIntDef(foundation::TipoEmissaoToStr(ide.tpEmis), 0);
+  return "NFe" + foundation::GerarChaveAcesso(ide.cUF, ide.dEmi, cnpj, ide.serie, ide.nNF,
+                                              tipoEmissao, ide.cNF, ide.modelo);
 }
 
 }  // namespace nfe

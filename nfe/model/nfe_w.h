@@ -90,8 +90,16 @@ private:
   void NormalizarMunicipio(std::string& UF, std::string& xMun, int& cMun, int cPais,
                            std::string_view UFEntrada, std::string_view xMunEntrada,
                            int cMunEntrada) const;
-  // Date-time with the UTC offset of the issuer's state: 2024-03-15T10:30:00-03:00.
-  std::string DataHoraComOffset(rtl::TDateTime DataHora) const;
+  // The date-time of a text field, 2024-03-15T10:30:00, followed by the UTC
+  // offset of the issuer's state when ComOffset (-03:00). A value that is no
+  // date (not finite, outside the years 1 to 9999) gives the empty text and
+  // the alert "Conteúdo inválido".
+  std::string DataHoraDoCampo(rtl::TDateTime DataHora, bool ComOffset, std::string_view ID,
+                              std::string_view TAG, std::string_view Descricao);
+  // "NFe" and the access key of the identification; only "NFe", with an
+  // alert for each field a key cannot hold, when one is outside the range
+  // that the layout gives it.
+  std::string IdDaChave();
 
   // ---- identification and parties (nfe_w_ide.cpp) ----
   void GerarIde();

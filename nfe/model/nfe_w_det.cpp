@@ -16,7 +16,7 @@ using namespace foundation;
 
 namespace {
 
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using foundation::kConteudoInvalido;
 constexpr const char* kXProdHomologacao =
     "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 

@@ -19,7 +19,7 @@ using foundation::fcTexto;
 
 namespace {
 
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using foundation::kConteudoInvalido;
 constexpr const char* kNenhumValor = "Nenhum valor informado";
 constexpr const char* kDescUF = "Código do UF (Unidade da Federação)";
 constexpr const char* kDescIE = "Inscrição Estadual";
@@ -94,11 +94,13 @@ void TNFeW::GerarIde() {
   g.GerarCampo(fcInteiro, "B07", "serie", 1, 3, 1, ide.serie, "Série do Documento Fiscal");
   g.GerarCampo(fcInteiro, "B08", "nNF", 1, 9, 1, ide.nNF, "Número do Documento Fiscal");
   if (Versao >= 3.00) {
-    g.GerarCampo(fcTexto, "B09", "dhEmi", 25, 25, 1, DataHoraComOffset(ide.dEmi),
+    g.GerarCampo(fcTexto, "B09", "dhEmi", 25, 25, 1,
+                 DataHoraDoCampo(ide.dEmi, true, "B09", "dhEmi", "Data de emissão"),
                  "Data de emissão");
     if (ide.modelo == 55 && ide.dSaiEnt != 0) {
-      g.GerarCampo(fcTexto, "B10", "dhSaiEnt", 25, 25, 0, DataHoraComOffset(ide.dSaiEnt),
-                   "Data de saída ou entrada da mercadoria/produto");
+      constexpr const char* kDescSaida = "Data de saída ou entrada da mercadoria/produto";
+      g.GerarCampo(fcTexto, "B10", "dhSaiEnt", 25, 25, 0,
+                   DataHoraDoCampo(ide.dSaiEnt, true, "B10", "dhSaiEnt", kDescSaida), kDescSaida);
     }
   } else {
     g.GerarCampo(fcData, "B09", "dEmi", 10, 10, 1, ide.dEmi, "Data de emissão");
@@ -144,13 +146,10 @@ void TNFeW::GerarIde() {
   g.GerarCampo(fcTexto, "B27", "verProc", 1, 20, 1, ide.verProc,
                "Versão do Processo de emissão do DF-e");
   if (ide.dhCont > 0 || !ide.xJust.empty()) {
-    if (Versao >= 3.00) {
-      g.GerarCampo(fcTexto, "B28", "dhCont", 25, 25, 1, DataHoraComOffset(ide.dhCont),
-                   "Data e Hora de entrada em contingencia");
-    } else {
-      g.GerarCampo(fcTexto, "B28", "dhCont", 19, 19, 1, foundation::DataHoraParaISO(ide.dhCont),
-                   "Data e Hora de entrada em contingencia");
-    }
+    constexpr const char* kDescCont = "Data e Hora de entrada em contingencia";
+    const bool comOffset = Versao >= 3.00;
+    g.GerarCampo(fcTexto, "B28", "dhCont", comOffset ? 25 : 19, comOffset ? 25 : 19, 1,
+                 DataHoraDoCampo(ide.dhCont, comOffset, "B28", "dhCont", kDescCont), kDescCont);
     g.GerarCampo(fcTexto, "B29", "xJust", 1, 256, 1, ide.xJust,
                  "Justificativa de entrada em contingencia");
   }

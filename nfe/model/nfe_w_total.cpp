@@ -18,7 +18,7 @@ using foundation::fcTexto;
 
 namespace {
 
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using foundation::kConteudoInvalido;
 constexpr const char* kNenhumValor = "Nenhum valor informado";
 constexpr const char* kDescServ =
     "Valor total dos Serviços sob não incidência ou não Tributados pelo ICMS  / Valor do Serviço";

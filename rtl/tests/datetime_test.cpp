@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 
@@ -66,3 +68,22 @@ TEST(ClockTest, InjectedClockIsWhatNowReads) {
   }
   EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
 }
+
+namespace {
+// A date-time that is no date in the years 1 to 9999 is a conversion error
+// wherever it is taken apart, never an overflow.
+TEST(DateTimeRange, NotFiniteOrOutsideYears1To9999Raises) {
+  using namespace rtl;
+  for (double v : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, 2958466.0, -693594.5}) {
+    SCOPED_TRACE(v);
+    DateTimeParts p;
+    EXPECT_FALSE(TryDecodeDateTime(v, p));
+    EXPECT_THROW(DecodeDateTime(v), EConvertError);
+    EXPECT_THROW(FormatDateTime("yyyy-mm-dd", v), EConvertError);
+    EXPECT_THROW(YearOf(v), EConvertError);
+  }
+  EXPECT_EQ(DecodeDateTime(EncodeDate(1, 1, 1)).year, 1);
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", EncodeDateTime(9999, 12, 31, 23, 59, 59)),
+            "9999-12-31 23:59:59");
+}
+}  // namespace

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -89,6 +90,57 @@ TEST_F(TNFeWCore, AccessKeyAndCheckDigitAgreeWithAnIndependentComputation) {
     EXPECT_THAT(xml, HasSubstr("Id=\"NFe" + chave + "\""));
     EXPECT_EQ(Elemento(xml, "cDV"), chave.substr(43));
     EXPECT_EQ(Elemento(xml, "cNF"), chave.substr(35, 8));
+  }
+}
+
+// A key holds only valid digits: an identification field outside the layout's
+// range leaves the Id without a key and is an alert, never an exception.
+TEST_F(TNFeWCore, AccessKeyOnlyFromFieldsInTheirLayoutRange) {
+  struct Caso {
+    const char* nome;
+    std::function<void(TIde&)> mudar;
+    const char* alerta;  // empty: the identification writer alerts the field
+  };
+  const Caso casos[] = {
+      {"nNF negativo", [](TIde& i) { i.nNF = -5; }, "B08/nNF"},
+      {"nNF zero", [](TIde& i) { i.nNF = 0; }, "B08/nNF"},
+      {"nNF de dez dígitos", [](TIde& i) { i.nNF = 1000000000; }, "B08/nNF"},
+      {"série de quatro dígitos", [](TIde& i) { i.serie = 1000; }, "B07/serie"},
+      {"série negativa", [](TIde& i) { i.serie = -1; }, "B07/serie"},
+      {"modelo de três dígitos", [](TIde& i) { i.modelo = 550; }, "B06/mod"},
+      {"código numérico abaixo de -2", [](TIde& i) { i.cNF = -3; }, "B03/cNF"},
+      {"código numérico de nove dígitos", [](TIde& i) { i.cNF = 123456789; }, "B03/cNF"},
+      {"UF inexistente", [](TIde& i) { i.cUF = 99; }, "B02/cUF"},
+      {"emissão não finita", [](TIde& i) { i.dEmi = std::nan(""); }, "B09/dhEmi"},
+      {"emissão no ano 10000", [](TIde& i) { i.dEmi = 2958466.5; }, "B09/dhEmi"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    TNFe nfe = testing::MakeNFe55();
+    c.mudar(nfe.Ide);
+    TNFeW w(nfe);
+    EXPECT_FALSE(w.GerarXML());
+    EXPECT_EQ(nfe.infNFe.ID, "NFe");
+    EXPECT_THAT(Alertas(w), HasSubstr(c.alerta));
+    EXPECT_THAT(Alertas(w), HasSubstr("Conteúdo inválido"));
+  }
+}
+
+// Dates that are no dates are alerts of their fields; the writer goes on.
+TEST_F(TNFeWCore, DatesThatCannotBeWrittenAreAlerts) {
+  for (double ruim : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300}) {
+    for (double versao : {2.00, 4.00}) {
+      SCOPED_TRACE(::testing::Message() << ruim << " " << versao);
+      TNFe nfe = testing::MakeNFe55();
+      NaVersao(nfe, versao);
+      nfe.Ide.dhCont = ruim;
+      nfe.Ide.xJust = "Falha de comunicação com a SEFAZ autorizadora";
+      nfe.Cobr.Dup[0].dVenc = ruim;
+      TNFeW w(nfe);
+      EXPECT_FALSE(w.GerarXML());
+      EXPECT_THAT(Alertas(w), HasSubstr("B28/dhCont(Data e Hora de entrada em contingencia) - Conteúdo inválido ["));
+      EXPECT_THAT(Alertas(w), HasSubstr("Y09/dVenc(Data de vencimento) - Conteúdo inválido ["));
+    }
   }
 }
 
