@@ -34,44 +34,25 @@ std::string_view DesdePosicao(std::string_view s, size_t indice) {
 
 std::string_view Primeiros(std::string_view s, size_t n) { return s.substr(0, n); }
 
-bool HexDigito(char c, int& v) {
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  else return false;
-  return true;
+// The value of c as a digit of the base (10 or 16), or -1.
+int Digito(char c, int base) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-// "&#x" hex digits ";" at s[i]: the code point and the length of the
-// reference; false when it is malformed.
-bool ReferenciaHex(std::string_view s, size_t i, char32_t& cp, size_t& tamanho) {
-  size_t k = i + 3;
+// A character reference at s[i], "&#x" hexadecimal or "&#" decimal digits
+// and ";": the code point and the length of the reference; false when it is
+// malformed or names a character that XML forbids.
+bool Referencia(std::string_view s, size_t i, char32_t& cp, size_t& tamanho) {
+  const int base = s.substr(i).starts_with("&#x") ? 16 : 10;
+  size_t k = i + (base == 16 ? 3 : 2);
   uint32_t v = 0;
   size_t digitos = 0;
-  int d = 0;
-  while (k < s.size() && HexDigito(s[k], d)) {
-    v = v * 16 + static_cast<uint32_t>(d);
-    ++digitos;
-    ++k;
-    if (digitos > 6) return false;
-  }
-  if (digitos == 0 || k >= s.size() || s[k] != ';') return false;
-  cp = static_cast<char32_t>(v);
-  if (!rtl::IsXmlChar(cp)) return false;
-  tamanho = k + 1 - i;
-  return true;
-}
-
-// "&#" decimal digits ";" at s[i], as ReferenciaHex.
-bool ReferenciaDecimal(std::string_view s, size_t i, char32_t& cp, size_t& tamanho) {
-  size_t k = i + 2;
-  uint32_t v = 0;
-  size_t digitos = 0;
-  while (k < s.size() && s[k] >= '0' && s[k] <= '9') {
-    v = v * 10 + static_cast<uint32_t>(s[k] - '0');
-    ++digitos;
-    ++k;
-    if (digitos > 7) return false;
+  for (int d; k < s.size() && (d = Digito(s[k], base)) >= 0; ++k) {
+    v = v * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+    if (++digitos > 7) return false;
   }
   if (digitos == 0 || k >= s.size() || s[k] != ';') return false;
   cp = static_cast<char32_t>(v);
@@ -314,8 +295,7 @@ std::string TLeitor::DecodificarTextoXML(std::string_view Texto) {
     } else {
       char32_t cp = 0;
       size_t tamanho = 0;
-      if ((resto.starts_with("&#x") && ReferenciaHex(Texto, i, cp, tamanho)) ||
-          (resto.starts_with("&#") && ReferenciaDecimal(Texto, i, cp, tamanho))) {
+      if (resto.starts_with("&#") && Referencia(Texto, i, cp, tamanho)) {
         rtl::AppendUtf8(out, cp);
         i += tamanho;
       } else {
