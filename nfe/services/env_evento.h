@@ -16,6 +16,10 @@
 
 namespace nfe {
 
+// The layout version of the event messages (envEvento, evento, detEvento,
+// verEvento): "1.00" whatever the version of the invoice layout.
+inline constexpr const char* kVersaoEventoNFe = "1.00";
+
 class TInfEventoCollectionItem {
 public:
   TInfEventoCollectionItem() : signature("") {}
@@ -35,7 +39,7 @@ public:
   // The lot number, up to 15 digits (the clock-derived yymmddhhmm included).
   int64_t idLote = 0;
   TInfEventoCollection Evento;
-  // The event layout version: the versao attributes and verEvento ("1.00").
+  // The event layout version: the versao attributes and verEvento (kVersaoEventoNFe).
   std::string Versao;
 
   // Writes the lot into Gerador().ArquivoFormatoXML (emptied first) and sets

@@ -32,7 +32,7 @@ protected:
     antes_.Assign(TimeZoneConfGlobal());
     TimeZoneConfGlobal().SetModoDeteccao(tzPCN);
     lote.idLote = 2406101015;
-    lote.Versao = "1.00";
+    lote.Versao = kVersaoEventoNFe;
   }
   void TearDown() override { TimeZoneConfGlobal().Assign(antes_); }
 
