@@ -427,7 +427,9 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
     answer.Body.clear();
   } else if (timedOut) {
     answer.ErrorCode = erro_internet::kTimeout;
-    answer.ErrorDetail = "sem resposta em " + std::to_string(req.TransferTimeoutMs) + " ms";
+    answer.ErrorDetail = "sem resposta completa em " +
+                         std::to_string(req.TotalTimeoutMs > 0 ? req.TotalTimeoutMs : req.TransferTimeoutMs) +
+                         " ms";
   } else if (!done) {
     answer.ErrorCode = erro_internet::kErroInterno;
     answer.ErrorDetail = "transferência interrompida";
