@@ -82,4 +82,20 @@ std::string DescompactarDocZip(std::string_view Base64, std::size_t TamanhoMaxim
   return Descompactar(dados, TamanhoMaximo);
 }
 
+std::string CompactarGzip(std::string_view Dados) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw EVstDFeException("Falha ao compactar os dados");
+  std::string saida(deflateBound(&z, static_cast<uLong>(Dados.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Dados.data()));
+  z.avail_in = static_cast<uInt>(Dados.size());
+  z.next_out = reinterpret_cast<Bytef*>(saida.data());
+  z.avail_out = static_cast<uInt>(saida.size());
+  const int r = deflate(&z, Z_FINISH);
+  saida.resize(z.total_out);
+  deflateEnd(&z);
+  if (r != Z_STREAM_END) throw EVstDFeException("Falha ao compactar os dados");
+  return saida;
+}
+
 }  // namespace dfe

@@ -22,4 +22,7 @@ std::string DescompactarDocZip(std::string_view Base64,
 // that, a zlib stream. Raises as DescompactarDocZip.
 std::string Descompactar(std::string_view Dados, std::size_t TamanhoMaximo = kTamanhoMaximoDocZip);
 
+// The gzip stream of the data (messages sent compressed, nfeDadosMsgZip).
+std::string CompactarGzip(std::string_view Dados);
+
 }  // namespace dfe

@@ -55,6 +55,38 @@ void TVstNFe::AlterarStatus(TStatusNFe NovoStatus) {
 
 // ---------------------------------------------------------------------------
 
+bool TVstNFe::Enviar(int64_t Lote, bool Imprimir, bool EnvioSincrono, bool Compactado) {
+  return Enviar(rtl::IntToStr(Lote), Imprimir, EnvioSincrono, Compactado);
+}
+
+bool TVstNFe::Enviar(const std::string& Lote, bool Imprimir, bool EnvioSincrono, bool Compactado) {
+  ErroImpressao.clear();
+  FWebServices->Recepcao.Clear();
+  FWebServices->RetRecepcao.Clear();
+  TNotasFiscais& notas = *FNotasFiscais;
+  if (notas.Empty()) LancarErro("ERRO: Nenhuma NF-e adicionada ao Lote");
+  if (notas.Count() > 50)
+    LancarErro("ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: " +
+               rtl::IntToStr(notas.Count()));
+  notas.Assinar();
+  notas.Validar();
+  const bool resultado = FWebServices->EnviarLote(Lote, EnvioSincrono, Compactado);
+  if (FDANFE && Imprimir) {
+    for (int i = 0; i < notas.Count(); ++i) {
+      if (!notas[i].Confirmada()) continue;
+      // The authority has confirmed the invoice: a failed print must not hide it.
+      try {
+        notas[i].Imprimir();
+      } catch (const std::exception& e) {
+        if (ErroImpressao.empty()) ErroImpressao = e.what();
+        bool tratado = false;
+        GravarLog("ERRO: Falha na impressão do DANFE da NF-e " + notas[i].NumID() + ": " + e.what(), tratado);
+      }
+    }
+  }
+  return resultado;
+}
+
 bool TVstNFe::ConsultaNFeDest(const std::string&, TfisIndicadorNFe, foundation::TfisIndicadorEmissor,
                               const std::string&) {
   LancarErro(

@@ -62,6 +62,16 @@ public:
   // Stores the value and calls OnStatusChange, only when it changes.
   void AlterarStatus(TStatusNFe NovoStatus);
 
+  // ---- sending ----
+  // Signs, validates and sends the invoices of NotasFiscais (1 to 50) as one
+  // lot, polls its receipt and, with Imprimir, prints every confirmed
+  // invoice. A print failure does not fail the send: its message is left in
+  // ErroImpressao (empty when every print went through).
+  bool Enviar(int64_t Lote, bool Imprimir = true, bool EnvioSincrono = false, bool Compactado = false);
+  bool Enviar(const std::string& Lote, bool Imprimir = true, bool EnvioSincrono = false,
+              bool Compactado = false);
+  std::string ErroImpressao;
+
   // ---- withdrawn services: refused before anything is sent ----
   bool ConsultaNFeDest(const std::string& CNPJ, TfisIndicadorNFe indNFe,
                        foundation::TfisIndicadorEmissor indEmi, const std::string& ultNSU);

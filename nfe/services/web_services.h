@@ -1,17 +1,32 @@
 #pragma once
 // TWebServices: the web-service clients of one NF-e component, each its own
 // class and file, and the composite operations that chain them.
+#include <string>
+
+#include "nfe/services/nfe_recepcao.h"
+#include "nfe/services/nfe_ret_recepcao.h"
+#include "nfe/services/nfe_status_servico.h"
+
 namespace nfe {
 
 class TVstNFe;
 
 class TWebServices {
 public:
-  explicit TWebServices(TVstNFe& Owner) : FOwner(Owner) {}
+  explicit TWebServices(TVstNFe& Owner);
+  ~TWebServices();
   TWebServices(const TWebServices&) = delete;
   TWebServices& operator=(const TWebServices&) = delete;
 
   TVstNFe& Owner() const { return FOwner; }
+
+  TNFeStatusServico StatusServico;
+  TNFeRecepcao Recepcao;
+  TNFeRetRecepcao RetRecepcao;
+
+  // Sends the lot and, unless a synchronous answer settled it, polls its
+  // receipt; every refusal goes to the component's LancarErro.
+  bool EnviarLote(const std::string& Lote, bool EnvioSincrono = false, bool Compactado = false);
 
 private:
   TVstNFe& FOwner;

@@ -108,7 +108,7 @@ TEST_F(NotasFiscaisTest, NFCeGetsItsQRCodeAndStillVerifies) {
 
 TEST_F(NotasFiscaisTest, SchemaFailureGivesTheInvoiceNumberTheAlertsAndTheValidatorsMessage) {
   nfe::NotaFiscal& n = Assinada();
-  n.SetXMLOriginal(vst_test::Trocar(n.XMLAssinado(), "<natOp>", "<natOp></natOp><x>"));
+  n.SetXMLOriginal(vst_test::Trocar(n.XMLAssinado(), "</natOp>", "</natOp><xNada>1</xNada>"));
   const std::string esperado =
       "Falha na validação dos dados da nota: " + std::to_string(n.NFe().Ide.nNF) + "\r\n" + n.Alertas;
   const std::string completo = vst_test::Msg([&] { n.Validar(); });

@@ -1,0 +1,195 @@
+#include "nfe/services/nfe_recepcao.h"
+
+#include "dfe/doc_zip.h"
+#include "foundation/codes/fis_conversao.h"
+#include "nfe/services/nfe_status_servico.h"
+#include "nfe/services/notas_fiscais.h"
+#include "rtl/numbers.h"
+#include "rtl/strings.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+namespace {
+
+constexpr size_t kTamanhoMaximoLote = 512000;
+
+std::string EscaparTexto(const std::string& s) {
+  return rtl::StringReplace(rtl::StringReplace(rtl::StringReplace(s, "&", "&amp;"), "<", "&lt;"), ">",
+                            "&gt;");
+}
+
+}  // namespace
+
+TNFeRecepcao::TNFeRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas)
+    : TNFeWebService(AOwner), FNotas(Notas) {
+  Clear();
+}
+
+TNFeRecepcao::~TNFeRecepcao() = default;
+
+void TNFeRecepcao::Clear() {
+  TNFeWebService::Clear();
+  StatusComponente = stnRecepcao;
+  LayoutServico = lyNfeRecepcao;
+  SufixoEnvio = "env-lot";
+  SufixoResposta = "rec";
+  versao.clear();
+  tMed = 0;
+  verAplic.clear();
+  cStat = 0;
+  xMotivo.clear();
+  nRec.clear();
+  dhRecbto = 0;
+  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  cUF = ConfiguracoesNFe().WebServices().UFCodigo();
+  FRetEnviNFe = std::make_unique<TretEnvNFe>();
+  FRetConsSitNFe = std::make_unique<TRetConsSitNFe>();
+}
+
+void TNFeRecepcao::PrepararServico() {
+  FVersaoLote = LoteDasNotas(Componente(), FNotas).Versao;
+  TNFeWebService::PrepararServico();
+  ElementoCabecalho = FVersaoLote < ve400 ? CabecalhoSalvo() : std::string();
+}
+
+void TNFeRecepcao::DefinirURL() {
+  const TLoteNFe lote = LoteDasNotas(Componente(), FNotas);
+  cUF = lote.cUF;
+  TConfiguracoesNFe& c = ConfiguracoesNFe();
+  tpAmb = c.WebServices().Ambiente;
+  LayoutServico = Componente().UsaAutorizacao(FVersaoLote, lote.Modelo, lote.cUF) ? lyNfeAutorizacao
+                                                                                   : lyNfeRecepcao;
+  DefinirURLDoLote(lote.Modelo, lote.cUF, FVersaoLote);
+}
+
+void TNFeRecepcao::DefinirServicoEAction() {
+  const std::string prefixo = PrefixoWsdl();
+  if (LayoutServico == lyNfeRecepcao) {
+    Servico = prefixo + "NfeRecepcao2";
+    SoapAction = Servico;
+  } else if (FVersaoLote < ve400) {
+    Servico = prefixo + "NfeAutorizacao";
+    SoapAction = Servico;
+  } else {
+    if (Servico.empty()) Servico = prefixo + "NFeAutorizacao4";
+    if (SoapAction.empty()) SoapAction = Servico + "/nfeAutorizacaoLote";
+  }
+  if (Compactado) {
+    SoapAction += FVersaoLote < ve400 ? "LoteZip" : "ZIP";
+    ElementoCorpo = "nfeDadosMsgZip";
+  } else {
+    ElementoCorpo = "nfeDadosMsg";
+  }
+}
+
+void TNFeRecepcao::DefinirDadosMsg() {
+  std::string indSinc;
+  if (LayoutServico == lyNfeAutorizacao || ConfiguracoesNFe().Geral().ModeloDF() == moNFCe ||
+      FVersaoLote > ve300)
+    indSinc = std::string("<indSinc>") + (EnvioSincrono ? "1" : "0") + "</indSinc>";
+
+  std::string notas;
+  for (int i = 0; i < FNotas.Count(); ++i) {
+    const std::string& xml = FNotas[i].XMLAssinado();
+    const size_t inicio = xml.find("<NFe");
+    if (inicio == std::string::npos) continue;
+    const size_t fim = xml.find("</NFe>", inicio);
+    notas += xml.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio) + "</NFe>";
+  }
+  DadosMsg = "<enviNFe xmlns=\"" + std::string(NAME_SPACE) + "\" versao=\"" + VersaoDados + "\"><idLote>" +
+             EscaparTexto(idLote) + "</idLote>" + indSinc + notas + "</enviNFe>";
+  if (Compactado) DadosMsg = rtl::EncodeBase64(dfe::CompactarGzip(DadosMsg));
+  if (DadosMsg.size() > kTamanhoMaximoLote)
+    LancarErro("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: " +
+               rtl::IntToStr(static_cast<int64_t>(DadosMsg.size() / 1024)) + " Kbytes");
+  nRec.clear();
+}
+
+bool TNFeRecepcao::RespostaSincrona() const {
+  if (!EnvioSincrono) return false;
+  return !(ConfiguracoesNFe().Geral().ModeloDF() == moNFe && FVersaoLote < ve310);
+}
+
+bool TNFeRecepcao::TratarResposta() {
+  ExtrairResposta({"nfeAutorizacaoLoteResult", "nfeAutorizacaoResult", "nfeAutorizacaoLoteZipResult",
+                   "nfeResultMsg", "nfeRecepcaoLote2Result"});
+  if (!RespostaSincrona()) {
+    TretEnvNFe& r = *FRetEnviNFe;
+    r.Leitor().Arquivo = RetornoServico;
+    r.LerXml();
+    versao = r.versao;
+    tpAmb = r.tpAmb;
+    verAplic = r.verAplic;
+    cStat = r.cStat;
+    xMotivo = r.xMotivo;
+    dhRecbto = r.infRec.dhRecbto;
+    tMed = r.infRec.tMed;
+    cUF = r.cUF;
+    Mensagem = xMotivo;
+    nRec = rtl::Trim(r.infRec.nRec);
+    return cStat == 103;
+  }
+
+  std::string texto = RetornoServico;
+  if (rtl::ContainsText(texto, "retEnviNFe"))
+    texto = rtl::StringReplace(texto, "retEnviNFe", "retConsSitNFe", rtl::rfReplaceAll | rtl::rfIgnoreCase);
+  else if (rtl::ContainsText(texto, "retConsReciNFe"))
+    texto = rtl::StringReplace(texto, "retConsReciNFe", "retConsSitNFe", rtl::rfReplaceAll | rtl::rfIgnoreCase);
+  TRetConsSitNFe& r = *FRetConsSitNFe;
+  r.Leitor().Arquivo = texto;
+  r.LerXml();
+  versao = r.versao;
+  tpAmb = r.tpAmb;
+  verAplic = r.verAplic;
+  nRec = rtl::Trim(r.nRec);
+  cUF = r.cUF;
+  const TProcNFe& prot = r.protNFe;
+  cStat = prot.cStat > 0 ? prot.cStat : r.cStat;
+  xMotivo = !prot.xMotivo.empty() ? prot.xMotivo : r.xMotivo;
+  Mensagem = xMotivo;
+  dhRecbto = prot.dhRecbto;
+  if (r.cStat != 104 || !TVstNFe::StatusProcessado(prot.cStat)) return false;
+
+  const std::string chave = rtl::KeepDigits(prot.chNFe);
+  for (int i = 0; i < FNotas.Count(); ++i) {
+    NotaFiscal& n = FNotas[i];
+    if (n.NumID() != chave) continue;
+    TProtocoloRecebido p;
+    p.tpAmb = r.tpAmb;
+    p.verAplic = r.verAplic;
+    p.chNFe = prot.chNFe;
+    p.dhRecbto = prot.dhRecbto;
+    p.nProt = prot.nProt;
+    p.digVal = prot.digVal;
+    p.cStat = prot.cStat;
+    p.xMotivo = prot.xMotivo;
+    p.XMLprotNFe = r.XMLprotNFe;
+    MesclarProtocolo(Componente(), n, p, VersaoDados);
+    break;
+  }
+  return true;
+}
+
+std::string TNFeRecepcao::PrefixoArquivo() {
+  if (!EnvioSincrono) return rtl::Trim(idLote);
+  if (!nRec.empty()) {
+    SufixoResposta = "pro-rec";
+    return nRec;
+  }
+  SufixoResposta = "pro-lot";
+  return rtl::Trim(idLote);
+}
+
+std::string TNFeRecepcao::MensagemDeRetorno() {
+  const std::string nl = " \r\n";
+  std::string m = "Versão Layout: " + versao + nl + "Ambiente: " + foundation::TipoAmbienteToStr(tpAmb) + nl +
+                  "Versão Aplicativo: " + verAplic + nl + "Status Código: " + rtl::IntToStr(cStat) + nl +
+                  "Status Descrição: " + xMotivo + nl + "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl;
+  if (RespostaSincrona())
+    return m + "dhRecbto: " + DataHoraTexto(dhRecbto) + nl + "chNFe: " + FRetConsSitNFe->protNFe.chNFe + nl;
+  return m + "Recibo: " + nRec + nl + "Recebimento: " + DataHoraTexto(dhRecbto) + nl +
+         "Tempo Médio: " + rtl::IntToStr(tMed) + nl;
+}
+
+}  // namespace nfe

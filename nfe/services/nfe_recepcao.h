@@ -1,0 +1,57 @@
+#pragma once
+// TNFeRecepcao: sends a lot of signed invoices (enviNFe) to the authorisation
+// service. Asynchronous: true for 103 with a receipt. Synchronous: true for
+// 104 with a processed protocol, which is then merged into its invoice.
+#include <memory>
+#include <string>
+
+#include "nfe/services/cons_sit_nfe.h"
+#include "nfe/services/nfe_web_service.h"
+#include "nfe/services/ret_env_nfe.h"
+
+namespace nfe {
+
+class TNFeRecepcao : public TNFeWebService {
+public:
+  TNFeRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas);
+  ~TNFeRecepcao() override;
+  const char* ClassName() const override { return "TNFeRecepcao"; }
+  void Clear() override;
+
+  std::string idLote;  // written as given; the file prefix is trimmed
+  bool EnvioSincrono = false;
+  bool Compactado = false;
+
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taHomologacao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  rtl::TDateTime dhRecbto = 0;
+  int tMed = 0;
+  std::string nRec;
+  std::string& Msg = Mensagem;
+
+  TretEnvNFe& RetEnviNFe() { return *FRetEnviNFe; }
+  TRetConsSitNFe& RetConsSitNFe() { return *FRetConsSitNFe; }
+
+protected:
+  void PrepararServico() override;
+  void DefinirURL() override;
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string PrefixoArquivo() override;
+  std::string MensagemDeRetorno() override;
+
+private:
+  bool RespostaSincrona() const;
+
+  TNotasFiscais& FNotas;
+  TfisVersaoDF FVersaoLote = ve400;
+  std::unique_ptr<TretEnvNFe> FRetEnviNFe;
+  std::unique_ptr<TRetConsSitNFe> FRetConsSitNFe;
+};
+
+}  // namespace nfe

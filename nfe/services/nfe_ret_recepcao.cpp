@@ -1,0 +1,191 @@
+#include "nfe/services/nfe_ret_recepcao.h"
+
+#include "foundation/codes/fis_conversao.h"
+#include "nfe/services/notas_fiscais.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+TNFeRetRecepcao::TNFeRetRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas)
+    : TNFeWebService(AOwner), FNotas(Notas) {
+  Clear();
+}
+
+TNFeRetRecepcao::~TNFeRetRecepcao() = default;
+
+void TNFeRetRecepcao::Clear() {
+  TNFeWebService::Clear();
+  StatusComponente = stnRetRecepcao;
+  LayoutServico = lyNfeRetRecepcao;
+  SufixoEnvio = "ped-rec";
+  SufixoResposta = "pro-rec";
+  verAplic.clear();
+  cStat = 0;
+  xMotivo.clear();
+  versao.clear();
+  xMsg.clear();
+  cMsg = 0;
+  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  cUF = ConfiguracoesNFe().WebServices().UFCodigo();
+  // The invoices never keep a protocol of an earlier answer.
+  if (FRetConsReciNFe) {
+    for (const TProtNFeCollectionItem& p : FRetConsReciNFe->ProtNFe) {
+      const std::string chave = rtl::KeepDigits(p.chNFe);
+      for (int i = 0; i < FNotas.Count(); ++i) {
+        if (FNotas[i].NumID() != chave) continue;
+        TProcNFe& proc = FNotas[i].NFe().procNFe;
+        proc.verAplic.clear();
+        proc.chNFe.clear();
+        proc.dhRecbto = 0;
+        proc.nProt.clear();
+        proc.digVal.clear();
+        proc.cStat = 0;
+        proc.xMotivo.clear();
+      }
+    }
+  }
+  FRetConsReciNFe = std::make_unique<TRetConsReciNFe>();
+}
+
+bool TNFeRetRecepcao::Executar() {
+  TVstNFe& comp = Componente();
+  dfe::TWebServicesConf& ws = ConfiguracoesNFe().WebServices();
+  comp.AlterarStatus(stnRetRecepcao);
+  int ultimo = 0;
+  try {
+    dfe::TConsultaRecibo p;
+    p.Consultar = [this] {
+      TNFeWebService::Executar();
+      return cStat;
+    };
+    p.EmProcessamento = {105};
+    p.AguardarAntes = ws.AguardarConsultaRet;
+    p.Tentativas = ws.Tentativas();
+    p.Intervalo = ws.IntervaloTentativas();
+    p.Dormir = Dormir;
+    ultimo = dfe::ConsultarRecibo(p);
+  } catch (...) {
+    comp.AlterarStatus(stnOcioso);
+    throw;
+  }
+  comp.AlterarStatus(stnOcioso);
+  return ultimo == 104 && AtualizarNotas();
+}
+
+void TNFeRetRecepcao::PrepararServico() {
+  FVersaoLote = LoteDasNotas(Componente(), FNotas).Versao;
+  TNFeWebService::PrepararServico();
+  ElementoCabecalho = FVersaoLote < ve400 ? CabecalhoSalvo() : std::string();
+}
+
+void TNFeRetRecepcao::DefinirURL() {
+  const TLoteNFe lote = LoteDasNotas(Componente(), FNotas);
+  cUF = lote.cUF;
+  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  LayoutServico = Componente().UsaAutorizacao(FVersaoLote, lote.Modelo, lote.cUF) ? lyNfeRetAutorizacao
+                                                                                   : lyNfeRetRecepcao;
+  DefinirURLDoLote(lote.Modelo, lote.cUF, FVersaoLote);
+}
+
+void TNFeRetRecepcao::DefinirServicoEAction() {
+  const std::string prefixo = PrefixoWsdl();
+  if (LayoutServico == lyNfeRetRecepcao) {
+    Servico = prefixo + "NfeRetRecepcao2";
+    SoapAction = Servico;
+  } else if (FVersaoLote < ve400) {
+    Servico = prefixo + "NfeRetAutorizacao";
+    SoapAction = Servico;
+  } else {
+    if (Servico.empty()) Servico = prefixo + "NFeRetAutorizacao4";
+    if (SoapAction.empty()) SoapAction = Servico + "/nfeRetAutorizacaoLote";
+  }
+}
+
+void TNFeRetRecepcao::DefinirDadosMsg() {
+  TConsReciNFe m;
+  m.tpAmb = tpAmb;
+  m.nRec = rtl::Trim(nRec);
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+bool TNFeRetRecepcao::TratarResposta() {
+  ExtrairResposta(
+      {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"});
+  TRetConsReciNFe& r = *FRetConsReciNFe;
+  r.Leitor().Arquivo = RetornoServico;
+  r.LerXml();
+  versao = r.versao;
+  tpAmb = r.tpAmb;
+  verAplic = r.verAplic;
+  cStat = r.cStat;
+  cUF = r.cUF;
+  xMotivo = r.xMotivo;
+  cMsg = r.cMsg;
+  xMsg = r.xMsg;
+  Mensagem = xMotivo;
+  return cStat == 105;
+}
+
+bool TNFeRetRecepcao::AtualizarNotas() {
+  TRetConsReciNFe& r = *FRetConsReciNFe;
+  if (r.ProtNFe.Count() > 0) {
+    Mensagem = r.ProtNFe[0].xMotivo;
+    xMotivo = Mensagem;
+  }
+  for (const TProtNFeCollectionItem& p : r.ProtNFe) {
+    const std::string chave = rtl::KeepDigits(p.chNFe);
+    for (int i = 0; i < FNotas.Count(); ++i) {
+      NotaFiscal& n = FNotas[i];
+      if (n.NumID() != chave) continue;
+      TProtocoloRecebido dados;
+      dados.tpAmb = p.tpAmb;
+      dados.verAplic = p.verAplic;
+      dados.chNFe = p.chNFe;
+      dados.dhRecbto = p.dhRecbto;
+      dados.nProt = p.nProt;
+      dados.digVal = p.digVal;
+      dados.cStat = p.cStat;
+      dados.xMotivo = p.xMotivo;
+      dados.XMLprotNFe = p.XMLprotNFe;
+      MesclarProtocolo(Componente(), n, dados, VersaoDados);
+      break;
+    }
+  }
+
+  bool algumaConfirmada = false;
+  std::string naoConfirmadas;
+  for (int i = 0; i < FNotas.Count(); ++i) {
+    NotaFiscal& n = FNotas[i];
+    if (n.Confirmada()) {
+      algumaConfirmada = true;
+      continue;
+    }
+    naoConfirmadas += rtl::IntToStr(n.NFe().Ide.nNF) + "->" + rtl::IntToStr(n.cStat()) + "-" + n.Msg() + "\r\n";
+  }
+  if (!naoConfirmadas.empty()) Mensagem = "Nota(s) não confirmadas:\r\n" + naoConfirmadas;
+  if (r.ProtNFe.Count() > 0) {
+    chNFe = r.ProtNFe[0].chNFe;
+    nProt = r.ProtNFe[0].nProt;
+    cStat = r.ProtNFe[0].cStat;
+  }
+  return algumaConfirmada;
+}
+
+void TNFeRetRecepcao::EncerrarServico() { RestaurarPreparacao(); }
+
+std::string TNFeRetRecepcao::PrefixoArquivo() { return rtl::Trim(nRec); }
+
+std::string TNFeRetRecepcao::MensagemDeRetorno() {
+  const std::string nl = " \r\n";
+  return "Versão Layout: " + versao + nl + "Ambiente: " + foundation::TipoAmbienteToStr(tpAmb) + nl +
+         "Versão Aplicativo: " + verAplic + nl + "Recibo: " + rtl::Trim(nRec) + nl +
+         "Status Código: " + rtl::IntToStr(cStat) + nl + "Status Descrição: " + xMotivo + nl +
+         "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl + "cMsg: " + rtl::IntToStr(cMsg) + nl +
+         "xMsg: " + xMsg + nl;
+}
+
+}  // namespace nfe

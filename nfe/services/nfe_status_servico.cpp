@@ -1,0 +1,104 @@
+#include "nfe/services/nfe_status_servico.h"
+
+#include <cmath>
+
+#include "foundation/codes/fis_conversao.h"
+#include "foundation/time_zone.h"
+#include "nfe/services/cons_stat_serv.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+std::string DataHoraTexto(rtl::TDateTime d) {
+  return d == 0 ? std::string() : rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", d);
+}
+
+TNFeStatusServico::TNFeStatusServico(TVstNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
+
+void TNFeStatusServico::Clear() {
+  TNFeWebService::Clear();
+  StatusComponente = stnStatusServico;
+  LayoutServico = lyNfeStatusServico;
+  SufixoEnvio = "ped-sta";
+  SufixoResposta = "sta";
+  versao.clear();
+  verAplic.clear();
+  cStat = 0;
+  xMotivo.clear();
+  dhRecbto = 0;
+  tMed = 0;
+  dhRetorno = 0;
+  xObs.clear();
+  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  cUF = ConfiguracoesNFe().WebServices().UFCodigo();
+}
+
+void TNFeStatusServico::DefinirServicoEAction() {
+  TConfiguracoesNFe& c = ConfiguracoesNFe();
+  if (c.Geral().VersaoDF < ve400) {
+    if (c.WebServices().UFCodigo() == 29 && c.Geral().ModeloDF() == moNFe &&
+        c.Geral().VersaoDF == ve310 && c.Geral().FormaEmissao == foundation::teNormal) {
+      Servico = PrefixoWsdl() + "NfeStatusServico";
+      SoapAction = Servico + "/NfeStatusServicoNF";
+    } else {
+      Servico = PrefixoWsdl() + "NfeStatusServico2";
+      SoapAction = Servico;
+    }
+    return;
+  }
+  if (Servico.empty()) Servico = PrefixoWsdl() + "NFeStatusServico4";
+  if (SoapAction.empty()) SoapAction = Servico + "/nfeStatusServicoNF";
+}
+
+void TNFeStatusServico::DefinirDadosMsg() {
+  TConsStatServ m;
+  m.tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  m.cUF = ConfiguracoesNFe().WebServices().UFCodigo();
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+bool TNFeStatusServico::TratarResposta() {
+  ExtrairResposta({"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"});
+  TRetConsStatServ r;
+  r.Leitor().Arquivo = RetornoServico;
+  r.LerXml();
+  versao = r.versao;
+  tpAmb = r.tpAmb;
+  verAplic = r.verAplic;
+  cStat = r.cStat;
+  xMotivo = r.xMotivo;
+  cUF = r.cUF;
+  dhRecbto = r.dhRecbto;
+  if (URL.find(HostSVRS) != std::string::npos && r.dhRecbto != 0) {
+    const double minutos = std::fabs(r.dhRecbto - rtl::Now()) * 24 * 60;
+    if (std::floor(minutos) > 50 &&
+        !foundation::HorarioDeVerao(foundation::CodigoIBGEParaUF(r.cUF), r.dhRecbto))
+      dhRecbto = r.dhRecbto - 1.0 / 24;
+  }
+  tMed = r.tMed;
+  dhRetorno = r.dhRetorno;
+  xObs = r.xObs;
+  Mensagem = xMotivo + "\r\n" + xObs;
+  if (ConfiguracoesNFe().WebServices().AjustaAguardaConsultaRet)
+    ConfiguracoesNFe().WebServices().AguardarConsultaRet = static_cast<uint32_t>(std::max(0, tMed) * 1000);
+  return cStat == 107;
+}
+
+std::string TNFeStatusServico::MensagemDeRetorno() {
+  const std::string nl = "\r\n";
+  return "Versão Layout: " + versao + " " + nl + "Ambiente: " + foundation::TipoAmbienteToStr(tpAmb) + nl +
+         "Versão Aplicativo: " + verAplic + " " + nl + "Status Código: " + rtl::IntToStr(cStat) + nl +
+         "Status Descrição: " + xMotivo + nl + "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl +
+         "Recebimento: " + DataHoraTexto(dhRecbto) + nl + "Tempo Médio: " + rtl::IntToStr(tMed) + nl +
+         "Retorno: " + DataHoraTexto(dhRetorno) + nl + "Observação: " + xObs + nl;
+}
+
+std::string TNFeStatusServico::MensagemDeErro(const std::exception&) {
+  return "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.";
+}
+
+}  // namespace nfe

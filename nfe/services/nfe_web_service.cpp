@@ -1,0 +1,144 @@
+#include "nfe/services/nfe_web_service.h"
+
+#include "dfe/dfe_ssl.h"
+#include "dfe/dfe_ssl_util.h"
+#include "dfe/resposta_soap.h"
+#include "foundation/codes/fis_conversao.h"
+#include "nfe/model/proc_nfe.h"
+#include "nfe/services/notas_fiscais.h"
+#include "nfe/services/vst_nfe_exception.h"
+#include "rtl/files.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+TNFeWebService::TNFeWebService(TVstNFe& AOwner) : TDFeWebService(&AOwner), FNFe(AOwner) {}
+
+void TNFeWebService::Clear() {
+  dfe::TDFeWebService::Clear();
+  StatusComponente = stnOcioso;
+  FNFe.SSL().UseCertificateHTTP = true;
+}
+
+void TNFeWebService::PrepararServico() {
+  dfe::TDFeWebService::PrepararServico();
+  FSSLTypeSalvo = FNFe.SSL().SSLType;
+  FCabecalhoSalvo = ElementoCabecalho;
+  if (ConfiguracoesNFe().Geral().VersaoDF > ve310) ElementoCabecalho.clear();
+  FNFe.AlterarStatus(StatusComponente);
+}
+
+void TNFeWebService::DefinirURL() {
+  VersaoDados.clear();
+  URL.clear();
+  Servico.clear();
+  SoapAction.clear();
+  double versao = 0;
+  FNFe.ServicoDoLayout(LayoutServico, versao, URL, Servico, SoapAction);
+  VersaoDados = rtl::FormatFloat("0.00", versao);
+}
+
+void TNFeWebService::DefinirURLDoLote(TfisModeloDF Modelo, int cUF, TfisVersaoDF Versao) {
+  TConfiguracoesNFe& c = ConfiguracoesNFe();
+  URL.clear();
+  Servico.clear();
+  SoapAction.clear();
+  VersaoDados.clear();
+  double versao = VersaoDFToDbl(Versao);
+  FNFe.BuscarServico(ModeloDFToPrefixo(Modelo),
+                     SecaoDoServico(c.Geral().FormaEmissao, foundation::CodigoIBGEParaUF(cUF)),
+                     c.WebServices().Ambiente, LayoutNFeToServico(LayoutServico), versao, URL, Servico,
+                     SoapAction);
+  VersaoDados = rtl::FormatFloat("0.00", versao);
+}
+
+void TNFeWebService::RestaurarPreparacao() {
+  FNFe.SSL().SSLType = FSSLTypeSalvo;
+  ElementoCabecalho = FCabecalhoSalvo;
+}
+
+void TNFeWebService::EncerrarServico() {
+  RestaurarPreparacao();
+  FNFe.AlterarStatus(stnOcioso);
+}
+
+std::string TNFeWebService::GerarVersaoDadosSoap() {
+  if (VersaoDados.empty()) VersaoDados = FNFe.VersaoDoLayout(LayoutServico);
+  return "<versaoDados>" + VersaoDados + "</versaoDados>";
+}
+
+void TNFeWebService::ExtrairResposta(std::initializer_list<std::string_view> Elementos) {
+  RetornoServico = dfe::ConteudoDoElemento(Resposta, Elementos);
+  ExigirResposta();
+}
+
+// ---------------------------------------------------------------------------
+
+std::string SecaoDoServico(foundation::TfisTipoEmissao FormaEmissao, const std::string& UF) {
+  if (FormaEmissao == foundation::teSVCAN) return "SVC-AN";
+  if (FormaEmissao == foundation::teSVCRS) return "SVC-RS";
+  return UF;
+}
+
+TLoteNFe LoteDasNotas(TVstNFe& Componente, TNotasFiscais& Notas) {
+  TConfiguracoesNFe& c = Componente.Configuracoes();
+  TLoteNFe l;
+  if (Notas.Empty()) {
+    l.Versao = c.Geral().VersaoDF;
+    l.Modelo = c.Geral().ModeloDF();
+    l.cUF = c.WebServices().UFCodigo();
+    return l;
+  }
+  const TNFe& n = Notas[0].NFe();
+  bool ok = false;
+  l.Versao = DblToVersaoDF(ok, n.infNFe.Versao());
+  l.Modelo = n.Ide.modelo == 65 ? moNFCe : moNFe;
+  l.cUF = n.Ide.cUF;
+  if (n.Ide.tpAmb != c.WebServices().Ambiente)
+    throw EVstNFeException(
+        "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+        "(Configuracoes.WebServices.Ambiente)");
+  return l;
+}
+
+void MesclarProtocolo(TVstNFe& Componente, NotaFiscal& Nota, const TProtocoloRecebido& p,
+                      const std::string& VersaoDados) {
+  TConfiguracoesNFe& c = Componente.Configuracoes();
+  if (c.Geral().ValidarDigest && !p.digVal.empty() && p.digVal != Nota.NFe().signature.DigestValue)
+    throw EVstNFeException("DigestValue do documento " + Nota.NumID() + " não confere.");
+  TProcNFe& proc = Nota.NFe().procNFe;
+  proc.tpAmb = p.tpAmb;
+  proc.verAplic = p.verAplic;
+  proc.chNFe = p.chNFe;
+  proc.dhRecbto = p.dhRecbto;
+  proc.nProt = p.nProt;
+  proc.digVal = p.digVal;
+  proc.cStat = p.cStat;
+  proc.xMotivo = p.xMotivo;
+  if (!TVstNFe::StatusProcessado(p.cStat)) return;
+
+  // The authority's protNFe goes in as received, never re-encoded.
+  TProcNFe envelope;
+  envelope.XML_NFe = dfe::RemoverDeclaracaoXML(Nota.XMLAssinado());
+  envelope.XML_prot = p.XMLprotNFe;
+  envelope.Versao = VersaoDados;
+  foundation::TGeradorOpcoes& o = envelope.Gerador().Opcoes;
+  o.FormatoAlerta = c.Geral().FormatoAlerta();
+  o.RetirarAcentos = c.Geral().RetirarAcentos;
+  o.RetirarEspacos = c.Geral().RetirarEspacos;
+  o.IdentarXML = c.Geral().IdentarXML;
+  envelope.GerarXML();
+  Nota.SetXMLOriginal(envelope.Gerador().ArquivoFormatoXML);
+
+  const TArquivosConfNFe& a = c.Arquivos();
+  if (!a.Salvar || (a.SalvarApenasNFeProcessadas && !Nota.Processada())) return;
+  std::string escrito;
+  if (!Nota.NomeArquivo.empty() && rtl::FileExists(Nota.NomeArquivo)) {
+    escrito = Nota.NomeArquivo;
+    Componente.SalvarArquivo(escrito, Nota.XMLOriginal());
+  }
+  if (Nota.CalcularNomeArquivoCompleto() != escrito) Nota.GravarXML();
+}
+
+}  // namespace nfe

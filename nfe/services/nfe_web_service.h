@@ -1,0 +1,82 @@
+#pragma once
+// TNFeWebService: the base of the NF-e web-service clients. It finds the
+// address and version of the client's layout (contingency sections
+// included), leaves the SOAP header out from layout 4.00 on, writes the
+// versaoDados element and keeps the component's status while the client works.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "dfe/dfe_ssl_types.h"
+#include "dfe/dfe_web_service.h"
+#include "nfe/model/nfe_conversao.h"
+#include "nfe/services/vst_nfe.h"
+
+namespace nfe {
+
+class NotaFiscal;
+class TNotasFiscais;
+
+class TNFeWebService : public dfe::TDFeWebService {
+public:
+  explicit TNFeWebService(TVstNFe& AOwner);
+  const char* ClassName() const override { return "TNFeWebService"; }
+
+  void Clear() override;
+
+  TLayoutNFe LayoutServico = lyNfeStatusServico;
+  TStatusNFe StatusComponente = stnOcioso;
+
+protected:
+  TVstNFe& Componente() const { return FNFe; }
+  TConfiguracoesNFe& ConfiguracoesNFe() const { return FNFe.Configuracoes(); }
+
+  void PrepararServico() override;
+  void DefinirURL() override;
+  void EncerrarServico() override;
+  std::string GerarVersaoDadosSoap() override;
+
+  // RetornoServico := the content of the first answer element named so; then
+  // ExigirResposta.
+  void ExtrairResposta(std::initializer_list<std::string_view> Elementos);
+  // Restores the TLS type and the SOAP header saved by PrepararServico.
+  void RestaurarPreparacao();
+  const std::string& CabecalhoSalvo() const { return FCabecalhoSalvo; }
+  // URL, namespace, SOAP action and VersaoDados of LayoutServico for a lot's
+  // model and state (the contingency sections by the form of issue).
+  void DefinirURLDoLote(TfisModeloDF Modelo, int cUF, TfisVersaoDF Versao);
+
+private:
+  TVstNFe& FNFe;
+  dfe::TSSLType FSSLTypeSalvo = dfe::LT_all;
+  std::string FCabecalhoSalvo;
+};
+
+// The state part of a service section: the contingency authoriser under
+// SVC-AN/SVC-RS, else the state.
+std::string SecaoDoServico(foundation::TfisTipoEmissao FormaEmissao, const std::string& UF);
+
+// What the lot and receipt clients share: the lot's layout version, model and
+// state from its first invoice (the configuration's without one).
+struct TLoteNFe {
+  TfisVersaoDF Versao = ve400;
+  TfisModeloDF Modelo = moNFe;
+  int cUF = 0;
+};
+// Raises EVstNFeException when the first invoice's environment is not the configured one.
+TLoteNFe LoteDasNotas(TVstNFe& Componente, TNotasFiscais& Notas);
+
+// Hands a final protocol of the authority to its invoice: checks the digest,
+// fills procNFe, and for a confirmed protocol builds the nfeProc (the signed
+// invoice and protNFe as received) and saves it.
+struct TProtocoloRecebido {
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic, chNFe, nProt, digVal, xMotivo;
+  rtl::TDateTime dhRecbto = 0;
+  int cStat = 0;
+  std::string XMLprotNFe;
+};
+void MesclarProtocolo(TVstNFe& Componente, NotaFiscal& Nota, const TProtocoloRecebido& Protocolo,
+                      const std::string& VersaoDados);
+
+}  // namespace nfe

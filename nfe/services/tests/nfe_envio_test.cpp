@@ -1,0 +1,263 @@
+// Sending against the local authority: service status, a lot sent
+// asynchronously and polled, a synchronous lot, the polling limit, the
+// duplicate and schema refusals, transport faults, the digest check, the
+// process-wide send lock and a print failure after authorisation.
+#ifdef VST_AUTHORITY_EXE
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "autoridade_local.h"
+#include "dfe/tests/ssl_xmlsign_test_util.h"
+#include "foundation/time_zone.h"
+#include "nfe/services/danfe/danfe_class.h"
+#include "nfe/services/vst_nfe_exception.h"
+#include "nfe/services/web_services.h"
+#include "nfe_services_test_util.h"
+#include "rtl/files.h"
+
+namespace {
+
+using nfe::testing::AutoridadeLocal;
+using nfe::testing::ComponenteNFeTeste;
+using nfe::testing::NFeDoCertificado;
+
+const std::string kSchemaProc = nfe::testing::kSchemasNFe + "procNFe_v4.00.xsd";
+
+class NFeEnvioTest : public ComponenteNFeTeste {
+protected:
+  void SetUp() override {
+    foundation::TimeZoneConfGlobal().Ler(modo_, texto_);
+    nfe_.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
+    ASSERT_TRUE(autoridade_.Iniciada());
+    autoridade_.Apontar(nfe_);
+    nfe_.WebServices().RetRecepcao.Dormir = [this](uint32_t ms) { esperas_.push_back(ms); };
+    nfe_.OnStatusChange = [this](dfe::TVstDFe*) { status_.push_back(nfe_.Status()); };
+  }
+  void TearDown() override {
+    foundation::TimeZoneConfGlobal().SetModoDeteccao(modo_);
+    foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto_);
+  }
+  nfe::NotaFiscal& Adicionar(int nNF = 1, int cNF = 0) {
+    nfe::TNFe n = nfe::testing::MakeNFe55();
+    n.Ide.nNF = nNF;
+    if (cNF) n.Ide.cNF = cNF;
+    nfe::NotaFiscal& nota = nfe_.NotasFiscais().Add();
+    nota.NFe() = NFeDoCertificado(n);
+    return nota;
+  }
+  std::vector<int> Cstats(const std::string& servico) {
+    std::vector<int> r;
+    for (auto& l : autoridade_.Pedidos(servico)) r.insert(r.end(), l.cstats.begin(), l.cstats.end());
+    return r;
+  }
+
+  AutoridadeLocal autoridade_{dir_.Path()};
+  std::vector<uint32_t> esperas_;
+  std::vector<nfe::TStatusNFe> status_;
+  foundation::TTimeZoneModoDeteccao modo_;
+  std::string texto_;
+};
+
+TEST_F(NFeEnvioTest, ServiceStatusIsRunning) {
+  nfe::TNFeStatusServico& s = nfe_.WebServices().StatusServico;
+  ASSERT_TRUE(s.Executar()) << s.Msg;
+  EXPECT_EQ(s.cStat, 107);
+  EXPECT_EQ(s.cUF, 35);
+  EXPECT_EQ(s.tpAmb, foundation::taHomologacao);
+  EXPECT_EQ(s.Envelope.find("Header"), std::string::npos) << "4.00 has no SOAP header";
+  EXPECT_EQ(status_, (std::vector<nfe::TStatusNFe>{nfe::stnStatusServico, nfe::stnOcioso}));
+  EXPECT_EQ(Cstats("NFeStatusServico4"), std::vector<int>{107});
+}
+
+TEST_F(NFeEnvioTest, AsynchronousLotIsReceivedPolledAndAuthorised) {
+  autoridade_.Processo().ScenarioOnce("pending 2");
+  nfe::NotaFiscal& n = Adicionar();
+  ASSERT_TRUE(nfe_.Enviar(1, false));
+  EXPECT_EQ(Cstats("NFeAutorizacao4").front(), 103);
+  EXPECT_EQ(Cstats("NFeRetAutorizacao4"), (std::vector<int>{105, 105, 104, 100}));
+  EXPECT_EQ(esperas_, (std::vector<uint32_t>{1000, 1000}));
+  EXPECT_EQ(status_, (std::vector<nfe::TStatusNFe>{nfe::stnRecepcao, nfe::stnOcioso, nfe::stnRetRecepcao,
+                                                   nfe::stnOcioso}));
+  ASSERT_TRUE(n.Confirmada());
+  EXPECT_EQ(n.cStat(), 100);
+  EXPECT_EQ(n.NFe().procNFe.nProt.size(), 15u);
+  EXPECT_EQ(nfe_.WebServices().RetRecepcao.cStat, 100);
+  EXPECT_EQ(nfe_.WebServices().RetRecepcao.chNFe, n.NumID());
+
+  // The processed invoice saved under its key: valid and still verified.
+  const std::string arquivo = nfe_.Configuracoes().Arquivos().PathSalvar() + n.NumID() + "-nfe.xml";
+  ASSERT_TRUE(rtl::FileExists(arquivo));
+  const std::string proc = rtl::ReadFileBytes(arquivo);
+  EXPECT_EQ(proc, n.XMLOriginal());
+  EXPECT_NE(proc.find("<nfeProc"), std::string::npos);
+  EXPECT_TRUE(vst_test::XmllintValida(dir_, proc, kSchemaProc));
+  EXPECT_TRUE(vst_test::XmlsecVerifica(dir_, proc, vst_test::kNsNFe, "infNFe"));
+  // The request and answers of the calls, under the lot and the receipt.
+  const std::string pasta = nfe_.Configuracoes().Arquivos().PathSalvar();
+  EXPECT_TRUE(rtl::FileExists(pasta + "1-env-lot.xml"));
+  EXPECT_TRUE(rtl::FileExists(pasta + "1-rec.xml"));
+  const std::string recibo = nfe_.WebServices().Recepcao.nRec;
+  EXPECT_TRUE(rtl::FileExists(pasta + recibo + "-pro-rec.xml"));
+}
+
+TEST_F(NFeEnvioTest, SynchronousLotIsSettledInOneCall) {
+  nfe::NotaFiscal& n = Adicionar();
+  ASSERT_TRUE(nfe_.Enviar(7, false, true));
+  EXPECT_EQ(Cstats("NFeAutorizacao4"), (std::vector<int>{104, 100}));
+  EXPECT_TRUE(autoridade_.Pedidos("NFeRetAutorizacao4").empty());
+  ASSERT_TRUE(n.Confirmada());
+  EXPECT_TRUE(vst_test::XmllintValida(dir_, n.XMLOriginal(), kSchemaProc));
+  EXPECT_TRUE(vst_test::XmlsecVerifica(dir_, n.XMLOriginal(), vst_test::kNsNFe, "infNFe"));
+  EXPECT_TRUE(rtl::FileExists(nfe_.Configuracoes().Arquivos().PathSalvar() + "7-env-lot.xml"));
+}
+
+TEST_F(NFeEnvioTest, PollingStopsAfterTheConfiguredAttemptsWithTheLotsReason) {
+  autoridade_.Processo().ScenarioOnce("pending 20");
+  nfe::NotaFiscal& n = Adicionar();
+  const std::string erro = vst_test::Msg([&] { nfe_.Enviar(1, false); });
+  EXPECT_EQ(autoridade_.Pedidos("NFeRetAutorizacao4").size(), 6u);
+  EXPECT_EQ(esperas_, std::vector<uint32_t>(5, 1000));
+  EXPECT_EQ(erro, nfe_.WebServices().RetRecepcao.xMotivo);
+  EXPECT_EQ(nfe_.WebServices().RetRecepcao.cStat, 105);
+  EXPECT_FALSE(n.Confirmada());
+  EXPECT_EQ(nfe_.Status(), nfe::stnOcioso);
+}
+
+TEST_F(NFeEnvioTest, DuplicatesGiveTheirStatusAndTexts) {
+  nfe::NotaFiscal& a = Adicionar(10, 12345678);
+  ASSERT_TRUE(nfe_.Enviar(1, false));
+  const std::string chave = a.NumID();
+
+  // The same key again: 204.
+  nfe_.NotasFiscais().Clear();
+  nfe::NotaFiscal& b = Adicionar(10, 12345678);
+  std::string erro = vst_test::Msg([&] { nfe_.Enviar(2, false); });
+  ASSERT_EQ(b.NumID(), chave);
+  EXPECT_EQ(nfe_.WebServices().RetRecepcao.cStat, 204);
+  EXPECT_EQ(erro, "Nota(s) não confirmadas:\r\n10->204-" + b.Msg() + "\r\n");
+  EXPECT_NE(b.Msg().find("Duplicidade de NF-e"), std::string::npos) << b.Msg();
+
+  // The same number under another key: 539.
+  nfe_.NotasFiscais().Clear();
+  nfe::NotaFiscal& c = Adicionar(10, 87654321);
+  erro = vst_test::Msg([&] { nfe_.Enviar(3, false); });
+  EXPECT_NE(c.NumID(), chave);
+  EXPECT_EQ(nfe_.WebServices().RetRecepcao.cStat, 539);
+  EXPECT_EQ(erro, "Nota(s) não confirmadas:\r\n10->539-" + c.Msg() + "\r\n");
+  EXPECT_NE(c.Msg().find(chave), std::string::npos) << c.Msg();
+}
+
+TEST_F(NFeEnvioTest, SchemaRejectedLotComesBackAs225) {
+  nfe::NotaFiscal& n = Adicionar();
+  n.Assinar();
+  // What our own validation would refuse, sent as it is.
+  n.SetXMLOriginal(vst_test::Trocar(n.XMLAssinado(), "</natOp>", "</natOp><xNada>1</xNada>"));
+  const std::string erro = vst_test::Msg([&] { nfe_.WebServices().EnviarLote("5"); });
+  EXPECT_EQ(nfe_.WebServices().Recepcao.cStat, 225);
+  EXPECT_EQ(erro, nfe_.WebServices().Recepcao.xMotivo);
+  EXPECT_TRUE(autoridade_.Pedidos("NFeRetAutorizacao4").empty());
+  EXPECT_FALSE(n.Confirmada());
+}
+
+TEST_F(NFeEnvioTest, WrongDigestInTheProtocolIsDetected) {
+  autoridade_.Processo().ScenarioOnce("digval");
+  nfe::NotaFiscal& n = Adicionar();
+  n.Assinar();
+  EXPECT_EQ(vst_test::Msg([&] { nfe_.Enviar(1, false); }),
+            "DigestValue do documento " + n.NumID() + " não confere.");
+  EXPECT_FALSE(n.Confirmada());
+  EXPECT_EQ(nfe_.Status(), nfe::stnOcioso);
+}
+
+TEST_F(NFeEnvioTest, AnswerOfAnotherLotConfirmsNothing) {
+  Adicionar(20);
+  ASSERT_TRUE(nfe_.Enviar(1, false));
+  const std::string chaveDeA = nfe_.NotasFiscais()[0].NumID();
+  const std::string reciboDeA = nfe_.WebServices().Recepcao.nRec;
+  nfe_.NotasFiscais().Clear();
+  nfe::NotaFiscal& b = Adicionar(21);
+  b.Assinar();
+  nfe::TNFeRetRecepcao& r = nfe_.WebServices().RetRecepcao;
+  r.nRec = reciboDeA;
+  EXPECT_FALSE(r.Executar());
+  EXPECT_EQ(r.Msg, "Nota(s) não confirmadas:\r\n21->0-\r\n");
+  EXPECT_EQ(r.chNFe, chaveDeA);
+  EXPECT_FALSE(b.Confirmada());
+}
+
+TEST_F(NFeEnvioTest, TransportFaultsNeverReportAnInvoiceAuthorised) {
+  nfe_.Configuracoes().WebServices().SetTimeOut(2000);
+  for (const char* cenario : {"timeout 4000", "reset", "html", "fault", "empty"}) {
+    SCOPED_TRACE(cenario);
+    nfe_.NotasFiscais().Clear();
+    nfe::NotaFiscal& n = Adicionar(30);
+    autoridade_.Processo().ScenarioOnce(std::string(cenario) + " path=/SP/NFeAutorizacao4");
+    const std::string erro = vst_test::Msg([&] { nfe_.Enviar(1, false); });
+    EXPECT_NE(erro, "(nothing raised)");
+    EXPECT_TRUE(erro.starts_with("\r\n")) << erro;
+    EXPECT_GT(erro.size(), 2u);
+    EXPECT_FALSE(n.Confirmada());
+    EXPECT_EQ(nfe_.Status(), nfe::stnOcioso);
+  }
+  // The polling's faults too.
+  nfe_.NotasFiscais().Clear();
+  nfe::NotaFiscal& n = Adicionar(31);
+  autoridade_.Processo().ScenarioOnce("html 500 path=/SP/NFeRetAutorizacao4");
+  EXPECT_NE(vst_test::Msg([&] { nfe_.Enviar(1, false); }), "(nothing raised)");
+  EXPECT_FALSE(n.Confirmada());
+  EXPECT_EQ(nfe_.Status(), nfe::stnOcioso);
+}
+
+TEST_F(NFeEnvioTest, LotSizeIsCheckedBeforeAnythingIsSigned) {
+  EXPECT_EQ(vst_test::Msg([&] { nfe_.Enviar(1); }), "ERRO: Nenhuma NF-e adicionada ao Lote");
+  for (int i = 0; i < 51; ++i) nfe_.NotasFiscais().Add();
+  EXPECT_EQ(vst_test::Msg([&] { nfe_.Enviar(1); }),
+            "ERRO: Conjunto de NF-e transmitidas (máximo de 50 NF-e) excedido. Quantidade atual: 51");
+  EXPECT_TRUE(nfe_.NotasFiscais()[0].XMLOriginal().empty());
+  EXPECT_TRUE(autoridade_.Processo().Log().empty());
+}
+
+class DANFEQueFalha : public nfe::TVstNFeDANFEClass {
+public:
+  int impressas = 0;
+  void Imprimir(nfe::TNFe*) override {
+    ++impressas;
+    throw nfe::EVstNFeException("Impressora indisponível");
+  }
+};
+
+TEST_F(NFeEnvioTest, PrintFailureAfterAuthorisationDoesNotFailTheSend) {
+  DANFEQueFalha danfe;
+  nfe_.SetDANFE(&danfe);
+  nfe::NotaFiscal& n = Adicionar();
+  EXPECT_TRUE(nfe_.Enviar(1, true));
+  EXPECT_TRUE(n.Confirmada());
+  EXPECT_EQ(danfe.impressas, 1);
+  EXPECT_EQ(nfe_.ErroImpressao, "Impressora indisponível");
+  nfe_.SetDANFE(nullptr);
+}
+
+TEST(NFeEnvioConcorrente, TwoComponentsOnTwoThreadsNeverOverlapAtTheAuthority) {
+  vst_test::TempDir dir;
+  vst_test::ScopedHostFolder host(dir.Path());
+  AutoridadeLocal autoridade(dir.Path(), {"delay 300"});
+  ASSERT_TRUE(autoridade.Iniciada());
+  auto consultar = [&](int vezes) {
+    nfe::TVstNFe c;
+    nfe::testing::ConfigurarComponente(c, dir.Path());
+    autoridade.Apontar(c);
+    for (int i = 0; i < vezes; ++i) EXPECT_TRUE(c.WebServices().StatusServico.Executar());
+  };
+  std::thread a(consultar, 3), b(consultar, 3);
+  a.join();
+  b.join();
+  const auto log = autoridade.Pedidos("NFeStatusServico4");
+  ASSERT_EQ(log.size(), 6u);
+  // Each answer takes 300 ms: serialised sends arrive at least that far apart.
+  for (size_t i = 1; i < log.size(); ++i) EXPECT_GE(log[i].ms - log[i - 1].ms, 290) << i;
+}
+
+}  // namespace
+#endif
