@@ -22,7 +22,7 @@ std::string EscaparTexto(const std::string& s) {
 }  // namespace
 
 TNFeRecepcao::TNFeRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas)
-    : TNFeWebService(AOwner), FNotas(Notas) {
+    : TNFeWebServiceLote(AOwner, Notas, lyNfeAutorizacao, lyNfeRecepcao) {
   Clear();
 }
 
@@ -34,47 +34,15 @@ void TNFeRecepcao::Clear() {
   LayoutServico = lyNfeRecepcao;
   SufixoEnvio = "env-lot";
   SufixoResposta = "rec";
-  versao.clear();
   tMed = 0;
-  verAplic.clear();
-  cStat = 0;
-  xMotivo.clear();
   nRec.clear();
   dhRecbto = 0;
-  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
-  cUF = ConfiguracoesNFe().WebServices().UFCodigo();
   FRetEnviNFe = std::make_unique<TretEnvNFe>();
   FRetConsSitNFe = std::make_unique<TRetConsSitNFe>();
 }
 
-void TNFeRecepcao::PrepararServico() {
-  FVersaoLote = LoteDasNotas(Componente(), FNotas).Versao;
-  TNFeWebService::PrepararServico();
-  ElementoCabecalho = FVersaoLote < ve400 ? CabecalhoSalvo() : std::string();
-}
-
-void TNFeRecepcao::DefinirURL() {
-  const TLoteNFe lote = LoteDasNotas(Componente(), FNotas);
-  cUF = lote.cUF;
-  TConfiguracoesNFe& c = ConfiguracoesNFe();
-  tpAmb = c.WebServices().Ambiente;
-  LayoutServico = Componente().UsaAutorizacao(FVersaoLote, lote.Modelo, lote.cUF) ? lyNfeAutorizacao
-                                                                                   : lyNfeRecepcao;
-  DefinirURLDoLote(lote.Modelo, lote.cUF, FVersaoLote);
-}
-
 void TNFeRecepcao::DefinirServicoEAction() {
-  const std::string prefixo = PrefixoWsdl();
-  if (LayoutServico == lyNfeRecepcao) {
-    Servico = prefixo + "NfeRecepcao2";
-    SoapAction = Servico;
-  } else if (FVersaoLote < ve400) {
-    Servico = prefixo + "NfeAutorizacao";
-    SoapAction = Servico;
-  } else {
-    if (Servico.empty()) Servico = prefixo + "NFeAutorizacao4";
-    if (SoapAction.empty()) SoapAction = Servico + "/nfeAutorizacaoLote";
-  }
+  DefinirServicoEActionDoLote("NfeRecepcao2", "NfeAutorizacao", "NFeAutorizacao4", "/nfeAutorizacaoLote");
   if (Compactado) {
     SoapAction += FVersaoLote < ve400 ? "LoteZip" : "ZIP";
     ElementoCorpo = "nfeDadosMsgZip";
@@ -151,23 +119,10 @@ bool TNFeRecepcao::TratarResposta() {
   dhRecbto = prot.dhRecbto;
   if (r.cStat != 104 || !TVstNFe::StatusProcessado(prot.cStat)) return false;
 
-  const std::string chave = rtl::KeepDigits(prot.chNFe);
-  for (int i = 0; i < FNotas.Count(); ++i) {
-    NotaFiscal& n = FNotas[i];
-    if (n.NumID() != chave) continue;
-    TProtocoloRecebido p;
-    p.tpAmb = r.tpAmb;
-    p.verAplic = r.verAplic;
-    p.chNFe = prot.chNFe;
-    p.dhRecbto = prot.dhRecbto;
-    p.nProt = prot.nProt;
-    p.digVal = prot.digVal;
-    p.cStat = prot.cStat;
-    p.xMotivo = prot.xMotivo;
-    p.XMLprotNFe = r.XMLprotNFe;
-    MesclarProtocolo(Componente(), n, p, VersaoDados);
-    break;
-  }
+  TProtocoloRecebido p = ProtocoloRecebido(prot, r.XMLprotNFe);
+  p.tpAmb = r.tpAmb;
+  p.verAplic = r.verAplic;
+  MesclarProtocolo(Componente(), FNotas, p, VersaoDados);
   return true;
 }
 

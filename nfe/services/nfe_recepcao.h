@@ -11,7 +11,7 @@
 
 namespace nfe {
 
-class TNFeRecepcao : public TNFeWebService {
+class TNFeRecepcao : public TNFeWebServiceLote {
 public:
   TNFeRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas);
   ~TNFeRecepcao() override;
@@ -22,23 +22,14 @@ public:
   bool EnvioSincrono = false;
   bool Compactado = false;
 
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taHomologacao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   rtl::TDateTime dhRecbto = 0;
   int tMed = 0;
   std::string nRec;
-  std::string& Msg = Mensagem;
 
   TretEnvNFe& RetEnviNFe() { return *FRetEnviNFe; }
   TRetConsSitNFe& RetConsSitNFe() { return *FRetConsSitNFe; }
 
 protected:
-  void PrepararServico() override;
-  void DefinirURL() override;
   void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
@@ -48,8 +39,6 @@ protected:
 private:
   bool RespostaSincrona() const;
 
-  TNotasFiscais& FNotas;
-  TfisVersaoDF FVersaoLote = ve400;
   std::unique_ptr<TretEnvNFe> FRetEnviNFe;
   std::unique_ptr<TRetConsSitNFe> FRetConsSitNFe;
 };

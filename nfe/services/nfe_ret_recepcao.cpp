@@ -8,7 +8,7 @@
 namespace nfe {
 
 TNFeRetRecepcao::TNFeRetRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas)
-    : TNFeWebService(AOwner), FNotas(Notas) {
+    : TNFeWebServiceLote(AOwner, Notas, lyNfeRetAutorizacao, lyNfeRetRecepcao) {
   Clear();
 }
 
@@ -20,14 +20,8 @@ void TNFeRetRecepcao::Clear() {
   LayoutServico = lyNfeRetRecepcao;
   SufixoEnvio = "ped-rec";
   SufixoResposta = "pro-rec";
-  verAplic.clear();
-  cStat = 0;
-  xMotivo.clear();
-  versao.clear();
   xMsg.clear();
   cMsg = 0;
-  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
-  cUF = ConfiguracoesNFe().WebServices().UFCodigo();
   // The invoices never keep a protocol of an earlier answer.
   if (FRetConsReciNFe) {
     for (const TProtNFeCollectionItem& p : FRetConsReciNFe->ProtNFe) {
@@ -73,33 +67,9 @@ bool TNFeRetRecepcao::Executar() {
   return ultimo == 104 && AtualizarNotas();
 }
 
-void TNFeRetRecepcao::PrepararServico() {
-  FVersaoLote = LoteDasNotas(Componente(), FNotas).Versao;
-  TNFeWebService::PrepararServico();
-  ElementoCabecalho = FVersaoLote < ve400 ? CabecalhoSalvo() : std::string();
-}
-
-void TNFeRetRecepcao::DefinirURL() {
-  const TLoteNFe lote = LoteDasNotas(Componente(), FNotas);
-  cUF = lote.cUF;
-  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
-  LayoutServico = Componente().UsaAutorizacao(FVersaoLote, lote.Modelo, lote.cUF) ? lyNfeRetAutorizacao
-                                                                                   : lyNfeRetRecepcao;
-  DefinirURLDoLote(lote.Modelo, lote.cUF, FVersaoLote);
-}
-
 void TNFeRetRecepcao::DefinirServicoEAction() {
-  const std::string prefixo = PrefixoWsdl();
-  if (LayoutServico == lyNfeRetRecepcao) {
-    Servico = prefixo + "NfeRetRecepcao2";
-    SoapAction = Servico;
-  } else if (FVersaoLote < ve400) {
-    Servico = prefixo + "NfeRetAutorizacao";
-    SoapAction = Servico;
-  } else {
-    if (Servico.empty()) Servico = prefixo + "NFeRetAutorizacao4";
-    if (SoapAction.empty()) SoapAction = Servico + "/nfeRetAutorizacaoLote";
-  }
+  DefinirServicoEActionDoLote("NfeRetRecepcao2", "NfeRetAutorizacao", "NFeRetAutorizacao4",
+                              "/nfeRetAutorizacaoLote");
 }
 
 void TNFeRetRecepcao::DefinirDadosMsg() {
@@ -136,25 +106,8 @@ bool TNFeRetRecepcao::AtualizarNotas() {
     Mensagem = r.ProtNFe[0].xMotivo;
     xMotivo = Mensagem;
   }
-  for (const TProtNFeCollectionItem& p : r.ProtNFe) {
-    const std::string chave = rtl::KeepDigits(p.chNFe);
-    for (int i = 0; i < FNotas.Count(); ++i) {
-      NotaFiscal& n = FNotas[i];
-      if (n.NumID() != chave) continue;
-      TProtocoloRecebido dados;
-      dados.tpAmb = p.tpAmb;
-      dados.verAplic = p.verAplic;
-      dados.chNFe = p.chNFe;
-      dados.dhRecbto = p.dhRecbto;
-      dados.nProt = p.nProt;
-      dados.digVal = p.digVal;
-      dados.cStat = p.cStat;
-      dados.xMotivo = p.xMotivo;
-      dados.XMLprotNFe = p.XMLprotNFe;
-      MesclarProtocolo(Componente(), n, dados, VersaoDados);
-      break;
-    }
-  }
+  for (const TProtNFeCollectionItem& p : r.ProtNFe)
+    MesclarProtocolo(Componente(), FNotas, ProtocoloRecebido(p, p.XMLprotNFe), VersaoDados);
 
   bool algumaConfirmada = false;
   std::string naoConfirmadas;

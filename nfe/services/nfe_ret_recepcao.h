@@ -12,7 +12,7 @@
 
 namespace nfe {
 
-class TNFeRetRecepcao : public TNFeWebService {
+class TNFeRetRecepcao : public TNFeWebServiceLote {
 public:
   TNFeRetRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas);
   ~TNFeRetRecepcao() override;
@@ -22,17 +22,10 @@ public:
 
   std::string nRec;
 
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taHomologacao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   int cMsg = 0;
   std::string xMsg;
   std::string chNFe;
   std::string nProt;
-  std::string& Msg = Mensagem;
 
   TRetConsReciNFe& RetConsReciNFe() { return *FRetConsReciNFe; }
 
@@ -40,8 +33,6 @@ public:
   dfe::TDormir Dormir;
 
 protected:
-  void PrepararServico() override;
-  void DefinirURL() override;
   void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
@@ -52,8 +43,6 @@ protected:
 private:
   bool AtualizarNotas();
 
-  TNotasFiscais& FNotas;
-  TfisVersaoDF FVersaoLote = ve400;
   std::unique_ptr<TRetConsReciNFe> FRetConsReciNFe;
 };
 

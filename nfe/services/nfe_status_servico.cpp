@@ -22,16 +22,10 @@ void TNFeStatusServico::Clear() {
   LayoutServico = lyNfeStatusServico;
   SufixoEnvio = "ped-sta";
   SufixoResposta = "sta";
-  versao.clear();
-  verAplic.clear();
-  cStat = 0;
-  xMotivo.clear();
   dhRecbto = 0;
   tMed = 0;
   dhRetorno = 0;
   xObs.clear();
-  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
-  cUF = ConfiguracoesNFe().WebServices().UFCodigo();
 }
 
 void TNFeStatusServico::DefinirServicoEAction() {

@@ -14,17 +14,10 @@ public:
   const char* ClassName() const override { return "TNFeStatusServico"; }
   void Clear() override;
 
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taHomologacao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   rtl::TDateTime dhRecbto = 0;
   int tMed = 0;
   rtl::TDateTime dhRetorno = 0;
   std::string xObs;
-  std::string& Msg = Mensagem;
 
   // The host-name text that tells the SVRS authoriser's addresses (whose
   // clock answers an hour ahead outside daylight saving).

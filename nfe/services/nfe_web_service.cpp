@@ -19,6 +19,12 @@ void TNFeWebService::Clear() {
   dfe::TDFeWebService::Clear();
   StatusComponente = stnOcioso;
   FNFe.SSL().UseCertificateHTTP = true;
+  versao.clear();
+  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  verAplic.clear();
+  cStat = 0;
+  xMotivo.clear();
+  cUF = ConfiguracoesNFe().WebServices().UFCodigo();
 }
 
 void TNFeWebService::PrepararServico() {
@@ -75,6 +81,43 @@ void TNFeWebService::ExtrairResposta(std::initializer_list<std::string_view> Ele
 
 // ---------------------------------------------------------------------------
 
+TNFeWebServiceLote::TNFeWebServiceLote(TVstNFe& AOwner, TNotasFiscais& Notas,
+                                       TLayoutNFe LayoutAutorizacao, TLayoutNFe LayoutAnterior)
+    : TNFeWebService(AOwner),
+      FNotas(Notas),
+      FLayoutAutorizacao(LayoutAutorizacao),
+      FLayoutAnterior(LayoutAnterior) {}
+
+void TNFeWebServiceLote::PrepararServico() {
+  FVersaoLote = LoteDasNotas(Componente(), FNotas).Versao;
+  TNFeWebService::PrepararServico();
+  ElementoCabecalho = FVersaoLote < ve400 ? CabecalhoSalvo() : std::string();
+}
+
+void TNFeWebServiceLote::DefinirURL() {
+  const TLoteNFe lote = LoteDasNotas(Componente(), FNotas);
+  cUF = lote.cUF;
+  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  LayoutServico = Componente().UsaAutorizacao(FVersaoLote, lote.Modelo, lote.cUF) ? FLayoutAutorizacao
+                                                                                   : FLayoutAnterior;
+  DefinirURLDoLote(lote.Modelo, lote.cUF, FVersaoLote);
+}
+
+void TNFeWebServiceLote::DefinirServicoEActionDoLote(const char* Anterior, const char* Autorizacao,
+                                                     const char* Autorizacao4, const char* Acao4) {
+  const std::string prefixo = PrefixoWsdl();
+  if (LayoutServico == FLayoutAnterior) {
+    Servico = prefixo + Anterior;
+    SoapAction = Servico;
+  } else if (FVersaoLote < ve400) {
+    Servico = prefixo + Autorizacao;
+    SoapAction = Servico;
+  } else {
+    if (Servico.empty()) Servico = prefixo + Autorizacao4;
+    if (SoapAction.empty()) SoapAction = Servico + Acao4;
+  }
+}
+
 std::string SecaoDoServico(foundation::TfisTipoEmissao FormaEmissao, const std::string& UF) {
   if (FormaEmissao == foundation::teSVCAN) return "SVC-AN";
   if (FormaEmissao == foundation::teSVCRS) return "SVC-RS";
@@ -102,8 +145,14 @@ TLoteNFe LoteDasNotas(TVstNFe& Componente, TNotasFiscais& Notas) {
   return l;
 }
 
-void MesclarProtocolo(TVstNFe& Componente, NotaFiscal& Nota, const TProtocoloRecebido& p,
+void MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocoloRecebido& p,
                       const std::string& VersaoDados) {
+  const std::string chave = rtl::KeepDigits(p.chNFe);
+  NotaFiscal* achada = nullptr;
+  for (int i = 0; i < Notas.Count() && !achada; ++i)
+    if (Notas[i].NumID() == chave) achada = &Notas[i];
+  if (!achada) return;
+  NotaFiscal& Nota = *achada;
   TConfiguracoesNFe& c = Componente.Configuracoes();
   if (c.Geral().ValidarDigest && !p.digVal.empty() && p.digVal != Nota.NFe().signature.DigestValue)
     throw EVstNFeException("DigestValue do documento " + Nota.NumID() + " não confere.");

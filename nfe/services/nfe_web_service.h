@@ -27,6 +27,16 @@ public:
   TLayoutNFe LayoutServico = lyNfeStatusServico;
   TStatusNFe StatusComponente = stnOcioso;
 
+  // The fields every NF-e answer carries; Clear empties them (tpAmb and cUF
+  // take the configured ones).
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taHomologacao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  std::string& Msg = Mensagem;
+
 protected:
   TVstNFe& Componente() const { return FNFe; }
   TConfiguracoesNFe& ConfiguracoesNFe() const { return FNFe.Configuracoes(); }
@@ -50,6 +60,29 @@ private:
   TVstNFe& FNFe;
   dfe::TSSLType FSSLTypeSalvo = dfe::LT_all;
   std::string FCabecalhoSalvo;
+};
+
+// Base of the clients that work on the component's lot (its sending and its
+// receipt): the lot's version, model and state come from its first invoice.
+class TNFeWebServiceLote : public TNFeWebService {
+public:
+  TNFeWebServiceLote(TVstNFe& AOwner, TNotasFiscais& Notas, TLayoutNFe LayoutAutorizacao,
+                     TLayoutNFe LayoutAnterior);
+
+protected:
+  void PrepararServico() override;  // the SOAP header only before 4.00
+  void DefinirURL() override;
+  // Namespace and action: <Anterior> before the authorisation services,
+  // <Autorizacao> before 4.00, else the table's or <Autorizacao4> and
+  // <Autorizacao4> + Acao4.
+  void DefinirServicoEActionDoLote(const char* Anterior, const char* Autorizacao,
+                                   const char* Autorizacao4, const char* Acao4);
+
+  TNotasFiscais& FNotas;
+  TfisVersaoDF FVersaoLote = ve400;
+
+private:
+  TLayoutNFe FLayoutAutorizacao, FLayoutAnterior;
 };
 
 // The state part of a service section: the contingency authoriser under
@@ -76,7 +109,24 @@ struct TProtocoloRecebido {
   int cStat = 0;
   std::string XMLprotNFe;
 };
-void MesclarProtocolo(TVstNFe& Componente, NotaFiscal& Nota, const TProtocoloRecebido& Protocolo,
+// The protocol's fields from any holder of them (an answer's protNFe items).
+template <class P>
+TProtocoloRecebido ProtocoloRecebido(const P& p, std::string XMLprotNFe) {
+  TProtocoloRecebido r;
+  r.tpAmb = p.tpAmb;
+  r.verAplic = p.verAplic;
+  r.chNFe = p.chNFe;
+  r.dhRecbto = p.dhRecbto;
+  r.nProt = p.nProt;
+  r.digVal = p.digVal;
+  r.cStat = p.cStat;
+  r.xMotivo = p.xMotivo;
+  r.XMLprotNFe = std::move(XMLprotNFe);
+  return r;
+}
+// The first invoice of the list whose key is the protocol's receives it; a
+// protocol of no invoice of the list is skipped.
+void MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocoloRecebido& Protocolo,
                       const std::string& VersaoDados);
 
 }  // namespace nfe

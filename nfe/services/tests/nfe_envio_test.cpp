@@ -244,13 +244,17 @@ TEST(NFeEnvioConcorrente, TwoComponentsOnTwoThreadsNeverOverlapAtTheAuthority) {
   vst_test::ScopedHostFolder host(dir.Path());
   AutoridadeLocal autoridade(dir.Path(), {"delay 300"});
   ASSERT_TRUE(autoridade.Iniciada());
-  auto consultar = [&](int vezes) {
+  auto consultar = [&](const std::string& pasta) {
     nfe::TVstNFe c;
-    nfe::testing::ConfigurarComponente(c, dir.Path());
+    nfe::testing::ConfigurarComponente(c, dir / pasta);
     autoridade.Apontar(c);
-    for (int i = 0; i < vezes; ++i) EXPECT_TRUE(c.WebServices().StatusServico.Executar());
+    try {
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(c.WebServices().StatusServico.Executar());
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
   };
-  std::thread a(consultar, 3), b(consultar, 3);
+  std::thread a(consultar, "a"), b(consultar, "b");
   a.join();
   b.join();
   const auto log = autoridade.Pedidos("NFeStatusServico4");
