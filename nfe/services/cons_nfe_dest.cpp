@@ -1,6 +1,5 @@
 #include "nfe/services/cons_nfe_dest.h"
 
-#include "foundation/cpf_cnpj.h"
 #include "nfe/model/nfe_r_campos.h"
 #include "nfe/services/mensagem_nfe.h"
 #include "rtl/text.h"
@@ -34,8 +33,7 @@ bool TConsNFeDest::GerarXML() {
   g.GerarGrupo(mensagem::Raiz("consNFeDest", Versao));
   g.GerarCampo(fcTexto, "IP03", "tpAmb", 1, 1, 1, TipoAmbienteToStr(tpAmb), "Identificação do Ambiente");
   g.GerarCampo(fcTexto, "IP04", "xServ", 18, 18, 1, "CONSULTAR NFE DEST", "Descrição do serviço");
-  g.GerarCampo(fcTexto, "IP05", "CNPJ", 14, 14, 1, cnpj, "CNPJ(MF)");
-  if (!ValidarCNPJ(cnpj)) g.GerarAlerta("IP05", "CNPJ", "CNPJ(MF)", "Conteúdo inválido");
+  g.GerarCampoCNPJ("IP05", cnpj, mensagem::kBrasil, true);
   g.GerarCampo(fcTexto, "IP06", "indNFe", 1, 1, 1, IndicadorNFeToStr(indNFe), "Indicador de NF-e consultada");
   g.GerarCampo(fcTexto, "IP07", "indEmi", 1, 1, 1, IndicadorEmissorToStr(indEmi), "Indicador do Emissor da NF-e");
   g.GerarCampo(fcTexto, "IP08", "ultNSU", 1, 15, 1, ultNSU.empty() ? std::string("0") : ultNSU,

@@ -1,7 +1,6 @@
 #include "nfe/services/download_nfe.h"
 
 #include "dfe/doc_zip.h"
-#include "foundation/cpf_cnpj.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/model/nfe_r_campos.h"
 #include "nfe/services/mensagem_nfe.h"
@@ -77,8 +76,7 @@ bool TDownloadNFe::GerarXML() {
   g.GerarGrupo(mensagem::Raiz("downloadNFe", Versao));
   g.GerarCampo(fcTexto, "JP03", "tpAmb", 1, 1, 1, TipoAmbienteToStr(tpAmb), "Identificação do Ambiente");
   g.GerarCampo(fcTexto, "JP04", "xServ", 12, 12, 1, "DOWNLOAD NFE", "Descrição do serviço");
-  g.GerarCampo(fcTexto, "JP05", "CNPJ", 14, 14, 1, cnpj, "CNPJ(MF)");
-  if (!ValidarCNPJ(cnpj)) g.GerarAlerta("JP05", "CNPJ", "CNPJ(MF)", "Conteúdo inválido");
+  g.GerarCampoCNPJ("JP05", cnpj, mensagem::kBrasil, true);
   for (const auto& c : Chaves) g.GerarCampo(fcTexto, "JP06", "chNFe", 44, 44, 1, c.chNFe);
   if (Chaves.Count() > 10)
     g.GerarAlerta("JP06", "chNFe", "Numero do item",

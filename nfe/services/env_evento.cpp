@@ -17,8 +17,6 @@ using namespace foundation;
 
 namespace {
 
-constexpr std::string_view kConteudoInvalido = "Conteúdo inválido";
-
 std::string ComFuso(rtl::TDateTime DataHora, int CodigoUF) {
   return DataHoraParaISO(DataHora) + UTCPorUF(CodigoUFParaUF(CodigoUF), DataHora);
 }
@@ -29,10 +27,10 @@ void CampoCNPJouCPF(TGerador& g, std::string_view Documento, const char* IdCNPJ,
   const std::string d = rtl::KeepDigits(Documento);
   if (d.size() == 14) {
     g.GerarCampo(fcTexto, IdCNPJ, "CNPJ", 14, 14, 1, d, "CNPJ(MF)");
-    if (!ValidarCNPJ(d)) g.GerarAlerta(IdCNPJ, "CNPJ", "CNPJ(MF)", kConteudoInvalido);
+    if (!ValidarCNPJ(d)) g.GerarAlerta(IdCNPJ, "CNPJ", "CNPJ(MF)", foundation::kConteudoInvalido);
   } else if (d.size() == 11) {
     g.GerarCampo(fcTexto, IdCPF, "CPF", 11, 11, 1, d, "CPF");
-    if (!ValidarCPF(d)) g.GerarAlerta(IdCPF, "CPF", "CPF", kConteudoInvalido);
+    if (!ValidarCPF(d)) g.GerarAlerta(IdCPF, "CPF", "CPF", foundation::kConteudoInvalido);
   }
 }
 

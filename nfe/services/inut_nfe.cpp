@@ -12,7 +12,6 @@ namespace nfe {
 using namespace foundation;
 
 namespace {
-constexpr std::string_view kConteudoInvalido = "Conteúdo inválido";
 // "ID" + cUF(2) + year(2) + CNPJ(14) + model(2) + series(3) + first(9) + last(9).
 constexpr int kTamanhoId = 43;
 }  // namespace
@@ -34,11 +33,10 @@ bool TinutNFe::GerarXML() {
   g.GerarCampo(fcTexto, "DP06", "xServ", 10, 10, 1, "INUTILIZAR", "Descrição do serviço");
   g.GerarCampo(fcInteiro, "DP07", "cUF", 2, 2, 1, cUF, "Código do UF (Unidade da Federação)");
   if (!ValidarCodigoUF(cUF))
-    g.GerarAlerta("DP07", "cUF", "Código do UF (Unidade da Federação)", kConteudoInvalido);
+    g.GerarAlerta("DP07", "cUF", "Código do UF (Unidade da Federação)", foundation::kConteudoInvalido);
   if (ano > 2000) ano -= 2000;
   g.GerarCampo(fcInteiro, "DP08", "ano", 2, 2, 1, ano, "Ano");
-  g.GerarCampo(fcTexto, "DP09", "CNPJ", 14, 14, 1, cnpj, "CNPJ(MF)");
-  if (!ValidarCNPJ(cnpj)) g.GerarAlerta("DP09", "CNPJ", "CNPJ(MF)", kConteudoInvalido);
+  g.GerarCampoCNPJ("DP09", cnpj, mensagem::kBrasil, true);
   g.GerarCampo(fcInteiro, "DP10", "mod", 2, 2, 1, modelo, "Modelo");
   g.GerarCampo(fcInteiro, "DP11", "serie", 1, 3, 1, serie, "Série do Documento Fiscal");
   g.GerarCampo(fcInteiro, "DP12", "nNFIni", 1, 9, 1, nNFIni, "Numero inicial");

@@ -13,6 +13,9 @@
 
 namespace nfe::mensagem {
 
+// The country code of Brazil, for the CNPJ field writer.
+inline constexpr int kBrasil = 1058;
+
 // The text of a root group: Tag, xmlns with the NF-e namespace, versao.
 std::string Raiz(std::string_view Tag, std::string_view Versao);
 
