@@ -123,7 +123,6 @@ void TQuorIBQuery::ExecutarNoServidor() {
 }
 
 void TQuorIBQuery::ExecutarDireto(bool loadRows) {
-  if (!Database->Connected()) Database->SetConnected(true);
   if (!Transaction) throw EIBError("Consulta sem transação");
   if (Transaction->DefaultDatabase() != Database) Transaction->SetDefaultDatabase(Database);
   FbParsedSql parsed = ParseNamedParameters(SQLText());
@@ -176,14 +175,21 @@ void TQuorIBQuery::ExecutarDireto(bool loadRows) {
   Transaction->Commit();
 }
 
+void TQuorIBQuery::ConectarSeDireto() {
+  // Connecting reads the settings file again, which may turn the mode.
+  if (!ModoRemoto() && !Database->Connected()) Database->SetConnected(true);
+}
+
 void TQuorIBQuery::Open() {
   if (Active()) return;
+  ConectarSeDireto();
   if (ModoRemoto()) ExecutarNoServidor();
   else ExecutarDireto(true);
   TZendroAppDataSet::Open();
 }
 
 void TQuorIBQuery::ExecSQL() {
+  ConectarSeDireto();
   if (ModoRemoto()) {
     ExecutarNoServidor();
     return;

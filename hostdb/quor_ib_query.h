@@ -37,6 +37,7 @@ public:
 private:
   void SQLAlterado();
   bool ModoRemoto() const;
+  void ConectarSeDireto();
   void ExecutarNoServidor();
   // Direct road: the statement on the query's transaction.
   void ExecutarDireto(bool loadRows);

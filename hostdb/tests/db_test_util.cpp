@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "hostdb/zendro_consts.h"
@@ -255,6 +256,16 @@ ScopedPrompter::ScopedPrompter() : prompter_(std::make_shared<ScriptedPrompter>(
 ScopedPrompter::~ScopedPrompter() {
   SetPrompter(nullptr);
   if (!prompter_->answers.empty()) ADD_FAILURE() << prompter_->answers.size() << " scripted answer(s) not used";
+}
+
+void EnsureApplication() {
+  static QApplication* app = nullptr;  // lives until the process ends
+  if (app) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "hostdb_tests";
+  static char* argv[] = {name, nullptr};
+  app = new QApplication(argc, argv);
 }
 
 void WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys) {

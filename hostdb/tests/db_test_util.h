@@ -109,6 +109,9 @@ private:
 // Writes keys of section General of the host's settings file (Windows-1252).
 void WriteSettings(const std::vector<std::pair<std::string, std::string>>& keys);
 
+// The one QApplication of a test process, on the offscreen platform.
+void EnsureApplication();
+
 // The statement of the orders page in period mode, products of group CORVAN.
 std::vector<std::string> OrdersStatement();
 
