@@ -54,7 +54,7 @@ void TTemaXP::JanelaCriada(bool comoCombo) {
 
 // ========================================================================= edit
 
-TEditXP::TEditXP(QWidget* parent) : QLineEdit(parent), TTemaXP(this), decimal_(QLocale().decimalPoint().at(0)) {
+TEditXP::TEditXP(QWidget* parent) : TControleXP(parent), decimal_(QLocale().decimalPoint().at(0)) {
   setFrame(false);
   SetColor(kClInfoBk);
 }
@@ -103,19 +103,6 @@ void TEditXP::keyPressEvent(QKeyEvent* e) {
   QKeyEvent trocado(e->type(), e->key(), e->modifiers(), QString(filtrado), e->isAutoRepeat(), e->count());
   QLineEdit::keyPressEvent(&trocado);
   e->setAccepted(trocado.isAccepted());
-}
-
-void TEditXP::focusInEvent(QFocusEvent* e) {
-  QLineEdit::focusInEvent(e);
-  if (OnEnter) OnEnter();
-  SetColor(ColorOnFocus);
-}
-
-void TEditXP::focusOutEvent(QFocusEvent* e) {
-  QLineEdit::focusOutEvent(e);
-  if (OnExit) OnExit();
-  SetColor(ColorOnNotFocus);
-  FormatarSaida();
 }
 
 void TEditXP::FormatarSaida() {
@@ -176,78 +163,16 @@ void TEditXP::FormatarSaida() {
   }
 }
 
-void TEditXP::changeEvent(QEvent* e) {
-  QLineEdit::changeEvent(e);
-  if (e->type() == QEvent::EnabledChange) MudouHabilitado();
-}
-
-void TEditXP::showEvent(QShowEvent* e) {
-  QLineEdit::showEvent(e);
-  JanelaCriada(false);
-}
-
-void TEditXP::enterEvent(QEnterEvent* e) {
-  QLineEdit::enterEvent(e);
-  SetHot(true);
-}
-
-void TEditXP::leaveEvent(QEvent* e) {
-  QLineEdit::leaveEvent(e);
-  SetHot(false);
-}
-
-void TEditXP::paintEvent(QPaintEvent* e) {
-  QLineEdit::paintEvent(e);
-  PintarBorda();
-}
-
 // ========================================================================= combo
 
-TComboBoxXP::TComboBoxXP(QWidget* parent) : QComboBox(parent), TTemaXP(this) {
+TComboBoxXP::TComboBoxXP(QWidget* parent) : TControleXP(parent) {
   setFrame(false);
   SetColor(kClInfoBk);
 }
 
-void TComboBoxXP::focusInEvent(QFocusEvent* e) {
-  QComboBox::focusInEvent(e);
-  if (OnEnter) OnEnter();
-  SetColor(ColorOnFocus);
-}
-
-void TComboBoxXP::focusOutEvent(QFocusEvent* e) {
-  QComboBox::focusOutEvent(e);
-  if (OnExit) OnExit();
-  SetColor(ColorOnNotFocus);
-}
-
-void TComboBoxXP::changeEvent(QEvent* e) {
-  QComboBox::changeEvent(e);
-  if (e->type() == QEvent::EnabledChange) MudouHabilitado();
-}
-
-void TComboBoxXP::showEvent(QShowEvent* e) {
-  QComboBox::showEvent(e);
-  JanelaCriada(true);
-}
-
-void TComboBoxXP::enterEvent(QEnterEvent* e) {
-  QComboBox::enterEvent(e);
-  SetHot(true);
-}
-
-void TComboBoxXP::leaveEvent(QEvent* e) {
-  QComboBox::leaveEvent(e);
-  SetHot(false);
-}
-
-void TComboBoxXP::paintEvent(QPaintEvent* e) {
-  QComboBox::paintEvent(e);
-  PintarBorda();
-}
-
 // ========================================================================= memo
 
-TMemoXP::TMemoXP(QWidget* parent) : QPlainTextEdit(parent), TTemaXP(this) {
+TMemoXP::TMemoXP(QWidget* parent) : TControleXP(parent) {
   setFrameShape(QFrame::NoFrame);
   setViewportMargins(2, 2, 2, 2);
   SetColor(kClInfoBk);
@@ -263,44 +188,6 @@ void TMemoXP::keyPressEvent(QKeyEvent* e) {
   QKeyEvent outro(e->type(), e->key(), e->modifiers(), trocado, e->isAutoRepeat(), e->count());
   QPlainTextEdit::keyPressEvent(&outro);
   e->setAccepted(outro.isAccepted());
-}
-
-void TMemoXP::focusInEvent(QFocusEvent* e) {
-  QPlainTextEdit::focusInEvent(e);
-  SetColor(ColorOnFocus);
-  if (OnEnter) OnEnter();
-}
-
-void TMemoXP::focusOutEvent(QFocusEvent* e) {
-  QPlainTextEdit::focusOutEvent(e);
-  if (OnExit) OnExit();
-  SetColor(ColorOnNotFocus);
-}
-
-void TMemoXP::changeEvent(QEvent* e) {
-  QPlainTextEdit::changeEvent(e);
-  if (e->type() == QEvent::EnabledChange) MudouHabilitado();
-}
-
-void TMemoXP::showEvent(QShowEvent* e) {
-  QPlainTextEdit::showEvent(e);
-  JanelaCriada(false);
-}
-
-void TMemoXP::enterEvent(QEnterEvent* e) {
-  QPlainTextEdit::enterEvent(e);
-  SetHot(true);
-}
-
-void TMemoXP::leaveEvent(QEvent* e) {
-  QPlainTextEdit::leaveEvent(e);
-  SetHot(false);
-}
-
-bool TMemoXP::event(QEvent* e) {
-  bool handled = QPlainTextEdit::event(e);
-  if (e->type() == QEvent::Paint) PintarBorda();
-  return handled;
 }
 
 }  // namespace hostdb

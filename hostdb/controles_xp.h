@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <QEvent>
+
 #include <cstdint>
 #include <functional>
 
@@ -49,11 +51,58 @@ private:
   bool criada_ = false;
 };
 
+// The focus, enabled, mouse and paint handling of one themed control.
+template <class Base>
+class TControleXP : public Base, public TTemaXP {
+public:
+  explicit TControleXP(QWidget* parent) : Base(parent), TTemaXP(this) {}
+
+protected:
+  // The memo takes its focus colour before OnEnter; the edit and the combo after it.
+  virtual bool CorAntesDeEntrar() const { return false; }
+  // The combo keeps the colour it has when its window is made.
+  virtual bool ComoCombo() const { return false; }
+  virtual void AoSair() {}
+
+  void focusInEvent(QFocusEvent* e) override {
+    Base::focusInEvent(e);
+    if (CorAntesDeEntrar()) SetColor(ColorOnFocus);
+    if (OnEnter) OnEnter();
+    if (!CorAntesDeEntrar()) SetColor(ColorOnFocus);
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    Base::focusOutEvent(e);
+    if (OnExit) OnExit();
+    SetColor(ColorOnNotFocus);
+    AoSair();
+  }
+  void changeEvent(QEvent* e) override {
+    Base::changeEvent(e);
+    if (e->type() == QEvent::EnabledChange) MudouHabilitado();
+  }
+  void showEvent(QShowEvent* e) override {
+    Base::showEvent(e);
+    JanelaCriada(ComoCombo());
+  }
+  void enterEvent(QEnterEvent* e) override {
+    Base::enterEvent(e);
+    SetHot(true);
+  }
+  void leaveEvent(QEvent* e) override {
+    Base::leaveEvent(e);
+    SetHot(false);
+  }
+  bool event(QEvent* e) override {
+    bool handled = Base::event(e);
+    if (e->type() == QEvent::Paint) PintarBorda();
+    return handled;
+  }
+};
+
 enum TEditType { etString, etInteger, etFloat };
 enum TEditAlign { etAlignRight, etAlignLeft, etAlignCenter, etAlignNone, etAlignValue };
 
-class TEditXP : public QLineEdit, public TTemaXP {
-  Q_OBJECT
+class TEditXP : public TControleXP<QLineEdit> {
 public:
   explicit TEditXP(QWidget* parent = nullptr);
 
@@ -74,51 +123,31 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;
-  void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
-  void changeEvent(QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-  void enterEvent(QEnterEvent* e) override;
-  void leaveEvent(QEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
+  void AoSair() override { FormatarSaida(); }
 
 private:
   QChar decimal_;
 };
 
-class TComboBoxXP : public QComboBox, public TTemaXP {
-  Q_OBJECT
+class TComboBoxXP : public TControleXP<QComboBox> {
 public:
   explicit TComboBoxXP(QWidget* parent = nullptr);
 
 protected:
-  void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
-  void changeEvent(QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-  void enterEvent(QEnterEvent* e) override;
-  void leaveEvent(QEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
+  bool ComoCombo() const override { return true; }
 };
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
-class TMemoXP : public QPlainTextEdit, public TTemaXP {
-  Q_OBJECT
+class TMemoXP : public TControleXP<QPlainTextEdit> {
 public:
   explicit TMemoXP(QWidget* parent = nullptr);
   TEditCharCase CharCase = ecNormal;
 
 protected:
   QWidget* Fundo() const override { return viewport(); }
+  bool CorAntesDeEntrar() const override { return true; }
   void keyPressEvent(QKeyEvent* e) override;
-  void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
-  void changeEvent(QEvent* e) override;
-  void showEvent(QShowEvent* e) override;
-  void enterEvent(QEnterEvent* e) override;
-  void leaveEvent(QEvent* e) override;
-  bool event(QEvent* e) override;
 };
 
 }  // namespace hostdb

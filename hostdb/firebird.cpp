@@ -10,10 +10,11 @@
 #include "rtl/text.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-// The Firebird client and engine keep process-wide caches (character-set
-// converters, big-number contexts) until the process ends.
+// The Firebird client and engine, and fontconfig under Qt, keep process-wide
+// caches (character-set converters, big-number contexts, font lists) until
+// the process ends.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfbclient.so\nleak:libEngine12.so\nleak:libtommath.so\n";
+  return "leak:libfbclient.so\nleak:libEngine12.so\nleak:libtommath.so\nleak:libfontconfig.so\n";
 }
 #endif
 
