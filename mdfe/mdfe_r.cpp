@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/codes/codes.h"
+#include "foundation/leitura_documento.h"
 #include "rtl/exception.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
@@ -87,9 +88,12 @@ bool TMDFeR::Grupo(int Nivel, std::string_view Tag, int Item) {
 void TMDFeR::Voltar(int Nivel) { Leitor().Grupo = Leitor().Niveis[Nivel]; }
 
 bool TMDFeR::LerXML() {
+  return foundation::LerSomenteElementos(Leitor(), [this] { return LerDocumento(); });
+}
+
+bool TMDFeR::LerDocumento() {
   TLeitor& L = Leitor();
   TMDFe& m = MDFe();
-  L.Niveis[0] = L.Arquivo;
   L.Grupo = L.Arquivo;
 
   m.infMDFe.Id = L.LerAtributo("Id=", "infMDFe").AsString();

@@ -30,6 +30,8 @@ public:
   TMDFe& MDFe() const { return *mdfe_; }
 
   // Reads Leitor().Arquivo into MDFe(); true, or raises:
+  // - rtl::Exception "XML com caractere inválido na posição N" when the text
+  //   holds malformed UTF-8 or a character that XML forbids (nothing read);
   // - rtl::Exception "Não encontrei o atributo: Id" when the Id of infMDFe has
   //   no digit, "Não encontrei o atributo: versao" when its version is absent
   //   or not a number (nothing but infMDFe.Id is written before either);
@@ -38,6 +40,9 @@ public:
   bool LerXML();
 
 private:
+  // LerXML over a text of elements only.
+  bool LerDocumento();
+
   double Versao = 0;
   bool Desde300() const { return Versao >= 3.0; }
 

@@ -4,6 +4,9 @@
 #include "foundation/codigos_ibge.h"
 #include "foundation/proc_dfe.h"
 #include "foundation/time_zone.h"
+#include <limits>
+
+#include "rtl/datetime.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
 
@@ -36,13 +39,11 @@ bool TMDFeW::GerarXML() {
   bool ok = false;
   VersaoDF = DblToVersaoMDFe(ok, m.infMDFe.versao);
 
-  const int tipoEmissao = rtl::StrToInt(foundation::TipoEmissaoToStr(m.Ide.tpEmis));
-  const std::string chave = foundation::GerarChaveAcesso(
-      m.Ide.cUF, m.Ide.dhEmi, m.emit.CNPJCPF, m.Ide.serie, m.Ide.nMDF, tipoEmissao, m.Ide.cMDF,
-      rtl::StrToInt(m.Ide.modelo));
-  m.infMDFe.Id = "MDFe" + chave;
-  m.Ide.cDV = foundation::ExtrairDigitoChave(m.infMDFe.Id);
-  m.Ide.cMDF = foundation::ExtrairCodigoChave(m.infMDFe.Id);
+  m.infMDFe.Id = IdDaChave();
+  if (m.infMDFe.Id.size() > 4) {
+    m.Ide.cDV = foundation::ExtrairDigitoChave(m.infMDFe.Id);
+    m.Ide.cMDF = foundation::ExtrairCodigoChave(m.infMDFe.Id);
+  }
 
   g.ArquivoFormatoXML.reserve(8192 + 1024 * static_cast<size_t>(m.tot.qNFe + m.tot.qCTe));
   const std::string xmlns = std::string(" xmlns=\"") + NAME_SPACE_MDFE + "\"";
@@ -105,7 +106,49 @@ std::string TMDFeW::TextoProtMDFe() const {
                                        foundation::CodigoUFParaUF(m.Ide.cUF), V300());
 }
 
-std::string TMDFeW::DataHoraComFuso(rtl::TDateTime DataHora) const {
+std::string TMDFeW::IdDaChave() {
+  const TMDFe& m = MDFe();
+  const Tide& ide = m.Ide;
+  foundation::TGerador& g = Gerador();
+  const int modelo = rtl::StrToInt(ide.modelo);
+  bool valida = true;
+  const auto faixa = [&](const char* id, const char* tag, const char* descricao, int64_t valor,
+                         int64_t minimo, int64_t maximo) {
+    if (valor >= minimo && valor <= maximo) return;
+    g.GerarAlerta(id, tag, descricao,
+                  rtl::Concat(foundation::kConteudoInvalido, " [", rtl::IntToStr(valor)) + "]");
+    valida = false;
+  };
+  // The identification writer alerts a state code or a date that is no good.
+  rtl::DateTimeParts emissao;
+  if (!foundation::ValidarCodigoUF(ide.cUF) || !rtl::TryDecodeDateTime(ide.dhEmi, emissao))
+    valida = false;
+  faixa("#008", "mod", "Modelo", modelo, 0, 99);
+  faixa("#009", "serie", "Série do Documento Fiscal", ide.serie, 0, 999);
+  faixa("#010", "nMDF", "Número do Manifesto", ide.nMDF, 1, 999999999);
+  faixa("#011", "cMDF", "Código numérico que compõe a Chave de Acesso", ide.cMDF,
+        std::numeric_limits<int>::min(), 99999999);
+  if (rtl::KeepDigits(m.emit.CNPJCPF).size() > 14) {
+    g.GerarAlerta("#026", "CNPJ", "CNPJ do emitente",
+                  rtl::Concat(foundation::kConteudoInvalido, " [", m.emit.CNPJCPF) + "]");
+    valida = false;
+  }
+  if (!valida) return "MDFe";
+  // A numeric code below -2 raises the key builder's exception.
+  const int tipoEmissao = rtl::StrToIntDef(foundation::TipoEmissaoToStr(ide.tpEmis), 0);
+  return "MDFe" + foundation::GerarChaveAcesso(ide.cUF, ide.dhEmi, m.emit.CNPJCPF, ide.serie,
+                                               ide.nMDF, tipoEmissao, ide.cMDF, modelo);
+}
+
+std::string TMDFeW::DataHoraComFuso(rtl::TDateTime DataHora, std::string_view ID,
+                                    std::string_view TAG, std::string_view Descricao) {
+  rtl::DateTimeParts partes;
+  if (!rtl::TryDecodeDateTime(DataHora, partes)) {
+    Gerador().GerarAlerta(ID, TAG, Descricao,
+                          rtl::Concat(foundation::kConteudoInvalido, " [", rtl::FloatToStr(DataHora)) +
+                              "]");
+    return {};
+  }
   return foundation::DataHoraParaISO(DataHora) +
          foundation::UTCPorUF(foundation::CodigoUFParaUF(MDFe().Ide.cUF), DataHora);
 }

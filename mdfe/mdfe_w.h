@@ -73,8 +73,13 @@ public:
 
 private:
   bool V300() const { return VersaoDF == ve300; }
-  // The date-time with the offset of the issuer's state: 2025-03-10T08:30:00-03:00.
-  std::string DataHoraComFuso(rtl::TDateTime DataHora) const;
+  // The Id from the access key, or "MDFe" alone when an identification field
+  // lies outside its layout range (each such field an alert).
+  std::string IdDaChave();
+  // The date-time with the offset of the issuer's state: 2025-03-10T08:30:00-03:00;
+  // a value that is no date is an alert with the field's ID and gives "".
+  std::string DataHoraComFuso(rtl::TDateTime DataHora, std::string_view ID, std::string_view TAG,
+                              std::string_view Descricao);
   // One alert after a list longer than its layout allows.
   void AlertaOcorrencias(std::string_view ID, std::string_view TAG, int Quantidade, int Maximo,
                          std::string_view Descricao = {});

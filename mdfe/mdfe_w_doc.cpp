@@ -17,7 +17,7 @@ using foundation::fcTexto;
 
 namespace {
 
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using foundation::kConteudoInvalido;
 constexpr const char* kDescChave = "Chave de acesso das NF-e referenciadas";
 constexpr int kMaximoDocumentos = 10000;
 

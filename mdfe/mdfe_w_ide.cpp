@@ -14,7 +14,7 @@ using foundation::fcTexto;
 
 namespace {
 
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using foundation::kConteudoInvalido;
 
 }  // namespace
 
@@ -42,7 +42,8 @@ void TMDFeW::GerarIde() {
   g.GerarCampo(fcInteiro, "#012", "cDV", 1, 1, 1, ide.cDV, "Digito Verificador");
   g.GerarCampo(fcTexto, "#013", "modal", 2, 2, 1, ModalMDFeToStr(ide.modal), "Tipo de Modal");
   if (V300())
-    g.GerarCampo(fcTexto, "#014", "dhEmi", 25, 25, 1, DataHoraComFuso(ide.dhEmi), "Data de emissão");
+    g.GerarCampo(fcTexto, "#014", "dhEmi", 25, 25, 1,
+                 DataHoraComFuso(ide.dhEmi, "#014", "dhEmi", "Data de emissão"), "Data de emissão");
   else
     g.GerarCampo(fcDataHora, "#014", "dhEmi", 19, 19, 1, ide.dhEmi, "Data de emissão");
   g.GerarCampo(fcTexto, "#015", "tpEmis", 1, 1, 1, foundation::TipoEmissaoToStr(ide.tpEmis),
@@ -75,7 +76,9 @@ void TMDFeW::GerarIde() {
   AlertaOcorrencias("#023", "infPercurso", ide.infPercurso.Count(), 25);
   if (ide.dhIniViagem > 0) {
     if (V300())
-      g.GerarCampo(fcTexto, "#024a", "dhIniViagem", 25, 25, 0, DataHoraComFuso(ide.dhIniViagem),
+      g.GerarCampo(fcTexto, "#024a", "dhIniViagem", 25, 25, 0,
+                   DataHoraComFuso(ide.dhIniViagem, "#024a", "dhIniViagem",
+                                   "Data e Hora previstas de Inicio da Viagem"),
                    "Data e Hora previstas de Inicio da Viagem");
     else
       g.GerarCampo(fcDataHora, "#024a", "dhIniViagem", 19, 19, 0, ide.dhIniViagem,

@@ -113,9 +113,13 @@ void TMDFeW::GerarFerrov() {
   g.GerarGrupo("ferrov", "#01");
   g.GerarGrupo("trem", "#02");
   g.GerarCampo(fcTexto, "#03", "xPref", 1, 10, 1, f.xPref, "Prefixo do Trem");
-  if (V300())
-    g.GerarCampo(fcTexto, "#04", "dhTrem", 25, 25, 1, DataHoraComFuso(f.dhTrem), kDescTrem);
-  else
+  // Only a release time given is written: the schema takes the element as optional
+  // and no date of the nineteenth century.
+  if (V300()) {
+    if (f.dhTrem > 0)
+      g.GerarCampo(fcTexto, "#04", "dhTrem", 25, 25, 0,
+                   DataHoraComFuso(f.dhTrem, "#04", "dhTrem", kDescTrem), kDescTrem);
+  } else
     g.GerarCampo(fcDataHora, "#04", "dhTrem", 19, 19, 0, f.dhTrem, kDescTrem);
   g.GerarCampo(fcTexto, "#05", "xOri", 1, 3, 1, f.xOri, "Origem do Trem");
   g.GerarCampo(fcTexto, "#06", "xDest", 1, 3, 1, f.xDest, "Destino do Trem");

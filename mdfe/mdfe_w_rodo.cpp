@@ -14,7 +14,7 @@ using foundation::fcTexto;
 
 namespace {
 
-constexpr const char* kConteudoInvalido = "Conteúdo inválido";
+using foundation::kConteudoInvalido;
 constexpr const char* kDescRNTRC = "Registro Nacional de Transportadores Rodoviários de Carga";
 constexpr const char* kDescUF = "Código do UF (Unidade da Federação)";
 

@@ -142,5 +142,26 @@ TEST_F(LeituraMDFe, FailuresRaiseTheirMessages) {
   EXPECT_FALSE(m.infMDFe.Id.empty());  // what was read before stays
 }
 
+TEST_F(LeituraMDFe, OnlyElementsAreReadAndForbiddenTextIsRefused) {
+  const std::string xml = Escrever(testing::MDFeAereo());
+  // A forged value in a comment or a processing instruction before the real one.
+  std::string disfarcado = Trocar(xml, "<emit>", "<emit><!-- <xNome>FORJADO</xNome> --><?x <IE>1</IE>?>");
+  disfarcado = Trocar(disfarcado, "<xFant>TESTE</xFant>", "<xFant><![CDATA[A & B <C>]]></xFant>");
+  TMDFe m;
+  TMDFeR r(m);
+  r.Leitor().Arquivo = disfarcado;
+  ASSERT_TRUE(r.LerXML());
+  EXPECT_EQ(m.emit.xNome, "EMPRESA TESTE LTDA");
+  EXPECT_EQ(m.emit.IE, "110042490114");
+  EXPECT_EQ(m.emit.xFant, "A & B <C>");
+  EXPECT_EQ(r.Leitor().Arquivo, disfarcado);  // the caller's text as given
+
+  TMDFe n;
+  TMDFeR rn(n);
+  rn.Leitor().Arquivo = Trocar(xml, "EMPRESA TESTE", std::string("EMPRESA\0TESTE", 13));
+  EXPECT_THROW(rn.LerXML(), rtl::Exception);
+  EXPECT_EQ(n.infMDFe.Id, "");  // nothing read
+}
+
 }  // namespace
 }  // namespace mdfe

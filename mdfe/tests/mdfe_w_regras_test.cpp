@@ -2,6 +2,7 @@
 // the model it writes back.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "mdfe/mdfe_w.h"
@@ -185,6 +186,27 @@ TEST_F(RegrasMDFe, MunicipalityCompletedFromTheFilesButCheckedAsHeld) {
   w.GerarXML();
   EXPECT_TRUE(Tem(w.Gerador().ArquivoFormatoXML, "<cMun>3550308</cMun>"));
   EXPECT_TRUE(Tem(w.Gerador().ListaDeAlertas.Text(), "ID:#035/cMun(Código do Município) - Conteúdo inválido."));
+}
+
+TEST_F(RegrasMDFe, KeyOnlyFromFieldsInTheirRangeAndDatesThatAreDates) {
+  TMDFe m = testing::MDFeAereo();
+  m.Ide.nMDF = -5;
+  Escrever(m);
+  EXPECT_EQ(m.infMDFe.Id, "MDFe");
+  EXPECT_TRUE(Tem(alertas_, "ID:#010/nMDF(Número do Manifesto) - Conteúdo inválido [-5]."));
+
+  TMDFe d = testing::MDFeAereo();
+  d.Ide.dhEmi = std::numeric_limits<double>::quiet_NaN();
+  std::string xml;
+  EXPECT_NO_THROW(xml = Escrever(d));
+  EXPECT_EQ(d.infMDFe.Id, "MDFe");
+  EXPECT_TRUE(Tem(alertas_, "ID:#014/dhEmi(Data de emissão) - Conteúdo inválido ["));
+
+  // A train without its release time writes none (the element is optional).
+  TMDFe f = testing::MDFeFerroviario();
+  f.ferrov.dhTrem = 0;
+  EXPECT_FALSE(Tem(Escrever(f), "<dhTrem>"));
+  EXPECT_EQ(alertas_, "");
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "nfe/model/nfe_r.h"
 
 #include "foundation/codes/codes.h"
+#include "foundation/leitura_documento.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/model/nfe_r_campos.h"
 #include "rtl/exception.h"
-#include "rtl/format.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
 
@@ -65,25 +65,7 @@ bool TNFeR::Grupo(int Nivel, std::string_view Tag, int Item) {
 }
 
 bool TNFeR::LerXML() {
-  foundation::TLeitor& L = Leitor();
-  const size_t proibido = rtl::FindNonXmlChar(L.Arquivo);
-  if (proibido != std::string::npos) {
-    throw rtl::Exception(rtl::Format("XML com caractere inválido na posição %d",
-                                     {static_cast<int64_t>(proibido) + 1}));
-  }
-  // The reading runs over the elements only; the caller's text comes back
-  // as it was given, however the reading ends.
-  struct Restaurar {
-    foundation::TLeitor& L;
-    std::string original;
-    ~Restaurar() {
-      L.Arquivo = std::move(original);
-      L.Niveis[0] = L.Arquivo;
-    }
-  } restaurar{L, L.Arquivo};
-  if (foundation::TLeitor::TemMarcacaoEspecial(L.Arquivo))
-    L.Arquivo = foundation::TLeitor::SomenteElementos(restaurar.original);
-  return LerDocumento();
+  return foundation::LerSomenteElementos(Leitor(), [this] { return LerDocumento(); });
 }
 
 bool TNFeR::LerDocumento() {
