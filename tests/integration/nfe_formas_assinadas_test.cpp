@@ -28,8 +28,6 @@ TEST_F(FormasAssinadasLidas, OnlyTheDisguisedFormsKeepAValidSignature) {
 }
 
 TEST_F(FormasAssinadasLidas, AcceptedFormsReadTheSignedValues) {
-  GTEST_SKIP() << "Waits for the NF-e reader to leave comments and processing instructions out of "
-                  "the content and to decode character references and CDATA";
   for (const vst_test::FormaAssinada& f : formas) {
     if (!f.valida) continue;
     SCOPED_TRACE(f.nome);
