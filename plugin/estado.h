@@ -19,8 +19,4 @@ struct TEstadoPlugin {
 
 TEstadoPlugin& Estado();
 
-// The host's settings file (C:\Zendro\Bin\Zendro.ini on the host) in the host folder.
-std::string ArquivoConfiguracaoHost();
-constexpr const char* kSecaoGeral = "General";
-
 }  // namespace plugin

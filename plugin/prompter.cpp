@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "hostdb/prompter.h"
+
 namespace plugin {
 
 namespace {
@@ -84,6 +86,22 @@ TResposta TPrompterQt::Perguntar(const TPrompt& p) {
   }
   return r;
 }
+
+namespace {
+class TPrompterHostdb : public hostdb::Prompter {
+public:
+  void Mensagem(hostdb::TipoMensagem tipo, const std::string& texto) override {
+    switch (tipo) {
+      case hostdb::TipoMensagem::Informacao: MostrarInformacao(texto); break;
+      case hostdb::TipoMensagem::Aviso: MostrarAviso(texto); break;
+      case hostdb::TipoMensagem::Erro: MostrarErro(texto); break;
+    }
+  }
+  bool Confirmar(const std::string& texto) override { return ::plugin::Confirmar(texto); }
+};
+}  // namespace
+
+void InstalarPrompterHostdb() { hostdb::SetPrompter(std::make_shared<TPrompterHostdb>()); }
 
 void MostrarInformacao(const std::string& texto) {
   Prompter().Perguntar({TTipoPrompt::Informacao, texto, {}, {}, {}});

@@ -49,6 +49,9 @@ public:
   TResposta Perguntar(const TPrompt& prompt) override;
 };
 
+// Routes the host-database components' message boxes through Prompter().
+void InstalarPrompterHostdb();
+
 void MostrarInformacao(const std::string& texto);
 void MostrarErro(const std::string& texto);
 void MostrarAviso(const std::string& texto);

@@ -133,6 +133,14 @@ TEST(OpcoesHost, CacheFilesInTheDataPacketForm) {
 // the plug-in in its window, and the plug-in tells it when it opens and closes.
 TEST(VstHost, LoadsThePluginAndRecordsItsCalls) {
   PastaHost pasta;
+  // The demo databases where the host looks for them by default.
+  std::filesystem::create_directories(pasta.Path() + "Dados");
+  QProcess criar;
+  criar.start(QStringLiteral(VST_CREATEDB),
+              {QStringLiteral("--async-writes"), QString::fromStdString(pasta.Path() + "Dados/ZENDRO.FDB"),
+               QString::fromStdString(pasta.Path() + "Dados/ZENDROSUPORTE.FDB")});
+  ASSERT_TRUE(criar.waitForFinished(60000));
+  ASSERT_EQ(0, criar.exitCode()) << criar.readAllStandardError().toStdString();
   const TSaidaHost r = ExecutarHost(
       pasta, {QStringLiteral("--library"), QStringLiteral(VST_PLUGIN_LIBRARY),
               QStringLiteral("--plugin-number"), QStringLiteral("9"), QStringLiteral("--quit-after"),

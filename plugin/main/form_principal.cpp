@@ -14,10 +14,24 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "hostdb/data_set_model.h"
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+#include "hostdb/zendro_consts.h"
+#include "nfe/services/vst_nfe.h"
+#include "plugin/estado.h"
 #include "plugin/host_calls.h"
+#include "plugin/main/consulta_pedidos.h"
+#include "plugin/main/emitente.h"
 #include "plugin/main/form_status.h"
 #include "plugin/main/tratar_excecao.h"
+#include "plugin/prompter.h"
+#include "rtl/data_set.h"
 #include "rtl/datetime.h"
+#include "rtl/files.h"
+#include "rtl/ini.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
 
 namespace plugin {
 
@@ -61,10 +75,49 @@ QTableView* Grade(QWidget* pai, const char* nome) {
 
 QLabel* Rotulo(QWidget* pai, const char* texto) { return new QLabel(QString::fromUtf8(texto), pai); }
 
+rtl::TDateTime DataDe(const QDateEdit* d) {
+  const QDate q = d->date();
+  return rtl::EncodeDate(q.year(), q.month(), q.day());
+}
+
+// A transaction and a query of their own on `banco`.
+void CriarConsulta(hostdb::TQuorIBDatabase& banco, std::unique_ptr<hostdb::TQuorIBTransaction>& tr,
+                   std::unique_ptr<hostdb::TQuorIBQuery>& q) {
+  tr = std::make_unique<hostdb::TQuorIBTransaction>();
+  tr->SetDefaultDatabase(&banco);
+  q = std::make_unique<hostdb::TQuorIBQuery>();
+  q->Database = &banco;
+  q->Transaction = tr.get();
+}
+
+void Reiniciar(hostdb::TQuorIBTransaction& tr) {
+  tr.SetActive(false);
+  tr.SetActive(true);
+}
+
+// The support database's connection string; the embedded support database
+// of the host folder when the settings file names none.
+std::string BancoSuporte() {
+  rtl::TMemIniFile ini(hostdb::ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
+  return ini.ReadString(hostdb::kSecaoGeral, hostdb::kChaveDBSuporte,
+                        rtl::HostFolder() + "Dados/ZENDROSUPORTE.FDB");
+}
+
 }  // namespace
 
 TFormPrincipal::TFormPrincipal(QWidget* pai) : QWidget(pai) {
   setObjectName(QStringLiteral("FormPrincipal"));
+  AIBZendro = std::make_unique<hostdb::TQuorIBDatabase>();
+  AIBZendro->UseRegProps = true;
+  AIBZendro->AlwaysConnected = false;
+  DBSuporte = std::make_unique<hostdb::TQuorIBDatabase>();
+  CriarConsulta(*AIBZendro, IBTransEmitentes, Qry_Emitentes);
+  CriarConsulta(*AIBZendro, IBTransGeral, Qry_Geral);
+  CriarConsulta(*AIBZendro, IBTransPedidos, Qry_Pedidos);
+  CriarConsulta(*AIBZendro, IBTransProdutos, Qry_Produtos_Pedido);
+  Qry_Produtos_Pedido->SetSQL(LinhasProdutosPedido());
+  NfeConsulta = std::make_unique<nfe::TVstNFe>();
+
   setWindowTitle(QString::fromUtf8("Formulário Padrão"));
   if (!pai) setWindowFlag(Qt::FramelessWindowHint);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -77,6 +130,7 @@ TFormPrincipal::TFormPrincipal(QWidget* pai) : QWidget(pai) {
   topo->addSpacing(12);
   topo->addWidget(Rotulo(this, "Emitente:"));
   CRazao = Controle<QComboBox>(this, "CRazao", 480);
+  connect(CRazao, &QComboBox::activated, this, [this](int) { Proteger([this] { CRazaoChange(); }); });
   QFont fixa(QStringLiteral("Monospace"));
   fixa.setStyleHint(QFont::TypeWriter);
   CRazao->setFont(fixa);
@@ -98,6 +152,10 @@ TFormPrincipal::TFormPrincipal(QWidget* pai) : QWidget(pai) {
 }
 
 TFormPrincipal::~TFormPrincipal() {
+  // The grids' models listen to the queries, which go before the widgets.
+  Qry_Pedidos->RemoveListener(ouvintePedidos_);
+  delete DS_Pedidos;
+  delete DS_Produtos;
   RemoverTratadorExcecao(this);
   if (QWidget* p = parentWidget()) p->removeEventFilter(this);
 }
@@ -121,8 +179,8 @@ void TFormPrincipal::CriarPaginaPedidos() {
   filtro->addWidget(Rotulo(TabEmissao, "Vendedor:"));
   CVendedor = Controle<QComboBox>(TabEmissao, "CVendedor", 220);
   filtro->addWidget(CVendedor);
-  BtConsultar = Botao(TabEmissao, "BtConsultar", "Consultar");
-  filtro->addWidget(BtConsultar);
+  BtConsultar3 = Botao(TabEmissao, "BtConsultar3", "Consultar");
+  filtro->addWidget(BtConsultar3);
   filtro->addStretch(1);
 
   Grade = ::plugin::Grade(TabEmissao, "Grade");
@@ -137,6 +195,29 @@ void TFormPrincipal::CriarPaginaPedidos() {
   botoes->addWidget(BtNfe);
   botoes->addWidget(BtProdutos);
   botoes->addStretch(1);
+
+  DS_Pedidos = new hostdb::TDataSetModel(Qry_Pedidos.get(), this);
+  DS_Produtos = new hostdb::TDataSetModel(Qry_Produtos_Pedido.get(), this);
+  Grade->setModel(DS_Pedidos);
+  Grade1->setModel(DS_Produtos);
+
+  connect(EPedido, &QLineEdit::returnPressed, this, Protegido([this] { EPedidoKeyDown(); }));
+  connect(BtConsultar3, &QPushButton::clicked, this, Protegido([this] { BtConsultar3Click(); }));
+  connect(BtProdutos, &QPushButton::clicked, this, Protegido([this] { ConsultarProdutosPedido(); }));
+  connect(Grade, &QTableView::doubleClicked, this, Protegido([this] { ConsultarProdutosPedido(); }));
+  connect(Grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& atual, const QModelIndex&) {
+            Proteger([&] {
+              if (atual.isValid() && Qry_Pedidos->Active() && Qry_Pedidos->RecNo() != atual.row() + 1)
+                Qry_Pedidos->SetRecNo(atual.row() + 1);
+            });
+          });
+  // The order list's data change: opened, or moved to another row.
+  ouvintePedidos_ = Qry_Pedidos->AddListener([this](rtl::TDataEvent e) {
+    if (e == rtl::TDataEvent::LayoutChange || e == rtl::TDataEvent::DataSetChange ||
+        e == rtl::TDataEvent::Scroll)
+      Proteger([this] { DS_PedidosDataChange(); });
+  });
 
   auto* lay = new QVBoxLayout(TabEmissao);
   lay->addLayout(filtro);
@@ -176,8 +257,131 @@ void TFormPrincipal::FormCreate() {
 }
 
 void TFormPrincipal::TratarExcecao(const TExcecao& e) {
-  // The host database is reconnected once its component is on the window.
-  ::plugin::TratarExcecao(e, ControleComFoco(), Modulo(), {});
+  ::plugin::TratarExcecao(e, ControleComFoco(), Modulo(), [this] {
+    AIBZendro->SetConnected(false);
+    AIBZendro->SetConnected(true);
+  });
+}
+
+void TFormPrincipal::ConectarBancos(const std::string& banco, const std::string& usuario,
+                                    const std::string& senha) {
+  AIBZendro->SetConnected(false);
+  AIBZendro->DatabaseName = banco;
+  AIBZendro->Params.Clear();
+  AIBZendro->Params.Add("user_name=" + usuario);
+  AIBZendro->Params.Add("password=" + senha);
+  AIBZendro->SetConnected(true);
+
+  DBSuporte->SetConnected(false);
+  DBSuporte->DatabaseName = BancoSuporte();
+  DBSuporte->Params.SetText(AIBZendro->Params.Text());
+  DBSuporte->SetConnected(true);
+}
+
+void TFormPrincipal::CarregarEmitentes() {
+  Reiniciar(*IBTransEmitentes);
+  Qry_Emitentes->Close();
+  Qry_Emitentes->SetSQL({"SELECT * FROM EMITENTE_NFE", "ORDER BY RAZAO"});
+  Qry_Emitentes->Open();
+  CRazao->clear();
+  for (Qry_Emitentes->First(); !Qry_Emitentes->Eof(); Qry_Emitentes->Next())
+    CRazao->addItem(QString::fromStdString(EntradaEmitente(Qry_Emitentes->FieldByName("CD").AsString(),
+                                                           Qry_Emitentes->FieldByName("RAZAO").AsString())));
+  CRazao->setCurrentIndex(CRazao->count() > 0 ? 0 : -1);
+}
+
+void TFormPrincipal::CarregarVendedores() {
+  CVendedor->clear();
+  CVendedor->addItem(QStringLiteral("TODOS"));
+  const std::string arquivo = rtl::HostFolder() + "TempData/seg04.data";
+  if (rtl::FileExists(arquivo)) {
+    rtl::TClientDataSet vendedores;
+    vendedores.LoadFromFile(arquivo);
+    for (vendedores.First(); !vendedores.Eof(); vendedores.Next())
+      CVendedor->addItem(QString::fromStdString(EntradaVendedor(vendedores.FieldByName("CODIGO").AsString(),
+                                                                vendedores.FieldByName("NOME").AsString())));
+  }
+  CVendedor->setCurrentIndex(0);
+}
+
+std::string TFormPrincipal::ChaveEmitente() const {
+  const std::string entrada = CRazao->currentText().toStdString();
+  const size_t barra = entrada.find('|');
+  return rtl::Trim(barra == std::string::npos ? entrada : entrada.substr(barra + 1));
+}
+
+void TFormPrincipal::ConsultarPedidos(int numeroPedido, const std::string& razao) {
+  const TConsultaPedidos c =
+      MontarConsultaPedidos(numeroPedido, CVendedor->currentIndex(), CVendedor->currentText().toStdString(),
+                            razao, CRazao->currentText().toStdString(), CCDs->currentText().toStdString());
+  Reiniciar(*IBTransPedidos);
+  Qry_Pedidos->Close();
+  Qry_Pedidos->ClearSQL();
+  Qry_Pedidos->SetSQL(c.linhas);
+  if (c.modo == TModoPedidos::UmPedido) {
+    Qry_Pedidos->ParamByName("xPEDIDO").SetAsInteger(c.pedido);
+  } else {
+    if (c.modo == TModoPedidos::VendedorPeriodo)
+      Qry_Pedidos->ParamByName("xCOD_VENDEDOR").SetAsInteger(c.codVendedor);
+    Qry_Pedidos->ParamByName("xDATA1").SetAsDate(DataDe(DPedidos1));
+    Qry_Pedidos->ParamByName("xDATA2").SetAsDate(DataDe(DPedidos2));
+  }
+  Qry_Pedidos->Open();
+  if (c.modo == TModoPedidos::UmPedido && Qry_Pedidos->IsEmpty()) MostrarInformacao("Pedido não encontrado");
+}
+
+void TFormPrincipal::ConsultarProdutosPedido() {
+  if (!Qry_Pedidos->Active() || Qry_Pedidos->IsEmpty()) return;
+  Reiniciar(*IBTransProdutos);
+  Qry_Produtos_Pedido->Close();
+  const int pedido = Qry_Pedidos->FieldByName("PEDIDO").AsInteger();
+  Qry_Produtos_Pedido->ParamByName("xPEDIDO").SetAsInteger(pedido);
+  Qry_Produtos_Pedido->Open();
+  PanelProdutos->setText(QStringLiteral("<B>PRODUTOS DO PEDIDO: %1</B>").arg(pedido));
+}
+
+void TFormPrincipal::DS_PedidosDataChange() {
+  if (hostdb::ModoWebServer(AIBZendro.get()))
+    Qry_Produtos_Pedido->Close();
+  else
+    ConsultarProdutosPedido();
+}
+
+TLinhaEmitente TFormPrincipal::LerEmitente() {
+  Reiniciar(*IBTransGeral);
+  Qry_Geral->Close();
+  Qry_Geral->SetSQLText("SELECT * FROM EMITENTE_NFE WHERE RAZAO =:xRAZAO");
+  Qry_Geral->ParamByName("xRAZAO").SetAsString(ChaveEmitente());
+  Qry_Geral->Open();
+  TLinhaEmitente linha;
+  if (!Qry_Geral->IsEmpty())
+    for (int i = 0; i < Qry_Geral->FieldCount(); ++i)
+      linha[Qry_Geral->Fields(i).FieldName()] = Qry_Geral->Fields(i).AsString();
+  return linha;
+}
+
+void TFormPrincipal::ConfigurarNFe(nfe::TVstNFe& componente) {
+  const std::string emitente = ChaveEmitente();
+  ::plugin::ConfigurarNFe(componente, LerEmitente(), emitente, Estado().fatorPreco);
+}
+
+void TFormPrincipal::CRazaoChange() {
+  EPedido->clear();
+  ConsultarPedidos(0, ChaveEmitente());
+  ConfigurarNFe(*NfeConsulta);
+}
+
+void TFormPrincipal::EPedidoKeyDown() {
+  try {
+    ConsultarPedidos(rtl::StrToInt(EPedido->text().toStdString()), ChaveEmitente());
+  } catch (...) {
+    MostrarInformacao("Número de pedido inválido.");
+  }
+}
+
+void TFormPrincipal::BtConsultar3Click() {
+  const std::string texto = EPedido->text().toStdString();
+  ConsultarPedidos(rtl::KeepDigits(texto).empty() ? 0 : rtl::StrToInt(texto), ChaveEmitente());
 }
 
 std::string TFormPrincipal::ControleComFoco() const {
@@ -203,6 +407,7 @@ void TFormPrincipal::MostrarMaximizada() {
 }
 
 void TFormPrincipal::closeEvent(QCloseEvent* e) {
+  Proteger([&] { AIBZendro->SetConnected(false); });
   Proteger([&] {
     RemoverTratadorExcecao(this);
     ResetLibOpen(NumeroPlugin);

@@ -2,9 +2,11 @@
 // TFormPrincipal: the plug-in's main window, built inside the host's window.
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "plugin/guarda.h"
+#include "plugin/main/configurar_componentes.h"
 
 class QComboBox;
 class QDateEdit;
@@ -14,6 +16,17 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 
+namespace hostdb {
+class TDataSetModel;
+class TQuorIBDatabase;
+class TQuorIBQuery;
+class TQuorIBTransaction;
+}  // namespace hostdb
+
+namespace nfe {
+class TVstNFe;
+}
+
 namespace plugin {
 
 class TFormPrincipal : public QWidget {
@@ -22,6 +35,14 @@ public:
   ~TFormPrincipal() override;
 
   int32_t NumeroPlugin = 0;
+
+  // Databases first: the transactions and queries on them go before them.
+  std::unique_ptr<hostdb::TQuorIBDatabase> AIBZendro;
+  std::unique_ptr<hostdb::TQuorIBDatabase> DBSuporte;
+  std::unique_ptr<hostdb::TQuorIBTransaction> IBTransEmitentes, IBTransGeral, IBTransPedidos,
+      IBTransProdutos;
+  std::unique_ptr<hostdb::TQuorIBQuery> Qry_Emitentes, Qry_Geral, Qry_Pedidos, Qry_Produtos_Pedido;
+  std::unique_ptr<nfe::TVstNFe> NfeConsulta;
 
   // Top bar.
   QComboBox* CCDs = nullptr;
@@ -36,16 +57,41 @@ public:
   QDateEdit* DPedidos1 = nullptr;
   QDateEdit* DPedidos2 = nullptr;
   QComboBox* CVendedor = nullptr;
-  QPushButton* BtConsultar = nullptr;
+  QPushButton* BtConsultar3 = nullptr;
   QTableView* Grade = nullptr;
   QTableView* Grade1 = nullptr;
   QLabel* PanelProdutos = nullptr;
+  hostdb::TDataSetModel* DS_Pedidos = nullptr;
+  hostdb::TDataSetModel* DS_Produtos = nullptr;
   QPushButton* BtNfe = nullptr;
   QPushButton* BtProdutos = nullptr;
 
   // Issued-invoice page ("NF-e Emitidas").
   QDateEdit* DConsultaNFe1 = nullptr;
   QDateEdit* DConsultaNFe2 = nullptr;
+
+  // Start-up: the host database on the path given by the host with its user
+  // and password, then the support database of the settings file with the
+  // same parameter lines; both connected at once.
+  void ConectarBancos(const std::string& banco, const std::string& usuario, const std::string& senha);
+  // The issuer selector from EMITENTE_NFE, the salesman selector from the
+  // host's salesman cache; both on their first entry.
+  void CarregarEmitentes();
+  void CarregarVendedores();
+  // The text after the first "|" of the selected issuer entry, trimmed.
+  std::string ChaveEmitente() const;
+  // The order list: one order (number 1 or more), or salesman and period, or period.
+  void ConsultarPedidos(int numeroPedido, const std::string& razao);
+  void ConsultarProdutosPedido();
+  // The selected issuer's row of EMITENTE_NFE, every column as text.
+  TLinhaEmitente LerEmitente();
+  void ConfigurarNFe(nfe::TVstNFe& componente);
+
+  // Handlers.
+  void CRazaoChange();
+  void EPedidoKeyDown();        // Enter in the order-number box
+  void BtConsultar3Click();
+  void DS_PedidosDataChange();
 
   // The application's exception event.
   void TratarExcecao(const TExcecao& e);
@@ -64,6 +110,7 @@ protected:
   bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+  int ouvintePedidos_ = 0;
   void FormCreate();
   void CriarPaginaPedidos();
   void CriarPaginaNFe();

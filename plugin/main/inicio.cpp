@@ -3,6 +3,8 @@
 #include <QTabWidget>
 #include <QLineEdit>
 
+#include "hostdb/zendro_consts.h"
+#include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"
 #include "plugin/guarda.h"
 #include "plugin/host_calls.h"
@@ -16,11 +18,11 @@ namespace plugin {
 namespace {
 
 void LerPadroes() {
-  rtl::TMemIniFile ini(ArquivoConfiguracaoHost(), rtl::TextEncoding::Win1252);
+  rtl::TMemIniFile ini(hostdb::ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
   TEstadoPlugin& e = Estado();
-  e.motoristaPadrao = ini.ReadString(kSecaoGeral, "DefMotorista", "");
-  e.veiculoPadrao = ini.ReadString(kSecaoGeral, "DefVeiculo", "");
-  e.danfeDireto = ini.ReadBool(kSecaoGeral, "DefDANFE", false);
+  e.motoristaPadrao = ini.ReadString(hostdb::kSecaoGeral, hostdb::kChaveDefMotorista, "");
+  e.veiculoPadrao = ini.ReadString(hostdb::kSecaoGeral, hostdb::kChaveDefVeiculo, "");
+  e.danfeDireto = ini.ReadBool(hostdb::kSecaoGeral, hostdb::kChaveDefDANFE, false);
 }
 
 }  // namespace
@@ -29,6 +31,7 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
   TFormPrincipal* janela = nullptr;
   bool hostAvisado = false;
   try {
+    InstalarPrompterHostdb();
     janela = new TFormPrincipal(p.pai);
     Estado().janelaPrincipal = janela;
     Estado().numeroPlugin = p.numeroPlugin;
@@ -36,7 +39,12 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
     SetLibOpen(p.numeroPlugin);
     hostAvisado = true;
     janela->setWindowTitle(QString::fromStdString(p.caption));
+    janela->ConectarBancos(p.banco, p.usuario, p.senha);
     janela->DatasDeHoje();
+    janela->CarregarEmitentes();
+    janela->CarregarVendedores();
+    janela->ConsultarPedidos(0, janela->ChaveEmitente());
+    janela->ConfigurarNFe(*janela->NfeConsulta);
     janela->PageControl->setCurrentIndex(0);
     LerPadroes();
     janela->MostrarMaximizada();

@@ -3,15 +3,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableView>
 #include <memory>
 
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+#include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/vestrel.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
+#include "rtl/data_set.h"
 #include "rtl/datetime.h"
 #include "rtl/ini.h"
 
@@ -28,9 +34,20 @@ int32_t NewPosition(void);
 
 namespace {
 
+using plugin::TTipoPrompt;
+
+const std::string kDemoPB = "DEMO PARAÍBA DISTRIBUIDORA LTDA";
+const std::string kDemoRN = "DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA";
+
 plugin::TFormPrincipal* Janela(QWidget& host) {
   return host.findChild<plugin::TFormPrincipal*>(QStringLiteral("FormPrincipal"),
                                                  Qt::FindDirectChildrenOnly);
+}
+
+std::vector<std::string> Itens(const QComboBox* c) {
+  std::vector<std::string> r;
+  for (int i = 0; i < c->count(); ++i) r.push_back(c->itemText(i).toStdString());
+  return r;
 }
 
 TEST(Exports, FixedAnswers) {
@@ -48,32 +65,73 @@ TEST(Exports, FixedAnswers) {
 
 TEST(Exports, NewPositionBeforeAnyWindowDoesNothing) { EXPECT_EQ(0, NewPosition()); }
 
-TEST(CallProc, OpensTheWindowInsideTheHostsWindowWithoutHostExports) {
+class CallProcTest : public ::testing::Test {
+protected:
+  CallProcTest() {
+    // The host's salesman cache.
+    rtl::ForceDirectories(host / "TempData");
+    rtl::TClientDataSet vendedores;
+    vendedores.FieldDefs().Add("CODIGO", rtl::ftInteger);
+    vendedores.FieldDefs().Add("NOME", rtl::ftString, 60);
+    vendedores.CreateDataSet();
+    vendedores.AppendRecord({1, "ANA VENDAS"});
+    vendedores.AppendRecord({2, "JOÃO BALCÃO"});
+    vendedores.SaveToFile(host / "TempData/seg04.data");
+    janelaHost.resize(1024, 700);
+    janelaHost.show();
+  }
+
+  plugin::TFormPrincipal* Abrir(int32_t numero = 7) {
+    CallProc("Emissão NF-e", &janelaHost, numero, 0, bancos.Host().c_str(), "SYSDBA", "masterkey", "");
+    return Janela(janelaHost);
+  }
+
   vst_test::HostTemporario host;
-  rtl::ScopedClock relogio(
-      std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2026, 12, 27, 10, 0, 0), -180));
+  vst_test::BancosDemo bancos{host};
+  rtl::ScopedClock relogio{
+      std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2026, 12, 27, 10, 0, 0), -180)};
+  vst_test::PrompterNoEscopo prompter;
+  QWidget janelaHost;
+};
+
+TEST_F(CallProcTest, OpensTheWindowWithItsDatabasesListsAndComponentReady) {
   {
     rtl::TMemIniFile ini(host / "Zendro.ini", rtl::TextEncoding::Win1252);
     ini.WriteString("General", "DefMotorista", "JOSÉ DA SILVA");
     ini.WriteString("General", "DefDANFE", "1");
     ini.UpdateFile();
   }
-  vst_test::PrompterNoEscopo prompter;
-  QWidget janelaHost;
-  janelaHost.resize(1024, 700);
-  janelaHost.show();
-
-  CallProc("Emissão NF-e", &janelaHost, 7, 0, "/dados/ZENDRO.FDB", "SYSDBA", "masterkey", "");
-  plugin::TFormPrincipal* w = Janela(janelaHost);
+  plugin::TFormPrincipal* w = Abrir();
   ASSERT_NE(nullptr, w);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(janelaHost.rect(), w->geometry());
   EXPECT_EQ("Emissão NF-e", w->windowTitle().toStdString());
   EXPECT_EQ(7, w->NumeroPlugin);
+  EXPECT_TRUE(w->AIBZendro->Connected());
+  EXPECT_TRUE(w->DBSuporte->Connected());
+  EXPECT_EQ(bancos.Suporte(), w->DBSuporte->DatabaseName);
+  EXPECT_EQ("masterkey", w->DBSuporte->ParamValue("password"));
   EXPECT_EQ(0, w->PageControl->currentIndex());
   EXPECT_EQ("Emissão", w->PageControl->tabText(0).toStdString());
   for (QDateEdit* d : {w->DPedidos1, w->DPedidos2, w->DConsultaNFe1, w->DConsultaNFe2})
     EXPECT_EQ(QDate(2026, 12, 27), d->date()) << d->objectName().toStdString();
+
+  EXPECT_EQ((std::vector<std::string>{"FILIAL PB            | " + kDemoPB,
+                                      "CORVAN               | " + kDemoRN}),
+            Itens(w->CRazao));
+  EXPECT_EQ(0, w->CRazao->currentIndex());
+  EXPECT_EQ(kDemoPB, w->ChaveEmitente());
+  EXPECT_EQ((std::vector<std::string>{"TODOS", "0001 - ANA VENDAS", "0002 - JOÃO BALCÃO"}), Itens(w->CVendedor));
+  EXPECT_EQ(0, w->CVendedor->currentIndex());
+  // Today's period: the demo orders are of 2024.
+  EXPECT_TRUE(w->Qry_Pedidos->Active());
+  EXPECT_EQ(0, w->Qry_Pedidos->RecordCount());
+
+  // The main window's component is configured from the first issuer.
+  EXPECT_EQ("PB", w->NfeConsulta->Configuracoes().WebServices().UF());
+  EXPECT_EQ(foundation::taHomologacao, w->NfeConsulta->Configuracoes().WebServices().Ambiente);
+  EXPECT_TRUE(plugin::Estado().fatorPreco) << "CAT 'SIM' of the PB issuer";
+
   EXPECT_EQ("JOSÉ DA SILVA", plugin::Estado().motoristaPadrao);
   EXPECT_EQ("", plugin::Estado().veiculoPadrao);
   EXPECT_TRUE(plugin::Estado().danfeDireto);
@@ -85,39 +143,60 @@ TEST(CallProc, OpensTheWindowInsideTheHostsWindowWithoutHostExports) {
   EXPECT_EQ(QRect(0, 0, 900, 650), w->geometry());
 
   QPointer<plugin::TFormPrincipal> vivo(w);
+  hostdb::TQuorIBDatabase* banco = w->AIBZendro.get();
   w->close();
+  EXPECT_FALSE(banco->Connected()) << "closing disconnects the host database";
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(vivo.isNull()) << "closing frees the window";
 }
 
-TEST(CallProc, SettingsWithoutTheDefaultsGiveEmptyTextsAndNoDirectPrinting) {
-  vst_test::HostTemporario host;
-  vst_test::PrompterNoEscopo prompter;
-  QWidget janelaHost;
+TEST_F(CallProcTest, SettingsWithoutTheDefaultsGiveEmptyTextsAndNoDirectPrinting) {
   plugin::Estado().danfeDireto = true;
-  CallProc("M", &janelaHost, 1, 0, "", "", "", nullptr);
+  ASSERT_NE(nullptr, Abrir());
   EXPECT_FALSE(plugin::Estado().danfeDireto);
   EXPECT_EQ("", plugin::Estado().motoristaPadrao);
   EXPECT_EQ("", plugin::Estado().veiculoPadrao);
 }
 
-TEST(CallProc, TwiceGivesTwoWindowsAndNewPositionActsOnTheLast) {
-  vst_test::HostTemporario host;
-  vst_test::PrompterNoEscopo prompter;
-  QWidget a, b;
-  a.resize(400, 300);
-  b.resize(500, 400);
-  a.show();
-  b.show();
-  CallProc("A", &a, 1, 0, "", "", "", "");
-  CallProc("B", &b, 2, 0, "", "", "", "");
-  ASSERT_NE(nullptr, Janela(a));
-  ASSERT_NE(nullptr, Janela(b));
-  Janela(a)->hide();
-  Janela(b)->hide();
+TEST_F(CallProcTest, AnEmptySalesmanCacheLeavesOnlyTodos) {
+  rtl::DeleteFile(host / "TempData/seg04.data");
+  plugin::TFormPrincipal* w = Abrir();
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(std::vector<std::string>{"TODOS"}, Itens(w->CVendedor));
+}
+
+TEST_F(CallProcTest, TwiceGivesTwoWindowsAndNewPositionActsOnTheLast) {
+  QWidget outro;
+  outro.resize(500, 400);
+  outro.show();
+  ASSERT_NE(nullptr, Abrir(1));
+  CallProc("B", &outro, 2, 0, bancos.Host().c_str(), "SYSDBA", "", "");
+  ASSERT_NE(nullptr, Janela(outro));
+  Janela(janelaHost)->hide();
+  Janela(outro)->hide();
   NewPosition();
-  EXPECT_FALSE(Janela(a)->isVisible());
-  EXPECT_TRUE(Janela(b)->isVisible());
+  EXPECT_FALSE(Janela(janelaHost)->isVisible());
+  EXPECT_TRUE(Janela(outro)->isVisible());
+  EXPECT_EQ(2, Janela(outro)->NumeroPlugin);
+}
+
+TEST_F(CallProcTest, AnUnreachableDatabaseEndsTheStartUpWithItsMessageAndLeavesNoWindow) {
+  prompter->EsperaComeco(TTipoPrompt::Informacao, "I/O error during \"open\" operation for file");
+  CallProc("Emissão NF-e", &janelaHost, 3, 0, (host / "nao-existe.fdb").c_str(), "SYSDBA", "", "");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(nullptr, Janela(janelaHost));
+  const std::string log = vst_test::LerWin1252(host / "ZendroError.log");
+  EXPECT_NE(std::string::npos, log.find("Módulo...............: Emissão NF-e\r\n"));
+  EXPECT_NE(std::string::npos, log.find("Descrição............: I/O error during"));
+}
+
+TEST_F(CallProcTest, ADeadlockReconnectsTheHostDatabaseSilently) {
+  plugin::TFormPrincipal* w = Abrir();
+  ASSERT_NE(nullptr, w);
+  plugin::Proteger([] { throw rtl::Exception("lock conflict on no wait transaction\ndeadlock"); });
+  EXPECT_TRUE(w->AIBZendro->Connected());
+  EXPECT_FALSE(rtl::FileExists(host / "ZendroError.log"));
+  w->close();
 }
 
 }  // namespace

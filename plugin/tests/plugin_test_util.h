@@ -1,6 +1,9 @@
 #pragma once
 // Temporary host folders of the plug-in's tests.
+#include <QProcess>
+#include <QStringList>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "rtl/files.h"
@@ -24,6 +27,27 @@ public:
 
 private:
   std::string path_;
+};
+
+// The demo host and support databases, created fresh by the project's
+// scripts in the host folder's Dados (the support database where the
+// settings file's default puts it).
+class BancosDemo {
+public:
+  explicit BancosDemo(const HostTemporario& host)
+      : host_(host / "Dados/ZENDRO.FDB"), suporte_(host / "Dados/ZENDROSUPORTE.FDB") {
+    std::filesystem::create_directories(host / "Dados");
+    QProcess p;
+    p.start(QStringLiteral(VST_SOURCE_DIR "/hostdb/tools/vst-createdb"),
+            {QStringLiteral("--async-writes"), QString::fromStdString(host_), QString::fromStdString(suporte_)});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+      throw std::runtime_error("vst-createdb: " + p.readAllStandardError().toStdString());
+  }
+  const std::string& Host() const { return host_; }
+  const std::string& Suporte() const { return suporte_; }
+
+private:
+  std::string host_, suporte_;
 };
 
 inline std::string LerWin1252(const std::string& arquivo) {

@@ -34,11 +34,19 @@ public:
     plugin::TTipoPrompt tipo;
     std::string texto;
     plugin::TResposta resposta;
+    bool comeco = false;  // the text only has to start with `texto`
   };
 
   TPrompterRoteirizado& Espera(plugin::TTipoPrompt tipo, std::string texto,
                                plugin::TResposta resposta = {}) {
     roteiro_.push_back({tipo, std::move(texto), std::move(resposta)});
+    return *this;
+  }
+
+  // A prompt whose text starts with `comeco` (a message of a library).
+  TPrompterRoteirizado& EsperaComeco(plugin::TTipoPrompt tipo, std::string comeco,
+                                     plugin::TResposta resposta = {}) {
+    roteiro_.push_back({tipo, std::move(comeco), std::move(resposta), true});
     return *this;
   }
 
@@ -51,7 +59,10 @@ public:
     TPasso passo = std::move(roteiro_.front());
     roteiro_.pop_front();
     EXPECT_EQ(NomeTipo(passo.tipo), std::string(NomeTipo(p.tipo))) << "texto: " << p.texto;
-    EXPECT_EQ(passo.texto, p.texto);
+    if (passo.comeco)
+      EXPECT_EQ(passo.texto, p.texto.substr(0, passo.texto.size())) << "texto: " << p.texto;
+    else
+      EXPECT_EQ(passo.texto, p.texto);
     return passo.resposta;
   }
 

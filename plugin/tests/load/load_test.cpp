@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QComboBox>
+#include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <filesystem>
@@ -81,29 +85,67 @@ TEST(Biblioteca, FixedAnswersThroughTheLoadedLibrary) {
   EXPECT_EQ(0, Funcao<VstNewPositionFn>(VST_EXPORT_NEWPOSITION)());
 }
 
+// Any message box the plug-in shows is closed and named: none is expected.
+class ObservadorCaixas {
+public:
+  ObservadorCaixas() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        textos.push_back(caixa->text().toStdString());
+        caixa->done(QMessageBox::Ok);
+      }
+    });
+    timer_.start(50);
+  }
+  std::vector<std::string> textos;
+
+private:
+  QTimer timer_;
+};
+
+std::vector<std::string> Itens(const QComboBox* c) {
+  std::vector<std::string> r;
+  for (int i = 0; c && i < c->count(); ++i) r.push_back(c->itemText(i).toStdString());
+  return r;
+}
+
 TEST(Biblioteca, CallProcOpensTheWindowAndTellsTheHostThenClosingTellsItAgain) {
   ASSERT_NE(nullptr, Biblioteca()) << ::dlerror();
-  const std::string pasta = rtl::MakeTempFolder("vst-plugin-load-");
+  const std::string pasta = rtl::IncludeTrailingPathDelimiter(rtl::MakeTempFolder("vst-plugin-load-"));
   ::setenv("ZENDRO_HOME", pasta.c_str(), 1);
+  const std::string banco = pasta + "Dados/ZENDRO.FDB";
+  std::filesystem::create_directories(pasta + "Dados");
+  {
+    QProcess criar;
+    criar.start(QStringLiteral(VST_CREATEDB), {QStringLiteral("--async-writes"), QString::fromStdString(banco),
+                                               QString::fromStdString(pasta + "Dados/ZENDROSUPORTE.FDB")});
+    ASSERT_TRUE(criar.waitForFinished(60000));
+    ASSERT_EQ(0, criar.exitCode()) << criar.readAllStandardError().toStdString();
+  }
   chamadasHost.clear();
+  ObservadorCaixas caixas;
   {
     QWidget janelaHost;
     janelaHost.resize(1000, 700);
     janelaHost.show();
-    Funcao<VstCallProcFn>(VST_EXPORT_CALLPROC)("Emissão NF-e", &janelaHost, 12, 0, "", "SYSDBA",
-                                              "masterkey", "");
+    Funcao<VstCallProcFn>(VST_EXPORT_CALLPROC)("Emissão NF-e", &janelaHost, 12, 0, banco.c_str(), "SYSDBA",
+                                              "", "");
     QPointer<QWidget> janela =
         janelaHost.findChild<QWidget*>(QStringLiteral("FormPrincipal"), Qt::FindDirectChildrenOnly);
     ASSERT_FALSE(janela.isNull());
     EXPECT_TRUE(janela->isVisible());
     EXPECT_EQ(QString::fromUtf8("Emissão NF-e"), janela->windowTitle());
     EXPECT_EQ(std::vector<std::string>{"SetLibOpen 12"}, chamadasHost);
+    EXPECT_EQ((std::vector<std::string>{"FILIAL PB            | DEMO PARAÍBA DISTRIBUIDORA LTDA",
+                                        "CORVAN               | DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA"}),
+              Itens(janela->findChild<QComboBox*>(QStringLiteral("CRazao"))));
 
     janela->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(janela.isNull());
     EXPECT_EQ((std::vector<std::string>{"SetLibOpen 12", "ResetLibOpen 12"}), chamadasHost);
   }
+  EXPECT_TRUE(caixas.textos.empty()) << caixas.textos.front();
   std::error_code ec;
   std::filesystem::remove_all(pasta, ec);
 }
