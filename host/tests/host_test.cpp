@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host_app.h"
+#include "plugin_test_util.h"
 #include "rtl/data_set.h"
 #include "rtl/datetime.h"
 #include "rtl/files.h"
@@ -16,21 +17,7 @@
 
 namespace {
 
-class PastaHost {
-public:
-  PastaHost() : path_(rtl::IncludeTrailingPathDelimiter(rtl::MakeTempFolder("vst-host-"))) {
-    rtl::SetHostFolder(path_);
-  }
-  ~PastaHost() {
-    rtl::SetHostFolder("");
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-
-private:
-  std::string path_;
-};
+using PastaHost = vst_test::HostTemporario;
 
 struct TSaidaHost {
   int codigo = -1;
@@ -133,14 +120,7 @@ TEST(OpcoesHost, CacheFilesInTheDataPacketForm) {
 // the plug-in in its window, and the plug-in tells it when it opens and closes.
 TEST(VstHost, LoadsThePluginAndRecordsItsCalls) {
   PastaHost pasta;
-  // The demo databases where the host looks for them by default.
-  std::filesystem::create_directories(pasta.Path() + "Dados");
-  QProcess criar;
-  criar.start(QStringLiteral(VST_CREATEDB),
-              {QStringLiteral("--async-writes"), QString::fromStdString(pasta.Path() + "Dados/ZENDRO.FDB"),
-               QString::fromStdString(pasta.Path() + "Dados/ZENDROSUPORTE.FDB")});
-  ASSERT_TRUE(criar.waitForFinished(60000));
-  ASSERT_EQ(0, criar.exitCode()) << criar.readAllStandardError().toStdString();
+  vst_test::BancosDemo bancos(pasta);  // where the host looks for them by default
   const TSaidaHost r = ExecutarHost(
       pasta, {QStringLiteral("--library"), QStringLiteral(VST_PLUGIN_LIBRARY),
               QStringLiteral("--plugin-number"), QStringLiteral("9"), QStringLiteral("--quit-after"),

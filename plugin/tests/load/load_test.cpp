@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProcess>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "plugin/vestrel.h"
+#include "plugin_test_util.h"
 #include "rtl/files.h"
 
 namespace {
@@ -111,17 +111,10 @@ std::vector<std::string> Itens(const QComboBox* c) {
 
 TEST(Biblioteca, CallProcOpensTheWindowAndTellsTheHostThenClosingTellsItAgain) {
   ASSERT_NE(nullptr, Biblioteca()) << ::dlerror();
-  const std::string pasta = rtl::IncludeTrailingPathDelimiter(rtl::MakeTempFolder("vst-plugin-load-"));
-  ::setenv("ZENDRO_HOME", pasta.c_str(), 1);
-  const std::string banco = pasta + "Dados/ZENDRO.FDB";
-  std::filesystem::create_directories(pasta + "Dados");
-  {
-    QProcess criar;
-    criar.start(QStringLiteral(VST_CREATEDB), {QStringLiteral("--async-writes"), QString::fromStdString(banco),
-                                               QString::fromStdString(pasta + "Dados/ZENDROSUPORTE.FDB")});
-    ASSERT_TRUE(criar.waitForFinished(60000));
-    ASSERT_EQ(0, criar.exitCode()) << criar.readAllStandardError().toStdString();
-  }
+  vst_test::HostTemporario pasta;
+  ::setenv("ZENDRO_HOME", pasta.Path().c_str(), 1);  // the plug-in's own host-folder rule
+  vst_test::BancosDemo bancos(pasta);
+  const std::string banco = bancos.Host();
   chamadasHost.clear();
   ObservadorCaixas caixas;
   {
@@ -146,8 +139,7 @@ TEST(Biblioteca, CallProcOpensTheWindowAndTellsTheHostThenClosingTellsItAgain) {
     EXPECT_EQ((std::vector<std::string>{"SetLibOpen 12", "ResetLibOpen 12"}), chamadasHost);
   }
   EXPECT_TRUE(caixas.textos.empty()) << caixas.textos.front();
-  std::error_code ec;
-  std::filesystem::remove_all(pasta, ec);
+  ::unsetenv("ZENDRO_HOME");
 }
 
 }  // namespace
