@@ -279,7 +279,6 @@ std::string TVstIntegrador::GerarXML() {
   g.LayoutArquivoTXT.Clear();
   // Nobody reads them: without this they would grow with every command.
   g.ListaDeAlertas.Clear();
-  g.CaminhoTag.clear();
   g.Opcoes.NivelIdentacao = 0;
 
   FMetodo->IniciarXML(NumeroSessao, NomeComponente, NomeMetodo);

@@ -184,31 +184,7 @@ void TGerador::GerarGrupo(std::string_view TAG, std::string_view ID, bool MudaNi
   }
 
   const bool fechamento = !TAG.empty() && TAG[0] == '/';
-  if (!ContemPrefixoDaLista(TAG, IgnorarNoCaminho)) {
-    if (!fechamento) {
-      CaminhoTag.push_back('<');
-      CaminhoTag.append(TAG);
-      CaminhoTag.push_back('>');
-    } else {
-      const std::string_view nome = TAG.substr(1);
-      if (nome.starts_with("det")) {
-        const size_t p = CaminhoTag.find("<det");
-        if (p == std::string::npos) {
-          CaminhoTag.clear();
-        } else {
-          CaminhoTag.resize(p);
-        }
-      } else {
-        std::string marca;
-        marca.reserve(nome.size() + 2);
-        marca.push_back('<');
-        marca.append(nome);
-        marca.push_back('>');
-        const size_t p = CaminhoTag.find(marca);
-        if (p != std::string::npos) CaminhoTag.erase(p, marca.size());
-      }
-    }
-  }
+  if (!ContemPrefixoDaLista(TAG, IgnorarNoCaminho)) AtualizarCaminho(TAG, fechamento);
 
   if (MudaNivel && fechamento) --Opcoes.NivelIdentacao;
   if (ContemPrefixoDaLista(TAG, IgnorarNaIdentacao)) --Opcoes.NivelIdentacao;
@@ -220,6 +196,30 @@ void TGerador::GerarGrupo(std::string_view TAG, std::string_view ID, bool MudaNi
   FimDeLinha();
 
   if (MudaNivel && !fechamento) ++Opcoes.NivelIdentacao;
+}
+
+void TGerador::AtualizarCaminho(std::string_view TAG, bool fechamento) {
+  // The owner may have set the path itself: what it holds is the new start.
+  if (!abertos_.empty() && abertos_.back().Fim != CaminhoTag.size()) abertos_.clear();
+  const auto nome = [](std::string_view t) { return t.substr(0, t.find(' ')); };
+  if (!fechamento) {
+    // A self-closing group opens and closes at once.
+    if (TAG.ends_with('/')) return;
+    const size_t inicio = CaminhoTag.size();
+    CaminhoTag.push_back('<');
+    CaminhoTag.append(TAG);
+    CaminhoTag.push_back('>');
+    abertos_.push_back({std::string(nome(TAG)), inicio, CaminhoTag.size()});
+    return;
+  }
+  const std::string_view fechado = nome(TAG.substr(1));
+  for (size_t k = abertos_.size(); k-- > 0;) {
+    if (abertos_[k].Nome == fechado) {
+      CaminhoTag.resize(abertos_[k].Inicio);
+      abertos_.resize(k);
+      return;
+    }
+  }
 }
 
 void TGerador::EscreverConteudo(std::string_view texto, bool preparar) {

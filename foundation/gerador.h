@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/formato_campo.h"
 #include "foundation/valor_campo.h"
@@ -60,7 +61,9 @@ public:
   rtl::TStringList LayoutArquivoTXT;
   // One entry per alert, in the order raised; never cleared by the writer.
   rtl::TStringList ListaDeAlertas;
-  // The open groups, "<tag>" each, outermost first (%TAGNIVEL% of the alerts).
+  // The open groups, "<tag>" each (attributes included), outermost first
+  // (%TAGNIVEL% of the alerts). A group leaves it when it closes, together
+  // with any group still open inside it.
   std::string CaminhoTag;
   // Upper-cased id of the last group opened or closed (TXT filling).
   std::string IDNivel;
@@ -108,6 +111,16 @@ public:
   static bool ContemPrefixoDaLista(std::string_view TAG, std::string_view Lista);
 
 private:
+  // The groups standing in CaminhoTag: tag name, where its entry starts, and
+  // the length of the path with it.
+  struct TGrupoNoCaminho {
+    std::string Nome;
+    size_t Inicio;
+    size_t Fim;
+  };
+  std::vector<TGrupoNoCaminho> abertos_;
+  void AtualizarCaminho(std::string_view TAG, bool fechamento);
+
   void Identar();
   void FimDeLinha();
   void EscreverConteudo(std::string_view texto, bool preparar);

@@ -21,9 +21,6 @@ std::string ComAlgoritmo(const char* tag, const char* algoritmo) {
 bool TSignatureBlock::GerarXML() {
   auto& g = *gerador_;
   g.ArquivoFormatoXML.clear();
-  // Groups opened with attributes do not leave the path when closed: start each block afresh,
-  // so writing many documents with one writer does not grow it without end.
-  g.CaminhoTag.clear();
   g.Opcoes.TagVaziaNoFormatoResumido = false;
   // Self-closing tags written as groups must not push the indentation further.
   g.IgnorarNaIdentacao = std::string("|Reference URI|SignatureMethod|Transform Algorithm=\"") +

@@ -134,7 +134,7 @@ std::string IntToStrZeros(int64_t Numero, int Tamanho) {
 
 std::string OffsetDoComputador() {
   const rtl::Clock& clock = rtl::GetClock();
-  return TextoDoOffset(clock.LocalOffsetMinutes(clock.NowLocal()));
+  return TextoDoOffset(clock.UtcOffsetMinutes(clock.NowUtc()));
 }
 
 std::string UTCPorUF(std::string_view UF, rtl::TDateTime DataHora) {

@@ -414,6 +414,13 @@ int Clock::LocalOffsetMinutes(TDateTime local) const {
   return static_cast<int>(back.tm_gmtoff / 60);
 }
 
+int Clock::UtcOffsetMinutes(TDateTime utc) const {
+  const time_t t = static_cast<time_t>(DateTimeToUnix(utc));
+  tm local{};
+  localtime_r(&t, &local);
+  return static_cast<int>(local.tm_gmtoff / 60);
+}
+
 namespace {
 std::mutex& ClockMutex() {
   static std::mutex m;

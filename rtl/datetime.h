@@ -95,7 +95,12 @@ public:
   virtual TDateTime NowLocal() const;  // local wall time
   virtual TDateTime NowUtc() const;
   // Offset of local time from UTC in minutes at the given local time (-180 for Sao Paulo).
+  // A wall-clock time that occurs twice (the hour repeated when daylight
+  // saving ends) is ambiguous here: take the offset of an instant with
+  // UtcOffsetMinutes.
   virtual int LocalOffsetMinutes(TDateTime local) const;
+  // Offset of local time from UTC in minutes at the given instant (UTC).
+  virtual int UtcOffsetMinutes(TDateTime utc) const;
 };
 
 // A clock fixed at a given local time and UTC offset (tests).
@@ -105,6 +110,7 @@ public:
   TDateTime NowLocal() const override { return local_; }
   TDateTime NowUtc() const override { return local_ - offset_ / kMinsPerDay; }
   int LocalOffsetMinutes(TDateTime) const override { return offset_; }
+  int UtcOffsetMinutes(TDateTime) const override { return offset_; }
   void Set(TDateTime local) { local_ = local; }
 
 private:

@@ -447,16 +447,31 @@ TEST(GeradorGrupo, PathFollowsOpenGroupsAndDetCutsBack) {
   EXPECT_EQ(g.CaminhoTag, "<det nItem=\"1\">");
   g.GerarGrupo("/det");
   EXPECT_EQ(g.CaminhoTag, "");
-  // A closing tag whose opening carried attributes leaves the path as it is.
+  // A group opened with attributes leaves the path when it closes, and so do
+  // the groups still open inside the one that closes.
+  g.GerarGrupo("infAdic");
   g.GerarGrupo("obsCont xCampo=\"a\"");
+  EXPECT_EQ(g.CaminhoTag, "<infAdic><obsCont xCampo=\"a\">");
   g.GerarGrupo("/obsCont");
-  EXPECT_EQ(g.CaminhoTag, "<obsCont xCampo=\"a\">");
+  EXPECT_EQ(g.CaminhoTag, "<infAdic>");
+  g.GerarGrupo("forDia dia=\"1\"");
+  g.GerarGrupo("Reference URI=\"#x\"/");  // self-closing: never in the path
+  EXPECT_EQ(g.CaminhoTag, "<infAdic><forDia dia=\"1\">");
+  g.GerarGrupo("/infAdic");
+  EXPECT_EQ(g.CaminhoTag, "");
+  // A closing tag of a group that is not open leaves the path as it is.
+  g.GerarGrupo("pag");
+  g.GerarGrupo("/detPag");
+  EXPECT_EQ(g.CaminhoTag, "<pag>");
+  g.GerarGrupo("/pag");
   g.GerarGrupo("/infNFe");
   g.GerarGrupo("/NFe");
-  EXPECT_TRUE(BemFormado(g.ArquivoFormatoXML));
-  // A closing det with no det in the path empties it.
-  g.GerarGrupo("/detPag");
   EXPECT_EQ(g.CaminhoTag, "");
+  // A path the owner sets is where the next groups start from.
+  g.CaminhoTag = "<x>";
+  g.GerarGrupo("y");
+  g.GerarGrupo("/y");
+  EXPECT_EQ(g.CaminhoTag, "<x>");
 }
 
 TEST(GeradorGrupo, IndentationByLevelWithCRLF) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "rtl/exception.h"
@@ -161,6 +162,33 @@ TEST_F(TimeZone, SystemOffsetMatchesDateCommand) {
   }
   ScopedTZ tz("Asia/Kolkata");
   EXPECT_EQ(OffsetDoComputador(), "+05:30");
+}
+
+// The system's zone at a fixed instant.
+class InstanteFixo : public rtl::Clock {
+public:
+  explicit InstanteFixo(rtl::TDateTime utc) : utc_(utc) {}
+  rtl::TDateTime NowUtc() const override { return utc_; }
+  rtl::TDateTime NowLocal() const override {
+    return utc_ + UtcOffsetMinutes(utc_) / rtl::kMinsPerDay;
+  }
+
+private:
+  rtl::TDateTime utc_;
+};
+
+// 01:30 occurs twice on 2023-11-05 in New York: each instant keeps its offset.
+TEST_F(TimeZone, SystemOffsetIsTheOffsetOfTheInstant) {
+  ScopedTZ tz("America/New_York");
+  const std::pair<rtl::TDateTime, const char*> casos[] = {
+      {EncodeDateTime(2023, 11, 5, 5, 30, 0), "-04:00"},
+      {EncodeDateTime(2023, 11, 5, 6, 30, 0), "-05:00"},
+  };
+  for (const auto& [utc, esperado] : casos) {
+    rtl::ScopedClock relogio(std::make_shared<InstanteFixo>(utc));
+    EXPECT_EQ(rtl::FormatDateTime("hh:nn", rtl::Now()), "01:30");
+    EXPECT_EQ(OffsetDoComputador(), esperado);
+  }
 }
 
 TEST_F(TimeZone, ManualText) {

@@ -566,13 +566,9 @@ void TNFeW::GerarForDia() {
     g.GerarAlerta("ZC04", "forDia", "Grupo de Fornecimento diário de cana", MaximoOcorrencias(31));
   }
   for (const TForDiaCollectionItem& d : dias) {
-    // A closing tag cannot take an opening tag with an attribute off the
-    // alert path, so the path is put back by hand.
-    const std::string caminho = g.CaminhoTag;
     g.GerarGrupo("forDia dia=\"" + rtl::IntToStr(d.dia) + "\"", "ZC04");
     g.GerarCampo(fcDecimal10, "ZC06", "qtde", 11, 21, 1, d.qtde, "Quantidade");
     g.GerarGrupo("/forDia");
-    g.CaminhoTag = caminho;
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
@@ -85,5 +88,36 @@ TEST(DateTimeRange, NotFiniteOrOutsideYears1To9999Raises) {
   EXPECT_EQ(DecodeDateTime(EncodeDate(1, 1, 1)).year, 1);
   EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", EncodeDateTime(9999, 12, 31, 23, 59, 59)),
             "9999-12-31 23:59:59");
+}
+}  // namespace
+
+namespace {
+// The process's time zone for one scope, put back afterwards.
+class FusoDoProcesso {
+public:
+  explicit FusoDoProcesso(const char* tz) {
+    if (const char* antes = std::getenv("TZ")) antes_ = antes, havia_ = true;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~FusoDoProcesso() {
+    if (havia_) setenv("TZ", antes_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+private:
+  std::string antes_;
+  bool havia_ = false;
+};
+
+// In the hour repeated when daylight saving ends, the two instants that read
+// 01:30 on the wall clock have different offsets.
+TEST(SystemClock, OffsetOfTheInstantInTheRepeatedHour) {
+  FusoDoProcesso fuso("America/New_York");
+  const rtl::Clock relogio;
+  EXPECT_EQ(relogio.UtcOffsetMinutes(rtl::EncodeDateTime(2023, 11, 5, 5, 30, 0)), -240);
+  EXPECT_EQ(relogio.UtcOffsetMinutes(rtl::EncodeDateTime(2023, 11, 5, 6, 30, 0)), -300);
+  EXPECT_EQ(relogio.UtcOffsetMinutes(rtl::EncodeDateTime(2023, 7, 1, 12, 0, 0)), -240);
 }
 }  // namespace

@@ -405,6 +405,11 @@ TEST_F(TNFeWCore, ProtocolWrapsTheDocumentInNfeProc) {
   nfe.procNFe.xMotivo = "Autorizado o uso da NF-e <teste> & cia";
   TNFeW w(nfe);
   w.GerarXML();
+  // A reused writer keeps no group of an earlier document in the alert path.
+  for (int vez = 0; vez < 3; ++vez) {
+    EXPECT_EQ(w.Gerador().CaminhoTag, "");
+    w.GerarXML();
+  }
   const std::string& xml = w.Gerador().ArquivoFormatoXML;
   EXPECT_THAT(xml, StartsWith("<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/"
                               "nfe\"><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe "));
