@@ -505,33 +505,158 @@ void TGerador::GerarCampoCNPJ(std::string_view ID, std::string_view CNPJ, int Co
 // ---------------------------------------------------------------------------
 // TXT form
 
-void TGerador::SelecionarLinhasTXT(std::string_view ID) {
-  IDNivel = rtl::UpperCase(ID);
-  if (LayoutArquivoTXT.Count() == 0 || IDNivel.empty()) return;
-  const std::string seletor = rtl::Concat("<", IDNivel, ">");
-  for (const std::string& linha : LayoutArquivoTXT) {
-    if (rtl::UpperCase(linha).find(seletor) != std::string::npos) {
-      ArquivoFormatoTXT += linha;
-      ArquivoFormatoTXT.push_back('\r');
+void TGerador::SincronizarTXT() {
+  if (linhasAtivas_ && ArquivoFormatoTXT.size() == tamanhoTXT_) return;
+  // First use, or the owner changed the text: it is what is filled from now on.
+  linhasTXT_.clear();
+  indiceTXT_.clear();
+  primeiraTXT_ = ultimaTXT_ = -1;
+  rtl::TStringList linhas;
+  linhas.SetText(ArquivoFormatoTXT);
+  for (const std::string& l : linhas) IndexarLinhaTXT(AcrescentarLinhaTXT(l, ultimaTXT_));
+  ultimaAberta_ = !ArquivoFormatoTXT.empty() && ArquivoFormatoTXT.back() != '\r' &&
+                  ArquivoFormatoTXT.back() != '\n';
+  linhasAtivas_ = true;
+  tamanhoTXT_ = ArquivoFormatoTXT.size();
+}
+
+int TGerador::AcrescentarLinhaTXT(std::string Texto, int Depois) {
+  const int i = static_cast<int>(linhasTXT_.size());
+  linhasTXT_.push_back({std::move(Texto), -1, 0});
+  if (Depois < 0) {
+    primeiraTXT_ = ultimaTXT_ = i;
+  } else {
+    linhasTXT_[static_cast<size_t>(i)].Proxima = linhasTXT_[static_cast<size_t>(Depois)].Proxima;
+    linhasTXT_[static_cast<size_t>(Depois)].Proxima = i;
+    if (ultimaTXT_ == Depois) ultimaTXT_ = i;
+  }
+  return i;
+}
+
+void TGerador::IndexarLinhaTXT(int Linha) {
+  const std::string& t = linhasTXT_[static_cast<size_t>(Linha)].Texto;
+  std::vector<std::string_view> seletores;
+  for (size_t a = t.find('<'); a != std::string::npos; a = t.find('<', a + 1)) {
+    const size_t b = t.find('>', a);
+    if (b == std::string::npos) break;
+    seletores.push_back(std::string_view(t).substr(a, b + 1 - a));
+  }
+  if (seletores.empty()) return;
+  const std::string maiusculo = rtl::UpperCase(t);
+  const std::string_view m = maiusculo;
+  for (size_t a = m.find('|'); a != std::string::npos; a = m.find('|', a + 1)) {
+    const size_t b = m.find(kMarcaCampo, a + 1);
+    if (b == std::string::npos) break;
+    if (m.find('|', a + 1) < b) continue;  // a slot holds no "|"
+    const std::string_view campo = m.substr(a, b + kMarcaCampo.size() - a);
+    for (std::string_view seletor : seletores) {
+      std::string chave(seletor);
+      chave.push_back('\x01');
+      chave.append(campo);
+      indiceTXT_[chave].push_back(Linha);
     }
   }
 }
 
+// After a fill that may have changed more than one slot: a line broken by
+// the value becomes lines of its own, as a re-read of the text would make
+// them, and each is indexed afresh.
+void TGerador::ReindexarLinhaTXT(int Linha) {
+  std::string& t = linhasTXT_[static_cast<size_t>(Linha)].Texto;
+  if (t.find_first_of("\r\n") != std::string::npos) {
+    rtl::TStringList partes;
+    partes.SetText(t + "\r\n");
+    t = partes.Count() > 0 ? partes[0] : std::string();
+    int depois = Linha;
+    for (int k = 1; k < partes.Count(); ++k) {
+      depois = AcrescentarLinhaTXT(partes[k], depois);
+      IndexarLinhaTXT(depois);
+    }
+  }
+  IndexarLinhaTXT(Linha);
+}
+
+void TGerador::SelecionarLinhasTXT(std::string_view ID) {
+  IDNivel = rtl::UpperCase(ID);
+  if (LayoutArquivoTXT.Count() == 0 || IDNivel.empty()) return;
+  SincronizarTXT();
+  if (LayoutArquivoTXT.Items() != layoutVisto_) {
+    layoutVisto_ = LayoutArquivoTXT.Items();
+    layoutPorSeletor_.clear();
+  }
+  const std::string seletor = rtl::Concat("<", IDNivel, ">");
+  auto [it, novo] = layoutPorSeletor_.try_emplace(seletor);
+  if (novo) {
+    for (int k = 0; k < LayoutArquivoTXT.Count(); ++k) {
+      if (rtl::UpperCase(LayoutArquivoTXT[k]).find(seletor) != std::string::npos)
+        it->second.push_back(k);
+    }
+  }
+  for (const int k : it->second) {
+    const std::string& linha = LayoutArquivoTXT[k];
+    ArquivoFormatoTXT += linha;
+    ArquivoFormatoTXT.push_back('\r');
+    if (ultimaAberta_ && ultimaTXT_ >= 0) {
+      linhasTXT_[static_cast<size_t>(ultimaTXT_)].Texto += linha;
+      ReindexarLinhaTXT(ultimaTXT_);
+    } else {
+      IndexarLinhaTXT(AcrescentarLinhaTXT(linha, ultimaTXT_));
+    }
+    ultimaAberta_ = false;
+  }
+  tamanhoTXT_ = ArquivoFormatoTXT.size();
+}
+
 void TGerador::PreencherCampoTXT(std::string_view TAG, std::string_view Valor) {
   if (LayoutArquivoTXT.Count() == 0) return;
-  rtl::TStringList linhas;
-  linhas.SetText(ArquivoFormatoTXT);
+  SincronizarTXT();
   const std::string seletor = rtl::Concat("<", IDNivel, ">");
   const std::string procura = rtl::Concat("|", rtl::UpperCase(TAG), kMarcaCampo);
   const std::string troca = rtl::Concat("|", rtl::UpperCase(rtl::TrimView(TAG)), kMarcaCampo);
   const std::string valor = rtl::Concat("|", Valor);
-  for (std::string& linha : linhas.Items()) {
-    if (linha.find(seletor) != std::string::npos &&
-        rtl::UpperCase(linha).find(procura) != std::string::npos) {
-      SubstituirPrimeiro(linha, troca, valor);
+  std::string chave = seletor;
+  chave.push_back('\x01');
+  chave += procura;
+  const auto achado = indiceTXT_.find(chave);
+  if (achado == indiceTXT_.end()) return;
+  const std::vector<int> candidatas = std::move(achado->second);
+  achado->second.clear();
+  // A value with none of the marks leaves every other selector and slot of
+  // the line as they were.
+  const bool valorSimples = Valor.find_first_of("|<>\r\n") == std::string_view::npos &&
+                            Valor.find(kMarcaCampo) == std::string_view::npos &&
+                            troca.find_first_of("<>\r\n") == std::string::npos;
+  std::vector<int> ficam;
+  ++marcaTXT_;
+  for (const int i : candidatas) {
+    TLinhaTXT& l = linhasTXT_[static_cast<size_t>(i)];
+    if (l.Marca == marcaTXT_) continue;
+    l.Marca = marcaTXT_;
+    if (l.Texto.find(seletor) == std::string::npos ||
+        rtl::UpperCase(l.Texto).find(procura) == std::string::npos) {
+      continue;
+    }
+    const size_t p = l.Texto.find(troca);
+    if (p == std::string::npos) {
+      ficam.push_back(i);
+      continue;
+    }
+    l.Texto.replace(p, troca.size(), valor);
+    const size_t depois = p + valor.size();
+    const size_t proximaBarra = l.Texto.find('|', depois);
+    const bool simples =
+        valorSimples &&
+        std::string_view(l.Texto).substr(depois, proximaBarra - depois).find(kMarcaCampo) ==
+            std::string_view::npos &&
+        l.Texto.find('<', l.Texto.find('>')) == std::string::npos;
+    if (!simples) {
+      ReindexarLinhaTXT(i);
+    } else if (rtl::UpperCase(l.Texto).find(procura) != std::string::npos) {
+      ficam.push_back(i);
     }
   }
-  ArquivoFormatoTXT = linhas.Text();
+  std::vector<int>& lista = indiceTXT_[chave];
+  lista.insert(lista.end(), ficam.begin(), ficam.end());
 }
 
 void TGerador::FinalizarTXT(std::string_view ID) {
@@ -553,15 +678,17 @@ void TGerador::FinalizarTXT(std::string_view ID) {
     }
   }
 
-  rtl::TStringList linhas;
-  linhas.SetText(ArquivoFormatoTXT);
+  SincronizarTXT();
   rtl::TStringList saida;
-  for (const std::string& original : linhas) {
+  for (int i = primeiraTXT_; i >= 0; i = linhasTXT_[static_cast<size_t>(i)].Proxima) {
+    const std::string& original = linhasTXT_[static_cast<size_t>(i)].Texto;
     if (naoPreenchidas.count(original) != 0) continue;
     std::string linha = original;
     const size_t id = linha.find("^ID^");
     if (id != std::string::npos && id >= 1) linha.replace(id, 4, ID);
-    for (const std::string& campo : campos) SubstituirPrimeiro(linha, campo, "|");
+    if (linha.find(kMarcaCampo) != std::string::npos) {
+      for (const std::string& campo : campos) SubstituirPrimeiro(linha, campo, "|");
+    }
     const size_t maior = linha.find('>');
     if (maior != std::string::npos) {
       linha = rtl::Trim(std::string_view(linha).substr(maior + 1));
@@ -576,6 +703,9 @@ void TGerador::FinalizarTXT(std::string_view ID) {
     saida.Add(std::move(linha));
   }
   ArquivoFormatoTXT = saida.Text();
+  linhasAtivas_ = false;
+  linhasTXT_.clear();
+  indiceTXT_.clear();
 }
 
 }  // namespace foundation

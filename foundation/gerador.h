@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/formato_campo.h"
@@ -55,7 +56,8 @@ public:
 
   // The XML written so far; the writer only appends (callers clear it).
   std::string ArquivoFormatoXML;
-  // The TXT output being built.
+  // The TXT output: the selected layout lines while a document is written
+  // (the fills are held by the writer) and the finished text after FinalizarTXT.
   std::string ArquivoFormatoTXT;
   // The TXT layout, one upper-cased layout line per entry; empty: no TXT.
   rtl::TStringList LayoutArquivoTXT;
@@ -119,6 +121,29 @@ private:
     size_t Fim;
   };
   std::vector<TGrupoNoCaminho> abertos_;
+
+  // The TXT lines being filled, in a list linked by Proxima, and an index
+  // from selector and slot ("<B01>", "|NNF¨") to the lines that may hold
+  // both: a fill touches only those, so the TXT form grows linearly.
+  struct TLinhaTXT {
+    std::string Texto;
+    int Proxima = -1;
+    uint32_t Marca = 0;  // the last fill that handled the line
+  };
+  std::vector<TLinhaTXT> linhasTXT_;
+  int primeiraTXT_ = -1;
+  int ultimaTXT_ = -1;
+  bool linhasAtivas_ = false;  // linhasTXT_ stands for ArquivoFormatoTXT
+  bool ultimaAberta_ = false;  // the text did not end with a line break
+  size_t tamanhoTXT_ = 0;      // ArquivoFormatoTXT's size when last in step
+  uint32_t marcaTXT_ = 0;
+  std::unordered_map<std::string, std::vector<int>> indiceTXT_;
+  std::vector<std::string> layoutVisto_;
+  std::unordered_map<std::string, std::vector<int>> layoutPorSeletor_;
+  void SincronizarTXT();
+  int AcrescentarLinhaTXT(std::string Texto, int Depois);
+  void IndexarLinhaTXT(int Linha);
+  void ReindexarLinhaTXT(int Linha);
   void AtualizarCaminho(std::string_view TAG, bool fechamento);
 
   void Identar();

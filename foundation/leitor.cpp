@@ -309,7 +309,17 @@ std::string TLeitor::DecodificarTextoXML(std::string_view Texto) {
 }
 
 bool TLeitor::TemMarcacaoEspecial(std::string_view Texto) {
-  return Posicao("<!", Texto) != 0 || Posicao("<?", Texto) != 0;
+  // "!" and "?" are rare in a document, "<" is everywhere: look for the rare
+  // one and then at the character before it.
+  for (const char marca : {'!', '?'}) {
+    const char* p = Texto.data();
+    const char* const fim = Texto.data() + Texto.size();
+    while (p < fim && (p = static_cast<const char*>(memchr(p, marca, static_cast<size_t>(fim - p))))) {
+      if (p > Texto.data() && p[-1] == '<') return true;
+      ++p;
+    }
+  }
+  return false;
 }
 
 std::string TLeitor::SomenteElementos(std::string_view Xml) {

@@ -590,6 +590,76 @@ TEST(GeradorTXT, LayoutLinesAreSelectedFilledAndFinished) {
   EXPECT_NE(g.ArquivoFormatoXML.find("<natOp>Venda a vista</natOp>"), std::string::npos);
 }
 
+// The TXT rule applied to the whole text at every call, as a reference for the
+// writer, which fills only the lines a field can reach.
+class TXTReferencia {
+public:
+  explicit TXTReferencia(const rtl::TStringList& layout) : layout_(layout) {}
+  void Selecionar(const std::string& id) {
+    nivel_ = rtl::UpperCase(id);
+    for (const std::string& l : layout_)
+      if (rtl::UpperCase(l).find("<" + nivel_ + ">") != std::string::npos) texto_ += l + "\r";
+  }
+  void Preencher(const std::string& tag, const std::string& valor) {
+    rtl::TStringList linhas;
+    linhas.SetText(texto_);
+    const std::string marca = "\xC2\xA8";
+    for (std::string& l : linhas.Items()) {
+      if (l.find("<" + nivel_ + ">") == std::string::npos ||
+          rtl::UpperCase(l).find("|" + rtl::UpperCase(tag) + marca) == std::string::npos)
+        continue;
+      const size_t p = l.find("|" + rtl::UpperCase(tag) + marca);
+      if (p != std::string::npos) l.replace(p, tag.size() + 1 + marca.size(), "|" + valor);
+    }
+    texto_ = linhas.Text();
+  }
+  std::string Final(const std::string& id) const {
+    TGerador g;
+    g.LayoutArquivoTXT = layout_;
+    g.ArquivoFormatoTXT = texto_;
+    g.FinalizarTXT(id);
+    return g.ArquivoFormatoTXT;
+  }
+
+private:
+  rtl::TStringList layout_;
+  std::string texto_;
+  std::string nivel_;
+};
+
+// Repeated groups, fields never written, and values that hold slots,
+// selectors and line breaks: the writer's TXT equals the rule's.
+TEST(GeradorTXT, FillsAsTheWholeTextRuleDoes) {
+  TGerador g;
+  for (const char* l : {"<H01>   H|NITEM\xC2\xA8|INFADPROD\xC2\xA8", "<I01>   I|CPROD\xC2\xA8|XPROD\xC2\xA8|NFCI\xC2\xA8",
+                        "<I05C>  I05C|CEST\xC2\xA8", "<I01>   J|CPROD\xC2\xA8|CEST\xC2\xA8"})
+    g.LayoutArquivoTXT.Add(l);
+  TXTReferencia ref(g.LayoutArquivoTXT);
+  const auto grupo = [&](const char* id) {
+    g.SelecionarLinhasTXT(id);
+    ref.Selecionar(id);
+  };
+  const auto campo = [&](const char* tag, const std::string& valor) {
+    g.PreencherCampoTXT(tag, valor);
+    ref.Preencher(tag, valor);
+  };
+  const std::string valores[] = {"A1", "|NFCI\xC2\xA8", "x<I01>|CEST\xC2\xA8", "linha\r\n|XPROD\xC2\xA8",
+                                 "fim\r", "", "\n<I01> I|CPROD\xC2\xA8", "ab\xC2\xA8" "cd"};
+  for (int item = 0; item < 24; ++item) {
+    grupo("H01");
+    campo("nItem", std::to_string(item + 1));
+    grupo("I01");
+    campo("cProd", valores[item % 8]);
+    if (item % 3 != 0) campo("xProd", valores[(item + 3) % 8]);
+    if (item % 5 == 0) campo("nFCI", valores[(item + 1) % 8]);
+    grupo("I05C");
+    if (item % 2 == 0) campo("CEST", valores[(item + 2) % 8]);
+  }
+  g.FinalizarTXT("NFe1");
+  EXPECT_EQ(g.ArquivoFormatoTXT, ref.Final("NFe1"));
+  EXPECT_GT(g.ArquivoFormatoTXT.size(), 500u);
+}
+
 TEST(GeradorTXT, EmptyLayoutDoesNothing) {
   TGerador g;
   g.GerarGrupo("ide", "B01");
