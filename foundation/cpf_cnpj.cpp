@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/calc_digito.h"
+
 namespace foundation {
 
 namespace {
@@ -31,16 +33,12 @@ bool TodosIguais(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [&](char c) { return c == s[0]; });
 }
 
-// Modulo 11 with weights 2..PesoMaximo cycling from the last digit to the first.
-int DigitoModulo11(std::string_view digitos, int PesoMaximo) {
-  int soma = 0;
-  int peso = 2;
-  for (size_t i = digitos.size(); i-- > 0;) {
-    soma += (digitos[i] - '0') * peso;
-    peso = peso >= PesoMaximo ? 2 : peso + 1;
-  }
-  const int r = soma % 11;
-  return r < 2 ? 0 : 11 - r;
+// Two modulo-11 digits: the first of the base, the second of the base and the first.
+std::string DoisDigitos(std::string_view base, int PesoFinal) {
+  std::string t(base);
+  t += Modulo11(t, 2, PesoFinal);
+  t += Modulo11(t, 2, PesoFinal);
+  return t.substr(base.size());
 }
 
 }  // namespace
@@ -50,11 +48,7 @@ std::string ValidarCPFMsg(std::string_view Documento) {
   if (d.empty()) return "CPF não pode ser vazio.";
   if (d.size() != 11 || !SoDigitos(d)) return "CPF deve ter 11 dígitos. (Apenas números)";
   if (TodosIguais(d)) return "CPF inválido !";
-  std::string base = d.substr(0, 9);
-  const int dv1 = DigitoModulo11(base, 11);
-  base.push_back(static_cast<char>('0' + dv1));
-  const int dv2 = DigitoModulo11(base, 11);
-  if (d[9] - '0' != dv1 || d[10] - '0' != dv2) return "CPF inválido.";
+  if (d.substr(9) != DigitosVerificadoresCPF(d.substr(0, 9))) return "CPF inválido.";
   return {};
 }
 
@@ -63,13 +57,13 @@ std::string ValidarCNPJMsg(std::string_view Documento) {
   if (d.empty()) return "CNPJ não pode ser vazio.";
   if (d.size() != 14 || !SoDigitos(d)) return "CNPJ deve ter 14 dígitos. (Apenas números)";
   if (d == "00000000000000") return "CNPJ inválido.";
-  std::string base = d.substr(0, 12);
-  const int dv1 = DigitoModulo11(base, 9);
-  base.push_back(static_cast<char>('0' + dv1));
-  const int dv2 = DigitoModulo11(base, 9);
-  if (d[12] - '0' != dv1 || d[13] - '0' != dv2) return "CNPJ inválido.";
+  if (d.substr(12) != DigitosVerificadoresCNPJ(d.substr(0, 12))) return "CNPJ inválido.";
   return {};
 }
+
+std::string DigitosVerificadoresCPF(std::string_view Base) { return DoisDigitos(Base, 11); }
+
+std::string DigitosVerificadoresCNPJ(std::string_view Base) { return DoisDigitos(Base, 9); }
 
 bool ValidarCPF(std::string_view CPF) { return ValidarCPFMsg(CPF).empty(); }
 

@@ -16,4 +16,9 @@ std::string ValidarCNPJMsg(std::string_view Documento);
 bool ValidarCPF(std::string_view CPF);
 bool ValidarCNPJ(std::string_view CNPJ);
 
+// The two check digits (modulo 11) of the first 9 digits of a CPF and of the
+// first 12 digits of a CNPJ, as text.
+std::string DigitosVerificadoresCPF(std::string_view Base);
+std::string DigitosVerificadoresCNPJ(std::string_view Base);
+
 }  // namespace foundation

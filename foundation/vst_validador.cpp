@@ -3,6 +3,7 @@
 #include <array>
 
 #include "foundation/calc_digito.h"
+#include "foundation/cpf_cnpj.h"
 #include "foundation/inscricao_estadual.h"
 #include "rtl/exception.h"
 #include "rtl/format.h"
@@ -255,15 +256,7 @@ void TVstValidador::ValidarCPF() {
     mensagem_ = "CPF inválido !";
     return;
   }
-  TVstCalcDigito& calc = *calcDigito_;
-  calc.RestaurarPadrao();
-  calc.PesoFinal = 11;
-  calc.Texto = D.substr(0, 9);
-  calc.Calcular();
-  digitoCalculado_ = DigitoTexto(calc.Digito);
-  calc.Texto += digitoCalculado_;
-  calc.Calcular();
-  digitoCalculado_ += DigitoTexto(calc.Digito);
+  digitoCalculado_ = DigitosVerificadoresCPF(D.substr(0, 9));
   if (D.substr(9) != digitoCalculado_) {
     mensagem_ = "CPF inválido.";
     if (ExibeDigitoCorreto) mensagem_ += ".. Dígito calculado: " + digitoCalculado_;
@@ -281,14 +274,7 @@ void TVstValidador::ValidarCNPJ() {
     mensagem_ = "CNPJ inválido.";
     return;
   }
-  TVstCalcDigito& calc = *calcDigito_;
-  calc.RestaurarPadrao();
-  calc.Texto = D.substr(0, 12);
-  calc.Calcular();
-  digitoCalculado_ = DigitoTexto(calc.Digito);
-  calc.Texto += digitoCalculado_;
-  calc.Calcular();
-  digitoCalculado_ += DigitoTexto(calc.Digito);
+  digitoCalculado_ = DigitosVerificadoresCNPJ(D.substr(0, 12));
   if (D.substr(12) != digitoCalculado_) {
     mensagem_ = "CNPJ inválido.";
     if (ExibeDigitoCorreto) mensagem_ += ".. Digito calculado: " + digitoCalculado_;

@@ -50,7 +50,6 @@ bool TNFeW::GerarXML() {
   g.ListaDeAlertas.Clear();
 
   Versao = nfe.infNFe.Versao();
-  DesdeVersao310 = Versao >= 3.10;
   const std::string versaoStr = nfe.infNFe.VersaoStr();
   VersaoLayout = rtl::Copy(versaoStr, 9, 4);
 
@@ -118,7 +117,7 @@ void TNFeW::GerarInfNFe() {
   GerarTotal();
   GerarTransp();
   GerarCobr();
-  if ((Versao >= 3.00 && nfe.Ide.modelo != 55) || Versao >= 4.00) GerarPag();
+  if ((DesdeVersao(3.00) && nfe.Ide.modelo != 55) || DesdeVersao(4.00)) GerarPag();
   GerarInfAdic();
   GerarExporta();
   GerarCompra();
@@ -143,7 +142,7 @@ void TNFeW::GerarInfNFeSupl() {
     cdata += "]]>";
     g.GerarCampo(foundation::fcTexto, "ZX02", "qrCode", 100, 600, 1, cdata, kDescQrCode, false);
   }
-  if (Versao >= 4.00) {
+  if (DesdeVersao(4.00)) {
     g.GerarCampo(foundation::fcTexto, "ZX03", "urlChave", 21, 85, 1, nfe.infNFeSupl.urlChave,
                  "URL de consulta por chave de acesso a ser impressa no DANFE NFC-e", false);
   }
@@ -180,7 +179,7 @@ std::string TNFeW::TextoProtNFe() const {
                                           p.nProt,       p.digVal,   p.cStat, p.xMotivo};
   return foundation::TextoProtocoloDFe(foundation::kLayoutProcNFe, VersaoLayout,
                                        false, dados, foundation::CodigoUFParaUF(nfe.Ide.cUF),
-                                       Versao >= 3.10);
+                                       DesdeVersao(3.10));
 }
 
 void TNFeW::NormalizarMunicipio(std::string& UF, std::string& xMun, int& cMun, int cPais,

@@ -11,8 +11,9 @@
 // The group writers live in one file per group: nfe_w.cpp (skeleton,
 // supplement, signature, protocol), nfe_w_ide.cpp (identification and
 // parties), nfe_w_total.cpp (totals, transport, billing, payment, closing
-// groups) and the item files nfe_w_det*.cpp, nfe_w_imposto*.cpp,
-// nfe_w_produtos_especificos*.cpp.
+// groups) and the item files nfe_w_det.cpp (items and products),
+// nfe_w_icms.cpp (ICMS), nfe_w_impostos.cpp (the other taxes) and
+// nfe_w_produtos_especificos.cpp (vehicles, medicines, weapons, fuel).
 #include <memory>
 #include <string>
 #include <string_view>

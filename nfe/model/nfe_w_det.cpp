@@ -8,6 +8,7 @@
 #include "foundation/documento_item.h"
 #include "foundation/vst_validador.h"
 #include "nfe/model/nfe_w.h"
+#include "nfe/model/nfe_w_campos.h"
 #include "rtl/text.h"
 
 namespace nfe {
@@ -20,13 +21,13 @@ using foundation::kConteudoInvalido;
 constexpr const char* kXProdHomologacao =
     "NOTA FISCAL EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 
-bool Vazio(std::string_view s) { return rtl::Trim(s).empty(); }
+using escrita::Vazio;
 
 }  // namespace
 
 void TNFeW::GerarCampoTaxa(std::string_view ID, std::string_view TAG, rtl::Currency Valor,
                            int16_t Obrigatoriedade, std::string_view Descricao) {
-  if (DesdeVersao310) {
+  if (DesdeVersao(3.10)) {
     Gerador().GerarCampo(fcDecimal4, ID, TAG, 1, 7, Obrigatoriedade, Valor, Descricao);
   } else {
     Gerador().GerarCampo(fcDecimal2, ID, TAG, 1, 5, Obrigatoriedade, Valor, Descricao);

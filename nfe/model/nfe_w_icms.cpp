@@ -20,6 +20,7 @@
 #include <string>
 
 #include "nfe/model/nfe_w.h"
+#include "nfe/model/nfe_w_campos.h"
 
 namespace nfe {
 
@@ -216,7 +217,7 @@ private:
   bool desde310_;
 };
 
-bool Positivo(rtl::Currency v) { return v > 0; }
+using escrita::Positivo;
 
 }  // namespace
 
@@ -247,7 +248,7 @@ void TNFeW::GerarICMS(int i) {
   TGerador& g = Gerador();
   const TICMS& icms = NFe().Det[i].Imposto.ICMS;
   const TIde& ide = NFe().Ide;
-  const EscritorICMS campo(g, icms, DesdeVersao310);
+  const EscritorICMS campo(g, icms, DesdeVersao(3.10));
   const bool v400 = DesdeVersao(4.0);
 
   const bool fcp = v400 && (Positivo(icms.vBCFCP) || Positivo(icms.pFCP) || Positivo(icms.vFCP));
@@ -318,19 +319,19 @@ void TNFeW::GerarICMS(int i) {
       case cst20:
         campo({kModBC, kPRedBC, kVBC, kPICMS, kVICMS});
         if (fcp) campo({kVBCFCP, kPFCP, kVFCP});
-        if (DesdeVersao310 && deson) camposDeson();
+        if (DesdeVersao(3.10) && deson) camposDeson();
         break;
 
       case cst30:
         camposST(false);
         if (fcpST) camposFCPST();
-        if (DesdeVersao310 && deson) camposDeson();
+        if (DesdeVersao(3.10) && deson) camposDeson();
         break;
 
       case cst40:
       case cst41:
       case cst50:
-        if (!DesdeVersao310) {
+        if (!DesdeVersao(3.10)) {
           campo(kVICMS, {.ocorrencia = 0});
           if (Positivo(icms.vICMS)) campo(kMotDesICMS, {.ocorrencia = 0, .maxTexto = 1});
         } else if (deson) {
@@ -391,7 +392,7 @@ void TNFeW::GerarICMS(int i) {
           camposST(true);
           if (fcpST) camposFCPST();
         }
-        if (DesdeVersao310 && deson) camposDeson();
+        if (DesdeVersao(3.10) && deson) camposDeson();
         break;
 
       case cstRep41:

@@ -5,6 +5,7 @@
 #include "foundation/time_zone.h"
 #include "foundation/vst_validador.h"
 #include "nfe/model/nfe_w.h"
+#include "nfe/model/nfe_w_campos.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
 
@@ -25,12 +26,7 @@ constexpr const char* kDescUF = "Código do UF (Unidade da Federação)";
 constexpr const char* kDescIE = "Inscrição Estadual";
 constexpr const char* kHomologacao = "NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL";
 
-bool Vazio(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  }
-  return true;
-}
+using escrita::Vazio;
 
 // The issuer's registration: "ISENTO" as it stands, otherwise its digits.
 std::string IEParaXML(const std::string& IE) { return IE == "ISENTO" ? IE : rtl::KeepDigits(IE); }
@@ -85,7 +81,7 @@ void TNFeW::GerarIde() {
                                     8, '0'),
                "Número da Nota Fiscal Eletrônica");
   g.GerarCampo(fcTexto, "B04", "natOp", 1, 60, 1, ide.natOp, "Descrição da Natureza da Operação");
-  if (Versao < 4.00) {
+  if (!DesdeVersao(4.00)) {
     g.GerarCampo(fcTexto, "B05", "indPag", 1, 1, 1,
                  foundation::IndicadorPagamentoToStr(ide.indPag),
                  "Indicador da forma de pagamento");
@@ -93,7 +89,7 @@ void TNFeW::GerarIde() {
   g.GerarCampo(fcInteiro, "B06", "mod", 2, 2, 1, ide.modelo, "Modelo");
   g.GerarCampo(fcInteiro, "B07", "serie", 1, 3, 1, ide.serie, "Série do Documento Fiscal");
   g.GerarCampo(fcInteiro, "B08", "nNF", 1, 9, 1, ide.nNF, "Número do Documento Fiscal");
-  if (Versao >= 3.00) {
+  if (DesdeVersao(3.00)) {
     g.GerarCampo(fcTexto, "B09", "dhEmi", 25, 25, 1,
                  DataHoraDoCampo(ide.dEmi, true, "B09", "dhEmi", "Data de emissão"),
                  "Data de emissão");
@@ -113,7 +109,7 @@ void TNFeW::GerarIde() {
   }
   g.GerarCampo(fcTexto, "B11", "tpNF", 1, 1, 1, TipoNFeToStr(ide.tpNF),
                "Tipo do Documento Fiscal");
-  if (Versao >= 3.00) {
+  if (DesdeVersao(3.00)) {
     g.GerarCampo(fcTexto, "B11a", "idDest", 1, 1, 1,
                  foundation::DestinoOperacaoToStr(ide.idDest), "Destino da Operação");
   }
@@ -121,7 +117,7 @@ void TNFeW::GerarIde() {
   if (!foundation::ValidarCodigoMunicipio(ide.cMunFG)) {
     g.GerarAlerta("B12", "cMunFG", "Código do Município FG", kConteudoInvalido);
   }
-  if (Versao < 3.00) GerarNFref();
+  if (!DesdeVersao(3.00)) GerarNFref();
 
   g.IDNivel = "B01";
   g.GerarCampo(fcTexto, "B21", "tpImp", 1, 1, 1, foundation::TipoImpressaoToStr(ide.tpImp),
@@ -133,7 +129,7 @@ void TNFeW::GerarIde() {
                "Identificação do Ambiente");
   g.GerarCampo(fcTexto, "B25", "finNFe", 1, 1, 1, FinalidadeNFeToStr(ide.finNFe),
                "Finalidade de emissão da NFe");
-  if (Versao >= 3.00) {
+  if (DesdeVersao(3.00)) {
     g.GerarCampo(fcTexto, "B25a", "indFinal", 1, 1, 1,
                  foundation::ConsumidorFinalToStr(ide.indFinal),
                  "Indicador de Operação com Consumidor Final");
@@ -147,13 +143,13 @@ void TNFeW::GerarIde() {
                "Versão do Processo de emissão do DF-e");
   if (ide.dhCont > 0 || !ide.xJust.empty()) {
     constexpr const char* kDescCont = "Data e Hora de entrada em contingencia";
-    const bool comOffset = Versao >= 3.00;
+    const bool comOffset = DesdeVersao(3.00);
     g.GerarCampo(fcTexto, "B28", "dhCont", comOffset ? 25 : 19, comOffset ? 25 : 19, 1,
                  DataHoraDoCampo(ide.dhCont, comOffset, "B28", "dhCont", kDescCont), kDescCont);
     g.GerarCampo(fcTexto, "B29", "xJust", 1, 256, 1, ide.xJust,
                  "Justificativa de entrada em contingencia");
   }
-  if (Versao >= 3.00) GerarNFref();
+  if (DesdeVersao(3.00)) GerarNFref();
   g.GerarGrupo("/ide");
 }
 
@@ -276,7 +272,7 @@ void TNFeW::GerarEmit() {
     g.GerarCampo(fcTexto, "C20", "CNAE", 7, 7, 0, e.CNAE,
                  "Classificação Nacional de Atividades Econômicas");
   }
-  if (Versao >= 2.00) {
+  if (DesdeVersao(2.00)) {
     g.GerarCampo(fcTexto, "C21", "CRT", 1, 1, 1, foundation::CRTToStr(e.CRT),
                  "Código de Regime Tributário");
   }
@@ -335,7 +331,7 @@ void TNFeW::GerarDest() {
 
   g.GerarGrupo("dest", "E01");
   const int cPais = d.EnderDest.cPais;
-  if (Versao >= 3.00 && (!d.idEstrangeiro.empty() || (cPais != 0 && cPais != 1058))) {
+  if (DesdeVersao(3.00) && (!d.idEstrangeiro.empty() || (cPais != 0 && cPais != 1058))) {
     g.GerarCampo(fcTexto, "E03a", "idEstrangeiro", 0, 20, 1, d.idEstrangeiro,
                  "Documento de Identificação do Estrangeiro");
   } else {
@@ -349,14 +345,14 @@ void TNFeW::GerarDest() {
   if (nfe55 || !d.EnderDest.xLgr.empty()) UFDest = GerarEnderDest();
   g.IDNivel = "E01";
 
-  if (Versao < 3.10) {
+  if (!DesdeVersao(3.10)) {
     d.indIEDest = foundation::inContribuinte;
   } else {
     g.GerarCampo(fcTexto, "E16a", "indIEDest", 1, 1, 1, foundation::indIEDestToStr(d.indIEDest),
                  "Indicador da IE do Destinatário");
   }
 
-  if (d.indIEDest != foundation::inIsento && (!d.IE.empty() || Versao < 3.00)) {
+  if (d.indIEDest != foundation::inIsento && (!d.IE.empty() || !DesdeVersao(3.00))) {
     const bool soBrancos = !d.IE.empty() && Vazio(d.IE);
     if (!(soBrancos && nfe.Ide.modelo == 65)) {
       g.GerarCampo(fcTexto, "E17", "IE", 0, 14, 1, d.IE.empty() ? std::string() : IEParaXML(d.IE),

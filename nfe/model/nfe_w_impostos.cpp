@@ -5,6 +5,7 @@
 
 #include "foundation/codigos_ibge.h"
 #include "nfe/model/nfe_w.h"
+#include "nfe/model/nfe_w_campos.h"
 #include "rtl/text.h"
 
 namespace nfe {
@@ -18,7 +19,7 @@ constexpr const char* kDescQBCProd = "BC da CIDE";
 constexpr const char* kDescVAliqProd = "Valor da alíquota (em reais)";
 constexpr const char* kDescCST = "Código da situação tributária ";
 
-bool Positivo(rtl::Currency v) { return v > 0; }
+using escrita::Positivo;
 
 // The four families of the PIS and COFINS situation codes, by position.
 enum class FamiliaPisCofins { Aliquota, Quantidade, NaoTributado, Outras };
@@ -342,7 +343,7 @@ void TNFeW::GerarISSQN(int i) {
 
   constexpr const char* kDescLista = "Lista Prestação de Serviços";
   std::string codigo;
-  if (DesdeVersao310) {
+  if (DesdeVersao(3.10)) {
     g.GerarCampo(fcTexto, "U06", "cListServ", 5, 5, 1, iss.cListServ, kDescLista);
     // 01.05 is checked as item 0105 of the service list.
     codigo = rtl::Copy(iss.cListServ, 1, 2) + rtl::Copy(iss.cListServ, 4, 2);
@@ -362,7 +363,7 @@ void TNFeW::GerarISSQN(int i) {
     g.GerarCampo(fcTexto, "U07", "cSitTrib", 1, 1, 1, ISSQNcSitTribToStr(iss.cSitTrib),
                  "Código de Tributação do ISSQN");
   }
-  if (DesdeVersao310) {
+  if (DesdeVersao(3.10)) {
     g.GerarCampo(fcDecimal2, "U07", "vDeducao", 1, 15, 0, iss.vDeducao, "Valor da Dedução");
     g.GerarCampo(fcDecimal2, "U08", "vOutro", 1, 15, 0, iss.vOutro, "Valor Outras Deduções");
     g.GerarCampo(fcDecimal2, "U09", "vDescIncond", 1, 15, 0, iss.vDescIncond,

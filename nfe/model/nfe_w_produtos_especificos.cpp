@@ -5,6 +5,7 @@
 
 #include "foundation/codigos_ibge.h"
 #include "nfe/model/nfe_w.h"
+#include "nfe/model/nfe_w_campos.h"
 #include "rtl/text.h"
 
 namespace nfe {
@@ -13,7 +14,7 @@ using namespace foundation;
 
 namespace {
 
-bool Positivo(rtl::Currency v) { return v > 0; }
+using escrita::Positivo;
 
 constexpr int kProdutoGLP = 210203001;
 constexpr const char* kDescUFCons = "Sigla da UF de consumo";

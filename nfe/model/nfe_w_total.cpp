@@ -3,6 +3,7 @@
 #include "foundation/codigos_ibge.h"
 #include "foundation/vst_validador.h"
 #include "nfe/model/nfe_w.h"
+#include "nfe/model/nfe_w_campos.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
 
@@ -23,17 +24,8 @@ constexpr const char* kNenhumValor = "Nenhum valor informado";
 constexpr const char* kDescServ =
     "Valor total dos Serviços sob não incidência ou não Tributados pelo ICMS  / Valor do Serviço";
 
-std::string_view Aparar(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size() && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  size_t e = s.size();
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
-bool Vazio(std::string_view s) { return Aparar(s).empty(); }
-
-bool Positivo(rtl::Currency v) { return v.Raw() > 0; }
+using escrita::Positivo;
+using escrita::Vazio;
 
 std::string MaximoOcorrencias(int maximo) {
   return "Número de ocorrências maior que o máximo permitido - Máximo " + rtl::IntToStr(maximo);
@@ -82,8 +74,8 @@ void TNFeW::GerarICMSTot() {
                           const char* desc) {
     g.GerarCampo(fcDecimal2, id, tag, 1, 15, static_cast<int16_t>(occ), v, desc);
   };
-  const bool v310 = Versao >= 3.10;
-  const bool v400 = Versao >= 4.00;
+  const bool v310 = DesdeVersao(3.10);
+  const bool v400 = DesdeVersao(4.00);
 
   g.GerarGrupo("ICMSTot", "W02");
   campo("W03", "vBC", 1, t.vBC, "Valor da BC do ICMS");
@@ -135,7 +127,7 @@ void TNFeW::GerarISSQNtot() {
   campo("W20", "vISS", t.vISS, "Valor do Imposto sobre Serviço");
   campo("W21", "vPIS", t.vPIS, "Valor do PIS");
   campo("W22", "vCOFINS", t.vCOFINS, "Valor do COFINS");
-  if (Versao >= 3.10) {
+  if (DesdeVersao(3.10)) {
     g.GerarCampo(fcData, "W22a", "dCompet", 10, 10, 1, t.dCompet, "Data da Prestação do Serviço");
     campo("W22b", "vDeducao", t.vDeducao, "Valor da Dedução");
     campo("W22c", "vOutro", t.vOutro, "Valor Outras Deduções");
@@ -218,7 +210,7 @@ void TNFeW::GerarTransporta() {
   g.GerarGrupo("transporta", "X03");
   if (!Vazio(t.CNPJCPF)) g.GerarCampoCNPJCPF("X04", "X05", t.CNPJCPF, true, true);
   g.GerarCampo(fcTexto, "X06", "xNome", 1, 60, 0, t.xNome, "Razão Social ou Nome");
-  if (Aparar(t.IE) == "ISENTO") {
+  if (rtl::TrimView(t.IE) == "ISENTO") {
     g.GerarCampo(fcTexto, "X07", "IE", 2, 14, 0, t.IE, "Inscrição Estadual");
   } else {
     g.GerarCampo(fcTexto, "X07", "IE", 2, 14, 0, rtl::KeepDigits(t.IE), "Inscrição Estadual");
@@ -333,7 +325,7 @@ void TNFeW::GerarFat() {
   const TFat& f = NFe().Cobr.Fat;
   if (!(!Vazio(f.nFat) || Positivo(f.vOrig) || Positivo(f.vDesc) || Positivo(f.vLiq))) return;
   foundation::TGerador& g = Gerador();
-  const int16_t r = Opcoes().CamposFatObrigatorios && Versao >= 4.00 ? 1 : 0;
+  const int16_t r = Opcoes().CamposFatObrigatorios && DesdeVersao(4.00) ? 1 : 0;
   g.GerarGrupo("fat", "Y02");
   g.GerarCampo(fcTexto, "Y03", "nFat", 1, 60, r, f.nFat, "Número da fatura");
   g.GerarCampo(fcDecimal2, "Y04", "vOrig", 1, 15, r, f.vOrig, "Valor Original da Fatura");
@@ -345,7 +337,7 @@ void TNFeW::GerarFat() {
 void TNFeW::GerarDup() {
   const TDupCollection& dups = NFe().Cobr.Dup;
   foundation::TGerador& g = Gerador();
-  const int16_t occ = Versao >= 4.00 ? 1 : 0;
+  const int16_t occ = DesdeVersao(4.00) ? 1 : 0;
   for (const TDupCollectionItem& d : dups) {
     g.GerarGrupo("dup", "Y07");
     g.GerarCampo(fcTexto, "Y08", "nDup", 1, 60, occ, d.nDup, "Número da duplicata");
@@ -362,7 +354,7 @@ void TNFeW::GerarDup() {
 void TNFeW::GerarPag() {
   const TpagCollection& pag = NFe().pag;
   foundation::TGerador& g = Gerador();
-  if (Versao >= 4.00) {
+  if (DesdeVersao(4.00)) {
     g.GerarGrupo("pag", "YA01");
     // The layout asks for at least one payment in every 4.00 document.
     if (pag.Count() == 0) {
@@ -453,13 +445,13 @@ void GerarObservacoes(foundation::TGerador& g, const Lista& lista, const TObserv
   if (lista.Count() > 10) g.GerarAlerta(o.idGrupo, o.tag, o.descricao, MaximoOcorrencias(10));
   for (const auto& item : lista) {
     const std::string_view campo =
-        o.aparar ? Aparar(item.xCampo) : std::string_view(item.xCampo);
+        o.aparar ? rtl::TrimView(item.xCampo) : std::string_view(item.xCampo);
     std::string tag = o.tag;
     tag += " xCampo=\"";
     tag += ValorDeAtributo(campo);
     tag += '"';
     g.GerarGrupo(tag, o.idGrupo);
-    const std::string_view aparado = Aparar(item.xCampo);
+    const std::string_view aparado = rtl::TrimView(item.xCampo);
     if (rtl::Utf8Length(aparado) > 20) {
       g.GerarAlerta(o.idCampo, "xCampo", "Identificação do Campo",
                     "Tamanho maior que o máximo permitido");
@@ -508,7 +500,7 @@ void TNFeW::GerarExporta() {
   foundation::TGerador& g = Gerador();
   static constexpr const char* kDescUF = "Sigla da UF onde ocorrerá o embarque dos produtos";
   static constexpr const char* kDescLocal = "Local onde ocorrerá o embarque dos produtos";
-  if (Versao < 3.10) {
+  if (!DesdeVersao(3.10)) {
     if (Vazio(e.UFembarq) && Vazio(e.xLocEmbarq)) return;
     g.GerarGrupo("exporta", "ZA01");
     g.GerarCampo(fcTexto, "ZA02", "UFEmbarq", 2, 2, 1, e.UFembarq, kDescUF);
@@ -543,7 +535,7 @@ void TNFeW::GerarCana() {
   if (Vazio(c.safra) && Vazio(c.ref) && c.fordia.Count() == 0 && c.deduc.Count() == 0) return;
   foundation::TGerador& g = Gerador();
   // The 4.00 layout requires the harvest and the reference month.
-  const int16_t occ = Versao >= 4.00 ? 1 : 0;
+  const int16_t occ = DesdeVersao(4.00) ? 1 : 0;
   g.GerarGrupo("cana", "ZC01");
   g.GerarCampo(fcTexto, "ZC02", "safra", 4, 9, occ, c.safra, "Identificação da safra");
   g.GerarCampo(fcTexto, "ZC03", "ref", 4, 9, occ, c.ref, "Mês e ano de referência");
