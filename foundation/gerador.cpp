@@ -403,6 +403,8 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     }
   }
 
+  if (rtl::FindNonXmlChar(texto) != std::string::npos) GerarAlerta(ID, TAG, Descricao, kCaractereInvalido);
+
   // Presence and size: at most one alert.
   const int tamanho = rtl::Utf8Length(texto);
   std::string_view mensagem;

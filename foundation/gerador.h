@@ -22,6 +22,10 @@ namespace foundation {
 // The alert of a field whose content the layout does not allow.
 inline constexpr std::string_view kConteudoInvalido = "Conteúdo inválido";
 
+// The alert of a text field holding characters that XML 1.0 forbids (control
+// characters, malformed UTF-8 from a legacy source): they go out as blanks.
+inline constexpr std::string_view kCaractereInvalido = "Caractere inválido substituído por espaço";
+
 // The default alert template.
 inline constexpr const char* kFormatoAlertaPadrao =
     "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";

@@ -295,6 +295,35 @@ TEST(GeradorCampo, DecimalAndTextKindsSatisfyTheNationalBasicTypes) {
 
 // ---- text preparation ------------------------------------------------------
 
+// A character that XML forbids is never dropped without a word: the field is
+// written with a blank in its place and alerted, whether prepared or not.
+TEST(GeradorTexto, CharactersXMLForbidsAreBlanksAndAlerted) {
+  struct Caso {
+    std::string valor;
+    bool preparar;
+    const char* xml;
+  };
+  const Caso casos[] = {
+      {"CAF\xE9", true, "<xNome>CAF</xNome>"},
+      {"CAF\xE9 LTDA", true, "<xNome>CAF LTDA</xNome>"},
+      {std::string("Venda\0FORJADO", 13), true, "<xNome>Venda FORJADO</xNome>"},
+      {"A\x01" "B", false, "<xNome>A B</xNome>"},
+      {"\xEF\xBF\xBE" "fim", true, "<xNome>fim</xNome>"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.xml);
+    TGerador g;
+    g.GerarCampo(fcTexto, "C03", "xNome", 2, 60, 1, c.valor, "Razão Social", c.preparar);
+    EXPECT_EQ(g.ArquivoFormatoXML, c.xml);
+    ASSERT_EQ(g.ListaDeAlertas.Count(), 1);
+    EXPECT_EQ(g.ListaDeAlertas[0],
+              "TAG: ID:C03/xNome(Razão Social) - Caractere inválido substituído por espaço.");
+  }
+  TGerador limpo;
+  limpo.GerarCampo(fcTexto, "C03", "xNome", 2, 60, 1, "Café Ltda", "Razão Social");
+  EXPECT_EQ(limpo.ListaDeAlertas.Count(), 0);
+}
+
 TEST(GeradorTexto, EscapesEntitiesLineBreaksBlanksAndAccents) {
   struct Caso {
     const char* entrada;
