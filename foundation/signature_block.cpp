@@ -1,6 +1,8 @@
 #include "foundation/signature_block.h"
 
 #include "foundation/gerador.h"
+#include "foundation/leitor.h"
+#include "foundation/leitor_campos.h"
 
 namespace foundation {
 
@@ -49,6 +51,17 @@ bool TSignatureBlock::GerarXML() {
   g.GerarGrupo("/KeyInfo");
   g.GerarGrupo("/Signature");
   return g.ListaDeAlertas.Count() == 0;
+}
+
+void TSignatureBlock::LerXML(TLeitor& L) {
+  L.Grupo = L.Arquivo;
+  std::string uri = L.LerAtributo("Reference URI=").AsString();
+  if (uri.starts_with('#')) uri.erase(0, 1);
+  if (uri.starts_with(prefixo_)) uri.erase(0, prefixo_.size());
+  URI = std::move(uri);
+  DigestValue = leitura::Texto(L, "DigestValue");
+  SignatureValue = leitura::Texto(L, "SignatureValue");
+  X509Certificate = leitura::Texto(L, "X509Certificate");
 }
 
 }  // namespace foundation

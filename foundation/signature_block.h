@@ -12,6 +12,8 @@
 
 namespace foundation {
 
+class TLeitor;
+
 class TSignatureBlock {
 public:
   // A copy takes the four values and the prefix and keeps a writer of its own.
@@ -31,6 +33,10 @@ public:
   // when the writer's alert list is empty afterwards. Alerts of an earlier
   // call are kept and keep the result false.
   bool GerarXML();
+
+  // Reads the four values from the whole document of L (the reference
+  // without "#" and the prefix: the key alone); absent values read empty.
+  void LerXML(TLeitor& L);
 
 private:
   std::string prefixo_;

@@ -48,8 +48,6 @@ private:
 
   // ExtrairGrupo of Leitor, true when the group was found.
   bool Grupo(int Nivel, std::string_view Tag, int Item = 1);
-  // The group last taken at Nivel becomes the current group again.
-  void Voltar(int Nivel);
 
   void LerIde();
   void LerEmit();

@@ -254,19 +254,7 @@ void TNFeR::LerAutXML() {
     aut.Add().CNPJCPF = L.LerCampoCNPJCPF();
 }
 
-void TNFeR::LerAssinatura() {
-  foundation::TLeitor& L = Leitor();
-  L.Grupo = L.Arquivo;
-  TSignature& s = NFe().signature;
-  // The model holds the reference without its "#NFe" prefix: the key alone.
-  std::string uri = L.LerAtributo("Reference URI=").AsString();
-  if (uri.starts_with('#')) uri.erase(0, 1);
-  if (uri.starts_with("NFe")) uri.erase(0, 3);
-  s.URI = std::move(uri);
-  s.DigestValue = Texto(L, "DigestValue");
-  s.SignatureValue = Texto(L, "SignatureValue");
-  s.X509Certificate = Texto(L, "X509Certificate");
-}
+void TNFeR::LerAssinatura() { NFe().signature.LerXML(Leitor()); }
 
 void TNFeR::LerInfNFeSupl() {
   foundation::TLeitor& L = Leitor();
