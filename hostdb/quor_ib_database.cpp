@@ -48,11 +48,9 @@ void TQuorIBDatabase::DoConnect() {
 }
 
 void TQuorIBDatabase::DoDisconnect() {
-  if (props_.Active) {
-    multiTierConnected_ = false;
-    return;
-  }
-  TIBDatabase::DoDisconnect();
+  multiTierConnected_ = false;
+  // A direct connection made before the settings were read again is closed too.
+  if (TIBDatabase::GetConnected()) TIBDatabase::DoDisconnect();
 }
 
 bool TQuorIBDatabase::GetConnected() const {
