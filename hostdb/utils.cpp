@@ -322,12 +322,6 @@ bool ConferirDigitosCPF(std::string_view texto) {
   return texto.substr(9, 2) == std::string{static_cast<char>('0' + primeiro), static_cast<char>('0' + segundo)};
 }
 
-std::string VersaoArquivo(const std::string& arquivo) {
-  (void)arquivo;
-  // Linux executables and libraries carry no Windows version resource.
-  return {};
-}
-
 // ========================================================================= windows
 
 QTreeWidgetItem* LocalizarNo(QTreeWidget* arvore, const QString& texto) {
