@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dfe/secret_store.h"
+#include "hostdb/utils.h"
 #include "rtl/exception.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
@@ -10,11 +11,11 @@
 namespace plugin {
 
 std::string EntradaEmitente(std::string_view cd, std::string_view razao) {
-  return rtl::FillRightToWidth(cd, 20) + " | " + std::string(razao);
+  return hostdb::utils::Completar(' ', 'D', cd, 20) + " | " + std::string(razao);
 }
 
 std::string EntradaVendedor(std::string_view codigo, std::string_view nome) {
-  return rtl::FillLeftToWidth(codigo, 4, '0') + " - " + std::string(nome);
+  return hostdb::utils::Completar('0', 'A', codigo, 4) + " - " + std::string(nome);
 }
 
 foundation::TfisTipoEmissao FormaEmissaoDoEmitente(std::string_view texto, std::string_view emitente) {

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include "hostdb/data_set_model.h"
+#include "hostdb/quor_cd_db_combo_box.h"
+#include "hostdb/utils.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/zendro_consts.h"
@@ -95,13 +97,6 @@ void Reiniciar(hostdb::TQuorIBTransaction& tr) {
   tr.SetActive(true);
 }
 
-// The support database's connection string; the embedded support database
-// of the host folder when the settings file names none.
-std::string BancoSuporte() {
-  rtl::TMemIniFile ini(hostdb::ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
-  return ini.ReadString(hostdb::kSecaoGeral, hostdb::kChaveDBSuporte,
-                        rtl::HostFolder() + "Dados/ZENDROSUPORTE.FDB");
-}
 
 }  // namespace
 
@@ -125,7 +120,12 @@ TFormPrincipal::TFormPrincipal(QWidget* pai) : QWidget(pai) {
 
   auto* topo = new QHBoxLayout;
   topo->addWidget(Rotulo(this, "CD:"));
-  CCDs = Controle<QComboBox>(this, "CCDs", 160);
+  CCDs = Controle<hostdb::TQuorCDDBComboBox>(this, "CCDs", 160);
+  CCDs->DescFieldName = "NOME";
+  CCDs->DBFieldName = "DB";
+  CCDs->QuorIBDatabase = AIBZendro.get();
+  CCDs->OnClick = [this] { CCDsClick(); };
+  CCDs->OnException = [](std::exception_ptr e) { ReportarExcecao(e); };
   topo->addWidget(CCDs);
   topo->addSpacing(12);
   topo->addWidget(Rotulo(this, "Emitente:"));
@@ -273,7 +273,7 @@ void TFormPrincipal::ConectarBancos(const std::string& banco, const std::string&
   AIBZendro->SetConnected(true);
 
   DBSuporte->SetConnected(false);
-  DBSuporte->DatabaseName = BancoSuporte();
+  DBSuporte->DatabaseName = hostdb::utils::LerBancoSuporte();
   DBSuporte->Params.SetText(AIBZendro->Params.Text());
   DBSuporte->SetConnected(true);
 }
@@ -293,21 +293,35 @@ void TFormPrincipal::CarregarEmitentes() {
 void TFormPrincipal::CarregarVendedores() {
   CVendedor->clear();
   CVendedor->addItem(QStringLiteral("TODOS"));
-  const std::string arquivo = rtl::HostFolder() + "TempData/seg04.data";
-  if (rtl::FileExists(arquivo)) {
-    rtl::TClientDataSet vendedores;
-    vendedores.LoadFromFile(arquivo);
-    for (vendedores.First(); !vendedores.Eof(); vendedores.Next())
-      CVendedor->addItem(QString::fromStdString(EntradaVendedor(vendedores.FieldByName("CODIGO").AsString(),
-                                                                vendedores.FieldByName("NOME").AsString())));
-  }
+  std::unique_ptr<rtl::TClientDataSet> vendedores = hostdb::utils::AbrirTempData("seg04.data");
+  if (vendedores->Active())
+    for (vendedores->First(); !vendedores->Eof(); vendedores->Next())
+      CVendedor->addItem(QString::fromStdString(EntradaVendedor(vendedores->FieldByName("CODIGO").AsString(),
+                                                                vendedores->FieldByName("NOME").AsString())));
   CVendedor->setCurrentIndex(0);
 }
 
+void TFormPrincipal::CarregarCentros() {
+  centros_ = hostdb::utils::AbrirTempData("seg07.data");
+  CCDs->CDDataSet = centros_.get();
+  CCDs->CarregarItens(hostdb::utils::LerLojaPadrao());
+}
+
+void TFormPrincipal::AtualizarCaches() {
+  hostdb::utils::AtualizarCacheVeiculos(*AIBZendro);
+  hostdb::utils::AtualizarCacheMotoristas(*AIBZendro);
+  hostdb::utils::AtualizarCacheNaturezas(*AIBZendro);
+}
+
+void TFormPrincipal::CCDsClick() {
+  AtualizarCaches();
+  CarregarEmitentes();
+  CarregarVendedores();
+  ConsultarPedidos(0, ChaveEmitente());
+}
+
 std::string TFormPrincipal::ChaveEmitente() const {
-  const std::string entrada = CRazao->currentText().toStdString();
-  const size_t barra = entrada.find('|');
-  return rtl::Trim(barra == std::string::npos ? entrada : entrada.substr(barra + 1));
+  return hostdb::utils::TextoAposBarra(CRazao->currentText().toStdString());
 }
 
 void TFormPrincipal::ConsultarPedidos(int numeroPedido, const std::string& razao) {

@@ -18,6 +18,7 @@ class QTableView;
 
 namespace hostdb {
 class TDataSetModel;
+class TQuorCDDBComboBox;
 class TQuorIBDatabase;
 class TQuorIBQuery;
 class TQuorIBTransaction;
@@ -25,6 +26,10 @@ class TQuorIBTransaction;
 
 namespace nfe {
 class TVstNFe;
+}
+
+namespace rtl {
+class TClientDataSet;
 }
 
 namespace plugin {
@@ -45,7 +50,7 @@ public:
   std::unique_ptr<nfe::TVstNFe> NfeConsulta;
 
   // Top bar.
-  QComboBox* CCDs = nullptr;
+  hostdb::TQuorCDDBComboBox* CCDs = nullptr;
   QComboBox* CRazao = nullptr;
   QTabWidget* PageControl = nullptr;
   QWidget* TabEmissao = nullptr;
@@ -78,6 +83,10 @@ public:
   // host's salesman cache; both on their first entry.
   void CarregarEmitentes();
   void CarregarVendedores();
+  // The centre selector from the host's centre cache, on the settings' default centre.
+  void CarregarCentros();
+  // Rewrites the vehicle, driver and operation-nature caches from the host database.
+  void AtualizarCaches();
   // The text after the first "|" of the selected issuer entry, trimmed.
   std::string ChaveEmitente() const;
   // The order list: one order (number 1 or more), or salesman and period, or period.
@@ -88,6 +97,7 @@ public:
   void ConfigurarNFe(nfe::TVstNFe& componente);
 
   // Handlers.
+  void CCDsClick();  // after the selector reconnected the host database
   void CRazaoChange();
   void EPedidoKeyDown();        // Enter in the order-number box
   void BtConsultar3Click();
@@ -110,6 +120,7 @@ protected:
   bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+  std::unique_ptr<rtl::TClientDataSet> centros_;  // the selector's centre list
   int ouvintePedidos_ = 0;
   void FormCreate();
   void CriarPaginaPedidos();

@@ -1,8 +1,10 @@
 #include "plugin/main/inicio.h"
 
 #include <QTabWidget>
+#include <QTableView>
 #include <QLineEdit>
 
+#include "hostdb/utils.h"
 #include "hostdb/zendro_consts.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"
@@ -40,13 +42,17 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
     hostAvisado = true;
     janela->setWindowTitle(QString::fromStdString(p.caption));
     janela->ConectarBancos(p.banco, p.usuario, p.senha);
+    janela->CarregarCentros();
     janela->DatasDeHoje();
+    janela->AtualizarCaches();
     janela->CarregarEmitentes();
     janela->CarregarVendedores();
     janela->ConsultarPedidos(0, janela->ChaveEmitente());
     janela->ConfigurarNFe(*janela->NfeConsulta);
     janela->PageControl->setCurrentIndex(0);
+    for (QTableView* grade : janela->findChildren<QTableView*>()) hostdb::utils::FormatarTitulosGrade(grade);
     LerPadroes();
+    hostdb::utils::IniciarSelecao("NFE");
     janela->MostrarMaximizada();
     janela->EPedido->setFocus();
     return janela;

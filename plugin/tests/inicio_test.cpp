@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_cd_db_combo_box.h"
 #include "hostdb/quor_ib_query.h"
+#include "hostdb/utils.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"
 #include "plugin/main/form_principal.h"
@@ -77,6 +79,14 @@ protected:
     vendedores.AppendRecord({1, "ANA VENDAS"});
     vendedores.AppendRecord({2, "JOÃO BALCÃO"});
     vendedores.SaveToFile(host / "TempData/seg04.data");
+    // The host's centre cache: the demo database, and a second centre.
+    rtl::TClientDataSet centros;
+    centros.FieldDefs().Add("NOME", rtl::ftString, 40);
+    centros.FieldDefs().Add("DB", rtl::ftString, 255);
+    centros.CreateDataSet();
+    centros.AppendRecord({"LOJA 2", outroBanco});
+    centros.AppendRecord({"CORVAN", bancos.Host()});
+    centros.SaveToFile(host / "TempData/seg07.data");
     janelaHost.resize(1024, 700);
     janelaHost.show();
   }
@@ -88,6 +98,7 @@ protected:
 
   vst_test::HostTemporario host;
   vst_test::BancosDemo bancos{host};
+  std::string outroBanco = host / "Dados/LOJA2.FDB";
   rtl::ScopedClock relogio{
       std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2026, 12, 27, 10, 0, 0), -180)};
   vst_test::PrompterNoEscopo prompter;
@@ -123,6 +134,18 @@ TEST_F(CallProcTest, OpensTheWindowWithItsDatabasesListsAndComponentReady) {
   EXPECT_EQ(kDemoPB, w->ChaveEmitente());
   EXPECT_EQ((std::vector<std::string>{"TODOS", "0001 - ANA VENDAS", "0002 - JOÃO BALCÃO"}), Itens(w->CVendedor));
   EXPECT_EQ(0, w->CVendedor->currentIndex());
+  // The centres of the host's cache, on the settings' default centre; the
+  // host database stays on the path the host gave.
+  EXPECT_EQ((std::vector<std::string>{"LOJA 2", "CORVAN"}), Itens(w->CCDs));
+  EXPECT_EQ("CORVAN", w->CCDs->currentText().toStdString());
+  EXPECT_EQ(bancos.Host(), w->AIBZendro->DatabaseName);
+  // The caches the plug-in keeps are rewritten, the invoice selection list is open.
+  for (const char* cache : {"seg10.data", "seg11.data", "seg12.data"})
+    EXPECT_TRUE(rtl::FileExists(host / "TempData/" + cache)) << cache;
+  rtl::TClientDataSet motoristas;
+  motoristas.LoadFromFile(host / "TempData/seg11.data");
+  EXPECT_EQ(2, motoristas.RecordCount()) << "the active drivers";
+  EXPECT_TRUE(rtl::FileExists(host / "NFE.selist"));
   // Today's period: the demo orders are of 2024.
   EXPECT_TRUE(w->Qry_Pedidos->Active());
   EXPECT_EQ(0, w->Qry_Pedidos->RecordCount());
@@ -188,6 +211,34 @@ TEST_F(CallProcTest, AnUnreachableDatabaseEndsTheStartUpWithItsMessageAndLeavesN
   const std::string log = vst_test::LerWin1252(host / "ZendroError.log");
   EXPECT_NE(std::string::npos, log.find("Módulo...............: Emissão NF-e\r\n"));
   EXPECT_NE(std::string::npos, log.find("Descrição............: I/O error during"));
+}
+
+TEST_F(CallProcTest, AKeptSelectionListIsClearedWhenTheUserSaysSo) {
+  rtl::WriteFileBytes(host / "NFE.selist",
+                      hostdb::utils::ChaveSelecao("12345678901234567890", "57", rtl::EncodeDate(2024, 3, 7),
+                                                  "12345678000195") +
+                          "\r\n");
+  prompter->Espera(TTipoPrompt::Confirmacao, "Há uma lista selecionada. Deseja limpar?", {true, {}});
+  ASSERT_NE(nullptr, Abrir());
+  EXPECT_EQ("", rtl::ReadFileBytes(host / "NFE.selist"));
+}
+
+TEST_F(CallProcTest, ChoosingAnotherCentreReconnectsAndRefreshesTheLists) {
+  vst_test::BancosDemo loja2(host, "LOJA2");  // a second copy of the demo data
+  ASSERT_EQ(outroBanco, loja2.Host());
+  plugin::TFormPrincipal* w = Abrir();
+  ASSERT_NE(nullptr, w);
+  rtl::DeleteFile(host / "TempData/seg10.data");
+  w->CCDs->setCurrentIndex(0);
+  w->CCDs->Click();
+  EXPECT_EQ(outroBanco, w->AIBZendro->DatabaseName);
+  EXPECT_TRUE(w->AIBZendro->Connected());
+  EXPECT_TRUE(rtl::FileExists(host / "TempData/seg10.data"));
+  EXPECT_EQ(2, w->CRazao->count());
+  EXPECT_EQ(0, w->CRazao->currentIndex());
+  EXPECT_TRUE(w->Qry_Pedidos->Active());
+  EXPECT_EQ("PB", w->NfeConsulta->Configuracoes().WebServices().UF()) << "the components keep their issuer";
+  w->close();
 }
 
 TEST_F(CallProcTest, ADeadlockReconnectsTheHostDatabaseSilently) {

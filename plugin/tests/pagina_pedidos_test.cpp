@@ -9,6 +9,7 @@
 #include <QTest>
 #include <memory>
 
+#include "hostdb/quor_cd_db_combo_box.h"
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"

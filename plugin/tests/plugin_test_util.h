@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rtl/files.h"
+#include "rtl/ini.h"
 #include "rtl/text.h"
 
 namespace vst_test {
@@ -34,14 +35,20 @@ private:
 // settings file's default puts it).
 class BancosDemo {
 public:
-  explicit BancosDemo(const HostTemporario& host)
-      : host_(host / "Dados/ZENDRO.FDB"), suporte_(host / "Dados/ZENDROSUPORTE.FDB") {
+  explicit BancosDemo(const HostTemporario& host, const std::string& nome = "ZENDRO")
+      : host_(host / ("Dados/" + nome + ".FDB")), suporte_(host / ("Dados/" + nome + "SUPORTE.FDB")) {
     std::filesystem::create_directories(host / "Dados");
     QProcess p;
     p.start(QStringLiteral(VST_SOURCE_DIR "/hostdb/tools/vst-createdb"),
             {QStringLiteral("--async-writes"), QString::fromStdString(host_), QString::fromStdString(suporte_)});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
       throw std::runtime_error("vst-createdb: " + p.readAllStandardError().toStdString());
+    // The host's settings name the support database.
+    rtl::TMemIniFile ini(host / "Zendro.ini", rtl::TextEncoding::Win1252);
+    if (!ini.ValueExists("General", "DBSuporte")) {
+      ini.WriteString("General", "DBSuporte", suporte_);
+      ini.UpdateFile();
+    }
   }
   const std::string& Host() const { return host_; }
   const std::string& Suporte() const { return suporte_; }
