@@ -146,12 +146,9 @@ private:
   void GerarForDia();
   void GerarDeduc();
 
-  // ==== Item side (owned by the item and tax writers' engineer) ====
-  // The declarations from here to the end of this block belong to the item
-  // and tax group writers (nfe_w_det*.cpp, nfe_w_imposto*.cpp,
-  // nfe_w_produtos_especificos*.cpp); their author may change them. Every
-  // operation takes the zero-based index of the item in NFe().Det. Until the
-  // real files land, nfe_w_det_stub.cpp defines them as empty functions.
+  // ---- items and their taxes (nfe_w_det.cpp, nfe_w_icms.cpp,
+  // nfe_w_impostos.cpp, nfe_w_produtos_especificos.cpp) ----
+  // Every operation takes the zero-based index of the item in NFe().Det.
   void GerarDet();
   void GerarProd(int i);
   void GerarNVE(int i);
@@ -189,7 +186,6 @@ private:
                       int16_t Obrigatoriedade, std::string_view Descricao);
   // The alert of a repeated group written beyond the layout's maximum.
   void GerarAlertaOcorrencias(std::string_view ID, std::string_view TAG, int Maximo);
-  // ==== end of the item side ====
 
   TNFe* nfe_;
   std::unique_ptr<foundation::TGerador> gerador_;
