@@ -2,6 +2,10 @@
 #include <zlib.h>
 
 #include "db_test_util.h"
+#include <QApplication>
+#include <QLabel>
+
+#include "hostdb/janela_espera.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/zendro_consts.h"
@@ -342,6 +346,37 @@ TEST_F(WebRoadTest, ProxyCredentialsReachTheProxy) {
   web_.db.AlwaysConnected = true;
   web_.db.Open();
   EXPECT_EQ(server_.LastRequest().headers.count("proxy-authorization"), 0u);
+}
+
+}  // namespace
+}  // namespace hostdb
+
+namespace hostdb {
+namespace {
+
+TEST_F(WebRoadTest, TheWaitWindowShowsWhileAStatementRuns) {
+  test::EnsureApplication();
+  {
+    TJanelaEspera espera;
+    QWidget* w = espera.Janela();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->size(), QSize(300, 40));
+    EXPECT_EQ(w->x(), 10);
+    EXPECT_EQ(w->windowTitle(), "Aguarde...");
+    EXPECT_TRUE(w->testAttribute(Qt::WA_ShowWithoutActivating));
+    auto* panel = w->findChild<QLabel*>("Panel1");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), "Conectando ao WebServer");
+    EXPECT_TRUE(panel->font().bold());
+  }
+  test::WriteSettings({{"WebServerShowWait", "1"}});
+  web_.db.Open();
+  ASSERT_TRUE(web_.db.QuorMultiTierProps().ShowWait);
+  EXPECT_EQ(Select(web_, {"SELECT COUNT(*) AS N FROM VENDEDORES"})[1], "2|");
+  server_.SetFixedAnswer(500, "falhou");
+  EXPECT_THROW(Select(web_, {"SELECT COUNT(*) AS N FROM VENDEDORES"}), EHttpError);
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "FormEspera");
 }
 
 }  // namespace
