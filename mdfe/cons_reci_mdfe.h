@@ -1,0 +1,67 @@
+#pragma once
+// The receipt query consReciMDFe and its answer retConsReciMDFe, which
+// carries one protMDFe per manifest of the lot once the lot is processed.
+#include <string>
+
+#include "foundation/codes/document_codes.h"
+#include "foundation/gerador.h"
+#include "foundation/leitor.h"
+#include "rtl/collection.h"
+#include "rtl/datetime.h"
+
+namespace mdfe {
+
+class TConsReciMDFe {
+public:
+  foundation::TGerador& Gerador() { return gerador_; }
+
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string nRec;
+  std::string Versao;
+
+  // Writes the message into Gerador().ArquivoFormatoXML (emptied first);
+  // true when the alert list is empty.
+  bool GerarXML();
+
+private:
+  foundation::TGerador gerador_;
+};
+
+class TProtMDFeCollectionItem {
+public:
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  std::string chMDFe;
+  rtl::TDateTime dhRecbto = 0;
+  std::string nProt;
+  std::string digVal;
+  int cStat = 0;
+  std::string xMotivo;
+  std::string XMLprotMDFe;  // the whole protMDFe element as received
+};
+using TProtMDFeCollection = rtl::TCollectionOf<TProtMDFeCollectionItem>;
+
+class TRetConsReciMDFe {
+public:
+  foundation::TLeitor& Leitor() { return leitor_; }
+
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  std::string nRec;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  // Filled only while cStat is 104 (lot processed), in document order.
+  TProtMDFeCollection ProtMDFe;
+  int cMsg = 0;      // cStat
+  std::string xMsg;  // xMotivo
+
+  // Reads Leitor().Arquivo; false when retConsReciMDFe is absent or reading raised.
+  bool LerXML();
+
+private:
+  foundation::TLeitor leitor_;
+};
+
+}  // namespace mdfe

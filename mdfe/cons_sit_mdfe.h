@@ -1,0 +1,62 @@
+#pragma once
+// The protocol query consSitMDFe of one manifest and its answer
+// retConsSitMDFe, with the manifest's protocol and its processed events.
+#include <memory>
+#include <string>
+
+#include "foundation/codes/document_codes.h"
+#include "foundation/gerador.h"
+#include "foundation/leitor.h"
+#include "mdfe/proc_mdfe.h"
+#include "mdfe/ret_env_evento_mdfe.h"
+#include "rtl/collection.h"
+
+namespace mdfe {
+
+class TConsSitMDFe {
+public:
+  foundation::TGerador& Gerador() { return gerador_; }
+
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string chMDFe;
+  std::string Versao;
+
+  // Writes the message into Gerador().ArquivoFormatoXML (emptied first);
+  // true when the alert list is empty.
+  bool GerarXML();
+
+private:
+  foundation::TGerador gerador_;
+};
+
+class TRetEventoMDFeCollectionItem {
+public:
+  TRetEventoMDFe RetEventoMDFe;
+};
+using TRetEventoMDFeCollection = rtl::TCollectionOf<TRetEventoMDFeCollectionItem>;
+
+class TRetConsSitMDFe {
+public:
+  foundation::TLeitor& Leitor() { return leitor_; }
+
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  std::string chMDFe;
+  // Filled when cStat is 100 or 132; kept as it was for any other status.
+  TProcMDFe protMDFe;
+  // The manifest's processed events of the last answer read.
+  TRetEventoMDFeCollection procEventoMDFe;
+  std::string XMLprotMDFe;  // the whole protMDFe element as received
+
+  // Reads Leitor().Arquivo; false when retConsSitMDFe is absent or reading raised.
+  bool LerXML();
+
+private:
+  foundation::TLeitor leitor_;
+};
+
+}  // namespace mdfe

@@ -1,0 +1,149 @@
+#pragma once
+// The MDF-e distribution request distDFeInt (after the last NSU received,
+// or one NSU) and its answer retDistDFeInt, whose documents (processed
+// manifests and processed events) come base64-encoded and compressed in
+// docZip elements and are unpacked into a summary object by their kind.
+#include <string>
+
+#include "foundation/codes/document_codes.h"
+#include "foundation/codes/event_codes.h"
+#include "foundation/gerador.h"
+#include "foundation/leitor.h"
+#include "mdfe/conversao_mdfe.h"
+#include "rtl/collection.h"
+#include "rtl/datetime.h"
+
+namespace mdfe {
+
+class TDistDFeInt {
+public:
+  foundation::TGerador& Gerador() { return gerador_; }
+
+  std::string Versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string CNPJCPF;
+  std::string ultNSU;  // used when NSU is empty
+  std::string NSU;
+
+  // Writes the request into Gerador().ArquivoFormatoXML (emptied first);
+  // true when the alert list is empty.
+  bool GerarXML();
+
+private:
+  foundation::TGerador gerador_;
+};
+
+class TresMDFe {
+public:
+  std::string chMDFe;
+  std::string CNPJCPF;
+  std::string xNome;
+  std::string IE;
+  rtl::TDateTime dhEmi = 0;
+  std::string digVal;
+  rtl::TDateTime dhRecbto = 0;
+  std::string nProt;
+  // sitCodigo1 authorised, 2 denied, 3 cancelled, 4 closed.
+  foundation::TfisSituacaoNFe cSitMDFe = foundation::sitCodigo1;
+};
+
+class TDetEventoCTe {
+public:
+  std::string chCTe;
+  foundation::TfisModalCTe modal = foundation::modCodigo01;
+  rtl::TDateTime dhEmi = 0;
+  std::string nProt;
+  rtl::TDateTime dhRecbto = 0;
+};
+
+class TDetEventoEmit {
+public:
+  std::string CNPJ;
+  std::string IE;
+  std::string xNome;
+};
+
+class TprocEvento_DetEvento {
+public:
+  std::string versao;
+  std::string descEvento;
+  std::string nProt;
+  std::string xJust;
+  TDetEventoCTe CTe;
+  TDetEventoEmit emit;
+};
+
+class TprocEvento_RetInfEvento {
+public:
+  std::string Id;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cOrgao = 0;
+  int cStat = 0;
+  std::string xMotivo;
+  std::string chMDFe;
+  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
+  std::string xEvento;
+  int nSeqEvento = 0;
+  std::string CNPJDest;
+  rtl::TDateTime dhRegEvento = 0;
+  std::string nProt;
+};
+
+class TprocEvento {
+public:
+  std::string Id;
+  int cOrgao = 0;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string CNPJ;
+  std::string chMDFe;
+  rtl::TDateTime dhEvento = 0;
+  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
+  int nSeqEvento = 0;
+  std::string verEvento;
+  TprocEvento_DetEvento detEvento;
+  TprocEvento_RetInfEvento RetInfEvento;
+};
+
+class TdocZipCollectionItem {
+public:
+  std::string NSU;
+  // The kind of document by the schema the answer names (schErro when unknown).
+  TSchemaMDFe schema = schErro;
+  std::string InfZip;  // the decoded and decompressed document
+  TresMDFe resMDFe;
+  TprocEvento procEvento;
+  // The document's main element, with the XML declaration.
+  std::string XML;
+  // Why the document could not be read (bad base64, a damaged or oversized
+  // stream, a malformed value); empty when it was read.
+  std::string Erro;
+};
+using TdocZipCollection = rtl::TCollectionOf<TdocZipCollectionItem>;
+
+class TRetDistDFeInt {
+public:
+  foundation::TLeitor& Leitor() { return leitor_; }
+
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  rtl::TDateTime dhResp = 0;
+  std::string ultNSU;
+  std::string maxNSU;
+  TdocZipCollection docZip;
+  std::string XML;  // the whole answer as read
+
+  // Reads Leitor().Arquivo; false when retDistDFeInt is absent. A document
+  // that cannot be read keeps its reason in its item's Erro and the others
+  // are still read; a malformed value outside the documents raises
+  // rtl::Exception with the converter's message.
+  bool LerXML();
+
+private:
+  foundation::TLeitor leitor_;
+};
+
+}  // namespace mdfe

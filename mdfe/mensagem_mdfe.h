@@ -1,0 +1,81 @@
+#pragma once
+// The conventions every MDF-e request and answer class follows: the root
+// element with the MDF-e namespace and the version, the typed reads of the
+// answers' fields, and the readers that report false instead of passing an
+// exception on.
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "foundation/codes/document_codes.h"
+#include "foundation/leitor.h"
+#include "rtl/datetime.h"
+
+namespace mdfe::mensagem {
+
+// "Tag xmlns=<MDF-e namespace> versao=<Versao>", the text of a root group.
+std::string Raiz(std::string_view Tag, std::string_view Versao);
+
+// A value placed inside an attribute, escaped.
+std::string Atributo(std::string_view Valor);
+
+// Entity-decoded text of the current group's field; empty when absent.
+std::string Texto(foundation::TLeitor& L, std::string_view Tag);
+// The field's digits as an integer; 0 when absent or beyond an Integer.
+int Inteiro(foundation::TLeitor& L, std::string_view Tag);
+// The field's digits as a 64-bit integer; 0 when absent.
+int64_t Inteiro64(foundation::TLeitor& L, std::string_view Tag);
+// Date or date and time (any UTC offset ignored); 0 when absent, and a
+// malformed value raises rtl::EConvertError.
+rtl::TDateTime Data(foundation::TLeitor& L, std::string_view Tag);
+rtl::TDateTime DataHora(foundation::TLeitor& L, std::string_view Tag);
+
+// A coded field through a conversion (ok, text) -> value.
+template <class Conversao>
+auto Codigo(foundation::TLeitor& L, std::string_view Tag, Conversao conversao) {
+  bool ok = false;
+  return conversao(ok, Texto(L, Tag));
+}
+
+// The versao attribute of the current group, from the first Tag on.
+std::string Versao(foundation::TLeitor& L, std::string_view Tag);
+// tpAmb by the shared table ("1" production, "2" test, anything else production).
+foundation::TfisTipoAmbiente Ambiente(foundation::TLeitor& L);
+
+// The opening of the answers: the root's versao and tpAmb, verAplic, cStat
+// and xMotivo of the current group.
+template <class Resposta>
+void LerCabecalho(foundation::TLeitor& L, std::string_view Raiz, Resposta& r) {
+  r.versao = Versao(L, Raiz);
+  r.tpAmb = Ambiente(L);
+  r.verAplic = Texto(L, "verAplic");
+  r.cStat = Inteiro(L, "cStat");
+  r.xMotivo = Texto(L, "xMotivo");
+}
+
+// The fields of an infProt group (the current group of L).
+template <class Protocolo>
+void LerInfProt(foundation::TLeitor& L, Protocolo& p) {
+  p.tpAmb = Ambiente(L);
+  p.verAplic = Texto(L, "verAplic");
+  p.chMDFe = Texto(L, "chMDFe");
+  p.dhRecbto = DataHora(L, "dhRecbto");
+  p.nProt = Texto(L, "nProt");
+  p.digVal = Texto(L, "digVal");
+  p.cStat = Inteiro(L, "cStat");
+  p.xMotivo = Texto(L, "xMotivo");
+}
+
+// Runs a reader's steps; false when one raises (what was read stays).
+template <class Passos>
+bool LerSemExcecao(Passos&& passos) noexcept {
+  try {
+    return passos();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace mdfe::mensagem
