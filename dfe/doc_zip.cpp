@@ -98,4 +98,17 @@ std::string CompactarGzip(std::string_view Dados) {
   return saida;
 }
 
+std::string DescompactarElementoDocZip(std::string_view Elemento) {
+  const size_t inicio = Elemento.find('>');
+  const size_t fim = Elemento.find("</docZip");
+  if (inicio == std::string_view::npos || fim == std::string_view::npos || fim < inicio)
+    throw rtl::Exception("Documento compactado sem conteúdo");
+  return DescompactarDocZip(Elemento.substr(inicio + 1, fim - inicio - 1));
+}
+
+std::string ComDeclaracaoXML(const std::string& Elemento) {
+  if (Elemento.find("<?xml") != std::string::npos) return Elemento;
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + Elemento;
+}
+
 }  // namespace dfe

@@ -13,12 +13,6 @@ using namespace mensagem;
 
 namespace {
 
-constexpr const char* kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
-std::string ComDeclaracao(const std::string& elemento) {
-  return elemento.find("<?xml") != std::string::npos ? elemento : kDeclaracao + elemento;
-}
-
 std::string NSUComQuinzeDigitos(std::string_view v) {
   return IntToStrZeros(rtl::StrToInt64Def(rtl::Trim(v), 0), 15);
 }
@@ -83,41 +77,29 @@ void LerProcEvento(TLeitor& L, TprocEvento& p) {
   }
   if (!L.ExtrairGrupo(2, "retEventoMDFe").empty() || !L.ExtrairGrupo(2, "retEvento").empty()) {
     auto& r = p.RetInfEvento;
-    r.Id = L.LerAtributo("Id=", "infEvento").AsString();
-    r.tpAmb = Ambiente(L);
-    r.verAplic = Texto(L, "verAplic");
-    r.cOrgao = Inteiro(L, "cOrgao");
-    r.cStat = Inteiro(L, "cStat");
-    r.xMotivo = Texto(L, "xMotivo");
-    r.chMDFe = Texto(L, "chMDFe");
-    r.tpEvento = TipoDoEvento(L);
-    r.xEvento = Texto(L, "xEvento");
-    r.nSeqEvento = Inteiro(L, "nSeqEvento");
+    LerRegistroEvento(L, r);
     r.CNPJDest = Texto(L, "CNPJDest");
-    r.dhRegEvento = DataHora(L, "dhRegEvento");
-    r.nProt = Texto(L, "nProt");
   }
 }
 
-// Unpacks one docZip element and reads its document by kind.
-void LerDocumento(std::string_view Elemento, TdocZipCollectionItem& item) {
-  const size_t inicio = Elemento.find('>');
-  const size_t fim = Elemento.find("</docZip");
-  if (inicio == std::string_view::npos || fim == std::string_view::npos || fim < inicio)
-    throw rtl::Exception("Documento compactado sem conteúdo");
-  std::string doc = dfe::DescompactarDocZip(Elemento.substr(inicio + 1, fim - inicio - 1));
-
+// Reads one unpacked document by its kind.
+void LerDocumento(std::string doc, TdocZipCollectionItem& item) {
   TLeitor L;
   L.Arquivo = doc;
   if (!L.ExtrairGrupo(1, "mdfeProc").empty()) {
-    item.XML = ComDeclaracao(L.Grupo);
+    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
     LerMdfeProc(L, item.resMDFe);
   }
   if (!L.ExtrairGrupo(1, "procEventoMDFe").empty()) {
-    item.XML = ComDeclaracao(L.Grupo);
+    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
     LerProcEvento(L, item.procEvento);
   }
   item.InfZip = std::move(doc);
+}
+
+TSchemaMDFe SchemaDoDocumento(std::string_view Atributo) {
+  const int schema = StrToSchemaMDFe(Atributo);
+  return schema < 0 ? schErro : static_cast<TSchemaMDFe>(schema);
 }
 
 }  // namespace
@@ -156,24 +138,8 @@ bool TRetDistDFeInt::LerXML() {
     throw rtl::Exception(e.what());
   }
   docZip.Clear();
-  for (int i = 1;; ++i) {
-    const std::string elemento = L.ExtrairGrupo(2, "docZip", {}, i);
-    if (elemento.empty()) return true;
-    auto& item = docZip.Add();
-    item.NSU = L.LerAtributo("NSU").AsString();
-    const int schema = StrToSchemaMDFe(L.LerAtributo("schema").AsString());
-    item.schema = schema < 0 ? schErro : static_cast<TSchemaMDFe>(schema);
-    try {
-      LerDocumento(elemento, item);
-    } catch (const std::exception& e) {
-      // This document is lost; the others of the batch are still read.
-      TdocZipCollectionItem perdido;
-      perdido.NSU = std::move(item.NSU);
-      perdido.schema = item.schema;
-      perdido.Erro = e.what();
-      item = std::move(perdido);
-    }
-  }
+  dfe::LerDocZips(L, docZip, SchemaDoDocumento, LerDocumento);
+  return true;
 }
 
 }  // namespace mdfe

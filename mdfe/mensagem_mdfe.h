@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/codes/document_codes.h"
+#include "foundation/codes/event_codes.h"
 #include "foundation/leitor.h"
 #include "rtl/datetime.h"
 
@@ -66,6 +67,24 @@ void LerInfProt(foundation::TLeitor& L, Protocolo& p) {
   p.digVal = Texto(L, "digVal");
   p.cStat = Inteiro(L, "cStat");
   p.xMotivo = Texto(L, "xMotivo");
+}
+
+// The authority's registration of one event (the current group of L, an
+// infEvento of an answer) into any holder of its values.
+template <class Registro>
+void LerRegistroEvento(foundation::TLeitor& L, Registro& r) {
+  r.Id = L.LerAtributo("Id=", "infEvento").AsString();
+  r.tpAmb = Ambiente(L);
+  r.verAplic = Texto(L, "verAplic");
+  r.cOrgao = Inteiro(L, "cOrgao");
+  r.cStat = Inteiro(L, "cStat");
+  r.xMotivo = Texto(L, "xMotivo");
+  r.chMDFe = Texto(L, "chMDFe");
+  r.tpEvento = Codigo(L, "tpEvento", foundation::StrToTpEvento);
+  r.xEvento = Texto(L, "xEvento");
+  r.nSeqEvento = Inteiro(L, "nSeqEvento");
+  r.dhRegEvento = DataHora(L, "dhRegEvento");
+  r.nProt = Texto(L, "nProt");
 }
 
 // Runs a reader's steps; false when one raises (what was read stays).

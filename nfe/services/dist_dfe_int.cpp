@@ -14,12 +14,6 @@ using namespace foundation;
 
 namespace {
 
-constexpr const char* kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
-std::string ComDeclaracao(const std::string& elemento) {
-  return elemento.find("<?xml") != std::string::npos ? elemento : kDeclaracao + elemento;
-}
-
 std::string NSUComQuinzeDigitos(std::string_view v) {
   return IntToStrZeros(rtl::StrToInt64Def(rtl::Trim(v), 0), 15);
 }
@@ -118,33 +112,32 @@ void LerProcEvento(TLeitor& L, TprocEvento& p) {
   }
 }
 
-// Unpacks one docZip element and reads its document by kind.
-void LerDocumento(std::string_view Elemento, TdocZipCollectionItem& item) {
-  const size_t inicio = Elemento.find('>');
-  const size_t fim = Elemento.find("</docZip");
-  if (inicio == std::string_view::npos || fim == std::string_view::npos || fim < inicio)
-    throw rtl::Exception("Documento compactado sem conteúdo");
-  std::string doc = dfe::DescompactarDocZip(Elemento.substr(inicio + 1, fim - inicio - 1));
-
+// Reads one unpacked document by its kind.
+void LerDocumento(std::string doc, TdocZipCollectionItem& item) {
   TLeitor L;
   L.Arquivo = doc;
   if (!L.ExtrairGrupo(1, "resNFe").empty()) {
-    item.XML = ComDeclaracao(L.Grupo);
+    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
     LerResNFe(L, item.resNFe);
   }
   if (!L.ExtrairGrupo(1, "resEvento").empty()) {
-    item.XML = ComDeclaracao(L.Grupo);
+    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
     LerResEvento(L, item.resEvento);
   }
   if (!L.ExtrairGrupo(1, "nfeProc").empty()) {
-    item.XML = ComDeclaracao(L.Grupo);
+    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
     LerNfeProc(L, item.resNFe);
   }
   if (!L.ExtrairGrupo(1, "procEventoNFe").empty()) {
-    item.XML = ComDeclaracao(L.Grupo);
+    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
     LerProcEvento(L, item.procEvento);
   }
   item.InfZip = std::move(doc);
+}
+
+TSchemaNFe SchemaDoDocumento(std::string_view Atributo) {
+  const int schema = StrToSchemaNFe(Atributo);
+  return schema < 0 ? schErro : static_cast<TSchemaNFe>(schema);
 }
 
 }  // namespace
@@ -191,24 +184,8 @@ bool TRetDistDFeInt::LerXml() {
     throw rtl::Exception(e.what());
   }
   docZip.Clear();
-  for (int i = 1;; ++i) {
-    const std::string elemento = L.ExtrairGrupo(2, "docZip", {}, i);
-    if (elemento.empty()) return true;
-    auto& item = docZip.Add();
-    item.NSU = L.LerAtributo("NSU").AsString();
-    const int schema = StrToSchemaNFe(L.LerAtributo("schema").AsString());
-    item.schema = schema < 0 ? schErro : static_cast<TSchemaNFe>(schema);
-    try {
-      LerDocumento(elemento, item);
-    } catch (const std::exception& e) {
-      // This document is lost; the others of the batch are still read.
-      TdocZipCollectionItem perdido;
-      perdido.NSU = std::move(item.NSU);
-      perdido.schema = item.schema;
-      perdido.Erro = e.what();
-      item = std::move(perdido);
-    }
-  }
+  dfe::LerDocZips(L, docZip, SchemaDoDocumento, LerDocumento);
+  return true;
 }
 
 }  // namespace nfe
