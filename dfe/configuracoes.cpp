@@ -525,6 +525,20 @@ void TArquivosConf::SetSepararPorDia(bool Value) {
   if (Value) FSepararPorMes = true;
 }
 
+std::string TArquivosConf::PastaDownload(std::string& PathDownload, bool SepararPorNome,
+                                         const std::string& Nome, const std::string& CNPJ,
+                                         rtl::TDateTime Data, const std::string& ModeloDescr) {
+  if (PathDownload.empty()) PathDownload = PathSalvar();
+  std::string base = PathDownload;
+  if (SepararPorNome && !Nome.empty()) {
+    std::string limpo;
+    for (unsigned char c : Nome)
+      if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) limpo += c;
+    base = rtl::IncludeTrailingPathDelimiter(base) + limpo;
+  }
+  return MontarPasta(base, "Down", CNPJ, Data, ModeloDescr);
+}
+
 std::string TArquivosConf::MontarPasta(const std::string& Path, const std::string& Literal,
                                        const std::string& CNPJ, rtl::TDateTime Data,
                                        const std::string& ModeloDescr) {

@@ -266,6 +266,14 @@ public:
   TOrdenacaoPath& OrdenacaoPath() { return FOrdenacaoPath; }
   const TOrdenacaoPath& OrdenacaoPath() const { return FOrdenacaoPath; }
 
+protected:
+  // The download folder of the families: PathDownload (set to PathSalvar()
+  // when empty), with a sub-folder of the name's ASCII letters and digits
+  // when SepararPorNome, then the levels of MontarPasta with "Down".
+  std::string PastaDownload(std::string& PathDownload, bool SepararPorNome,
+                            const std::string& Nome, const std::string& CNPJ, rtl::TDateTime Data,
+                            const std::string& ModeloDescr);
+
 private:
   std::string PastaPadrao(std::string& Campo, const char* Sub) const;
 

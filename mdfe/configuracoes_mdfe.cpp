@@ -44,16 +44,8 @@ std::string TArquivosConfMDFe::GetPathEvento(foundation::TfisTpEvento TipoEvento
 
 std::string TArquivosConfMDFe::GetPathDownload(const std::string& Nome, const std::string& CNPJ,
                                                rtl::TDateTime Data) {
-  TDownloadConfMDFe& d = *FDownloadMDFe;
-  if (d.PathDownload.empty()) d.PathDownload = PathSalvar();
-  std::string base = d.PathDownload;
-  if (d.SepararPorNome && !Nome.empty()) {
-    std::string limpo;
-    for (unsigned char c : Nome)
-      if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) limpo += c;
-    base = rtl::IncludeTrailingPathDelimiter(base) + limpo;
-  }
-  return MontarPasta(base, "Down", CNPJ, Data, "");
+  return PastaDownload(FDownloadMDFe->PathDownload, FDownloadMDFe->SepararPorNome, Nome, CNPJ, Data,
+                       "");
 }
 
 void TArquivosConfMDFe::SalvarIni(rtl::TMemIniFile& AIni) const {

@@ -127,16 +127,8 @@ std::string TArquivosConfNFe::MontarPastaInutilizacao(const std::string& CNPJ) {
 
 std::string TArquivosConfNFe::MontarPastaDownload(const std::string& Nome, const std::string& CNPJ,
                                                   rtl::TDateTime Data) {
-  TDownloadConfNFe& d = *FDownloadNFe;
-  if (d.PathDownload.empty()) d.PathDownload = PathSalvar();
-  std::string base = d.PathDownload;
-  if (d.SepararPorNome && !Nome.empty()) {
-    std::string limpo;
-    for (unsigned char c : Nome)
-      if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) limpo += c;
-    base = rtl::IncludeTrailingPathDelimiter(base) + limpo;
-  }
-  return MontarPasta(base, "Down", CNPJ, Data, NomeModeloDoComponente());
+  return PastaDownload(FDownloadNFe->PathDownload, FDownloadNFe->SepararPorNome, Nome, CNPJ, Data,
+                       NomeModeloDoComponente());
 }
 
 void TArquivosConfNFe::SalvarIni(rtl::TMemIniFile& AIni) const {
