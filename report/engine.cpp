@@ -120,12 +120,11 @@ public:
     for (const auto& m : markers_) {
       TPreparedItem& it = pages_[m.page].Items[m.item];
       it.Text = rtl::StringReplace(it.Text, kTotalMarker, totalText);
-      const auto& metrics = QFontMetricsF(it.Font);
       for (auto& run : it.Runs) {
-        if (!run.Text.contains(kTotalMarkerQ)) continue;
-        double before = metrics.horizontalAdvance(run.Text) / kUnitsPerMm;
+        if (!run.Text.contains(kTotalMarkerQ) || !it.Face) continue;
+        double before = it.Face->Width(run.Text) / kUnitsPerMm;
         run.Text.replace(kTotalMarkerQ, totalQ);
-        double after = metrics.horizontalAdvance(run.Text) / kUnitsPerMm;
+        double after = it.Face->Width(run.Text) / kUnitsPerMm;
         if (m.halign == THAlign::Center) run.X -= (after - before) / 2;
         else if (m.halign == THAlign::Right) run.X -= after - before;
       }
@@ -546,7 +545,7 @@ private:
     const TFontEntry* fe = nullptr;
     for (int attempt = 0; attempt < 40; ++attempt) {
       fe = &FontFor(t.Style.FontName, size, t.Style.Bold, t.Style.Italic, t.Style.Underline);
-      Wrap(text, fe->Metrics, avail, t.Style.WordWrap, b);
+      Wrap(text, *fe, avail, t.Style.WordWrap, b);
       b.lineH = fe->Metrics.lineSpacing() / kUnitsPerMm + t.Style.LineSpacing;
       if (!t.AutoShrink || size <= 3) break;
       double widest = 0;
@@ -559,34 +558,35 @@ private:
       size = std::max(3.0, std::floor(next * 4) / 4);
     }
     b.item.Font = fe->Font;
+    b.item.Face = fe;
     b.ascent = fe->Metrics.ascent() / kUnitsPerMm;
     return 2 * b.gapY + b.lines.size() * b.lineH;
   }
 
-  static void Wrap(const QString& text, const QFontMetricsF& m, double availMm, bool wordWrap, BandItem& b) {
+  static void Wrap(const QString& text, const TFontEntry& m, double availMm, bool wordWrap, BandItem& b) {
     b.lines.clear();
     b.widths.clear();
     if (text.isEmpty()) return;
     const double avail = availMm * kUnitsPerMm;
     auto push = [&](const QString& line) {
       b.lines.push_back(line);
-      b.widths.push_back(m.horizontalAdvance(line) / kUnitsPerMm);
+      b.widths.push_back(m.Width(line) / kUnitsPerMm);
     };
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QChar('\r'), QChar('\n'));
     const QStringList paragraphs = normalized.split(QChar('\n'));
     for (const QString& para : paragraphs) {
-      if (!wordWrap || m.horizontalAdvance(para) <= avail) {
+      if (!wordWrap || m.Width(para) <= avail) {
         push(para);
         continue;
       }
       QString line;
       double lineW = 0;
       bool open = false;
-      const double space = m.horizontalAdvance(QChar(' '));
+      const double space = m.Advance(QChar(' '));
       const QStringList words = para.split(QChar(' '));
       for (QString word : words) {
-        double w = m.horizontalAdvance(word);
+        double w = m.Width(word);
         if (open && lineW + space + w <= avail) {
           line += QChar(' ');
           line += word;
@@ -596,10 +596,10 @@ private:
         if (open) push(line);
         while (w > avail && word.size() > 1) {
           int n = 1;
-          while (n < word.size() && m.horizontalAdvance(word.left(n + 1)) <= avail) ++n;
+          while (n < word.size() && m.Width(word.left(n + 1)) <= avail) ++n;
           push(word.left(n));
           word = word.mid(n);
-          w = m.horizontalAdvance(word);
+          w = m.Width(word);
         }
         line = word;
         lineW = w;

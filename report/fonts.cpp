@@ -49,8 +49,76 @@ const TFontEntry& FontFor(const std::string& family, double points, bool bold, b
   font.setUnderline(underline);
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setKerning(false);
-  auto entry = std::make_unique<TFontEntry>(TFontEntry{font, QFontMetricsF(font)});
+  auto entry = std::make_unique<TFontEntry>(font);
   return *cache.emplace(key, std::move(entry)).first->second;
+}
+
+TFontEntry::TFontEntry(const QFont& font)
+    : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), glyphs_(kCached, 0), advances_(kCached, -1.0f) {}
+
+void TFontEntry::Lookup(const QString& s, std::vector<quint32>& glyphs, std::vector<double>& advances) const {
+  glyphs.clear();
+  advances.clear();
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (c < kCached && advances_[c] >= 0) {
+      glyphs.push_back(glyphs_[c]);
+      advances.push_back(advances_[c]);
+      continue;
+    }
+    qsizetype n = (QChar::isHighSurrogate(c) && i + 1 < s.size()) ? 2 : 1;
+    QList<quint32> g = Raw.glyphIndexesForString(s.mid(i, n));
+    quint32 glyph = g.isEmpty() ? 0 : g[0];
+    QList<QPointF> adv = Raw.advancesForGlyphIndexes(QList<quint32>{glyph}, QRawFont::UseDesignMetrics);
+    double a = adv.isEmpty() ? 0 : adv[0].x();
+    if (c < kCached) {
+      glyphs_[c] = glyph;
+      advances_[c] = static_cast<float>(a);
+    }
+    glyphs.push_back(glyph);
+    advances.push_back(a);
+    i += n - 1;
+  }
+}
+
+double TFontEntry::Width(const QString& s) const {
+  double w = 0;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i].unicode();
+    if (c < kCached && advances_[c] >= 0) {
+      w += advances_[c];
+      continue;
+    }
+    thread_local std::vector<quint32> g;
+    thread_local std::vector<double> a;
+    qsizetype n = (QChar::isHighSurrogate(c) && i + 1 < s.size()) ? 2 : 1;
+    Lookup(s.mid(i, n), g, a);
+    for (double x : a) w += x;
+    i += n - 1;
+  }
+  return w;
+}
+
+double TFontEntry::Advance(QChar c) const { return Width(QString(c)); }
+
+QGlyphRun TFontEntry::Run(const QString& s) const {
+  thread_local std::vector<quint32> g;
+  thread_local std::vector<double> a;
+  Lookup(s, g, a);
+  QList<quint32> glyphs(g.begin(), g.end());
+  QList<QPointF> positions;
+  positions.reserve(static_cast<qsizetype>(a.size()));
+  double x = 0;
+  for (double adv : a) {
+    positions.push_back(QPointF(x, 0));
+    x += adv;
+  }
+  QGlyphRun run;
+  run.setRawFont(Raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  run.setUnderline(Font.underline());
+  return run;
 }
 
 void EnsureGuiApplication() {

@@ -4,8 +4,12 @@
 // device's resolution and preview, printer and PDF break lines alike.
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QString>
 
 #include <string>
+#include <vector>
 
 namespace report {
 
@@ -15,9 +19,24 @@ constexpr double kUnitsPerMm = 100.0;
 // New Roman and Courier New) with the application once.
 void EnsureFonts();
 
-struct TFontEntry {
+// Glyphs are looked up and measured once per character and drawn as glyph
+// runs, so neither layout nor output shapes text again and again.
+class TFontEntry {
+public:
+  explicit TFontEntry(const QFont& font);
   QFont Font;
   QFontMetricsF Metrics;
+  QRawFont Raw;
+  double Width(const QString& s) const;  // units, no kerning
+  double Advance(QChar c) const;
+  // A glyph run of the text with its baseline at (0, 0).
+  QGlyphRun Run(const QString& s) const;
+
+private:
+  void Lookup(const QString& s, std::vector<quint32>& glyphs, std::vector<double>& advances) const;
+  static constexpr int kCached = 0x2500;  // Latin, Greek, Cyrillic, punctuation, currency signs
+  mutable std::vector<quint32> glyphs_;
+  mutable std::vector<float> advances_;   // < 0: not looked up yet
 };
 // The font and its metrics for a family at a size in points (cached).
 const TFontEntry& FontFor(const std::string& family, double points, bool bold, bool italic,

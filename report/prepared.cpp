@@ -48,6 +48,11 @@ void DrawFrame(QPainter& p, const QRectF& r, const TFrame& f) {
   if (f.Right) p.drawLine(r.topRight(), r.bottomRight());
 }
 
+void DrawRun(QPainter& p, const TPreparedItem& it, const QPointF& at, const QString& text) {
+  if (it.Face) p.drawGlyphRun(at, it.Face->Run(text));
+  else p.drawText(at, text);
+}
+
 }  // namespace
 
 void RenderPage(QPainter& p, const TPreparedPage& page, double dotsPerMm) {
@@ -69,10 +74,10 @@ void RenderPage(QPainter& p, const TPreparedPage& page, double dotsPerMm) {
             const bool side = std::fabs(std::fmod(std::fabs(it.Rotation), 180.0) - 90) < 1;
             const double w = side ? r.height() : r.width(), h = side ? r.width() : r.height();
             p.translate(-w / 2, -h / 2);
-            for (const auto& run : it.Runs) p.drawText(QPointF(run.X * U, run.Y * U), run.Text);
+            for (const auto& run : it.Runs) DrawRun(p, it, QPointF(run.X * U, run.Y * U), run.Text);
             p.restore();
           } else {
-            for (const auto& run : it.Runs) p.drawText(QPointF(r.x() + run.X * U, r.y() + run.Y * U), run.Text);
+            for (const auto& run : it.Runs) DrawRun(p, it, QPointF(r.x() + run.X * U, r.y() + run.Y * U), run.Text);
           }
         }
         DrawFrame(p, r, it.Frame);

@@ -18,6 +18,8 @@ class QPainter;
 
 namespace report {
 
+class TFontEntry;
+
 struct TTextRun {
   QString Text;
   double X = 0, Y = 0;  // baseline start, mm, inside the item's (unrotated) box
@@ -31,6 +33,7 @@ struct TPreparedItem {
 
   // text
   QFont Font;
+  const TFontEntry* Face = nullptr;  // the cached font Font came from
   QColor Color = Qt::black;
   std::vector<TTextRun> Runs;
   double Rotation = 0;
