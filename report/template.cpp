@@ -154,13 +154,14 @@ public:
         t->Style = it->second.style;
         t->Frame = it->second.frame;
         t->Fill = it->second.fill;
+        t->AutoShrink = it->second.autoShrink;
       }
       ReadStyle(n, t->Style);
       ReadFrame(n, t->Frame);
       t->Fill = Color(n, "fill", t->Fill);
       t->Rotation = Num(n, "rotation", 0);
       t->Stretch = Bool(n, "stretch", false);
-      t->AutoShrink = Bool(n, "autoshrink", false);
+      t->AutoShrink = Bool(n, "autoshrink", t->AutoShrink);
       t->Format = Attr(n, "format");
       t->HideZeros = Bool(n, "hidezeros", false);
       t->Text = NodeText(n);
@@ -303,6 +304,7 @@ public:
       ReadStyle(c, d.style);
       ReadFrame(c, d.frame);
       d.fill = Color(c, "fill", d.fill);
+      d.autoShrink = Bool(c, "autoshrink", d.autoShrink);
       styles_[rtl::UpperCase(Attr(c, "name"))] = d;
     }
   }
@@ -312,6 +314,7 @@ private:
     TTextStyle style;
     TFrame frame;
     QColor fill;
+    bool autoShrink = false;
   };
   const std::string& source_;
   std::map<std::string, StyleDef> styles_;

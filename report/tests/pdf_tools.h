@@ -29,8 +29,10 @@ struct TempDir {
 inline void Keep(const std::string& file) {
   const char* folder = std::getenv("VST_REPORT_KEEP");
   if (!folder || !*folder) return;
+  static int kept = 0;
   std::error_code ec;
-  std::filesystem::copy_file(file, std::filesystem::path(folder) / std::filesystem::path(file).filename(),
+  std::filesystem::copy_file(file, std::filesystem::path(folder) / (std::to_string(++kept) + "-" +
+                                                                    std::filesystem::path(file).filename().string()),
                              std::filesystem::copy_options::overwrite_existing, ec);
 }
 

@@ -1,0 +1,187 @@
+#include "nfe/services/danfe/danfe_fr.h"
+
+#include <regex>
+
+#include "nfe/model/nfe_class.h"
+#include "nfe/services/notas_fiscais.h"
+#include "nfe/services/vst_nfe.h"
+#include "report/pdf_export.h"
+#include "rtl/files.h"
+#include "rtl/strings.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+TVstNFeDANFEFR::TVstNFeDANFEFR() : FdmDanfe(std::make_unique<TVstNFeFRClass>(*this)) {
+  vTroco = rtl::Currency();
+  FdmDanfe->frxReport().OnBeforePrint = [this](report::TReportObject& o) { AntesDeImprimirObjeto(o); };
+}
+
+TVstNFeDANFEFR::~TVstNFeDANFEFR() = default;
+
+void TVstNFeDANFEFR::SetTributosPercentual(foundation::TfisPercentualTributos v) {
+  FTributosPercentual = v;
+  if (v != foundation::ptPersonalizado) FTributosPercentualPersonalizado = 0;
+}
+
+void TVstNFeDANFEFR::SetTributosPercentualPersonalizado(double v) {
+  FTributosPercentualPersonalizado = FTributosPercentual == foundation::ptPersonalizado ? v : 0;
+}
+
+void TVstNFeDANFEFR::CarregarModelo(const std::string& Arquivo, const std::string& NaoAssinalado,
+                                    const std::string& Invalido) {
+  report::TReport& r = FdmDanfe->frxReport();
+  if (rtl::Trim(Arquivo).empty()) throw EVstNFeDANFEFR(NaoAssinalado);
+  if (rtl::UpperCase(rtl::RightStr(Arquivo, 4)) != ".FR3") {
+    r.LoadFromString(Arquivo);
+    return;
+  }
+  const std::string arquivo = rtl::NormalizePath(Arquivo);
+  if (!rtl::FileExists(arquivo)) throw EVstNFeDANFEFR(Invalido + "\"" + Arquivo + "\" inválido.");
+  r.LoadFromFile(arquivo);
+}
+
+bool TVstNFeDANFEFR::PrepararRelatorio(TNFe* NFe) {
+  DescricaoViaEstabelec = ViaConsumidor ? "Via Consumidor" : "Via Estabelecimento";
+  TVstNFeFRClass& dm = *FdmDanfe;
+  dm.ExibirTotalTributosItem = ExibirTotalTributosItem;
+  dm.ExibeCampoFatura = ExibeCampoFatura;
+  dm.TributosFonte = TributosFonte;
+  dm.TributosPercentual = FTributosPercentual;
+  dm.TributosPercentualPersonalizado = FTributosPercentualPersonalizado;
+  dm.MarcaDaguaMSG = MarcaDaguaMSG;
+  dm.ImprimirUnQtVlComercial = ImprimirUnQtVlComercial;
+  dm.ExpandirDadosAdicionaisAuto = ExpandirDadosAdicionaisAuto;
+  dm.vTroco = vTroco;
+  dm.Detalhado = Detalhado;
+  dm.DescricaoViaEstabelec = DescricaoViaEstabelec;
+  dm.URLConsultaPublica = URLConsultaPublica;
+  dm.ImprimirDadosArma = ImprimirDadosArma;
+  dm.QuebraLinhaEmDetalhamentoEspecifico = QuebraLinhaEmDetalhamentoEspecifico;
+  dm.IncorporarFontesPdf = IncorporarFontesPdf;
+  dm.IncorporarBackgroundPdf = IncorporarBackgroundPdf;
+  dm.ImprimirDadosDocReferenciados = ImprimirDadosDocReferenciados;
+  dm.AssociarDataSets();
+  CarregarModelo(FastFile, "Caminho do arquivo de impressão do DANFE não assinalado.",
+                 "Caminho do arquivo de impressão do DANFE ");
+  report::TReport& r = dm.frxReport();
+  r.PrintOptions.Copies = NumCopias;
+  r.PrintOptions.ShowDialog = ShowDialog;
+  r.PrintOptions.PrintMode = PrintMode;
+  r.PrintOptions.PrintOnSheet = PrintOnSheet;
+  r.ShowProgress = MostrarStatus;
+  r.PreviewOptions.AllowEdit = false;
+  r.PreviewOptions.ShowCaptions = ExibeCaptionButton;
+  if (!Impressora.empty()) r.PrintOptions.Printer = Impressora;
+  bool ok = false;
+  if (NFe) {
+    dm.NFe = NFe;
+    dm.PreencherDadosNFe();
+    ok = r.PrepareReport(true);
+  } else {
+    if (!VstNFe()) throw EVstNFeDANFEFR("Propriedade VstNFe não assinalada.");
+    TNotasFiscais& notas = VstNFe()->NotasFiscais();
+    for (int i = 0; i < notas.Count(); ++i) {
+      dm.NFe = &notas.Items(i).NFe();
+      dm.PreencherDadosNFe();
+      ok = r.PrepareReport(i == 0);
+    }
+  }
+  if (ok && dm.NFe && dm.NFe->Ide.modelo == 55) {
+    report::TPreparedPages& pages = r.PreparedPages();
+    for (int i = 0; i < pages.Count(); ++i) {
+      if (MargemSuperior > 0) pages[i].TopMargin = MargemSuperior * 10;
+      if (MargemInferior > 0) pages[i].BottomMargin = MargemInferior * 10;
+      if (MargemEsquerda > 0) pages[i].LeftMargin = MargemEsquerda * 10;
+      if (MargemDireita > 0) pages[i].RightMargin = MargemDireita * 10;
+    }
+  }
+  return ok;
+}
+
+void TVstNFeDANFEFR::MostrarOuImprimir() {
+  report::TReport& r = FdmDanfe->frxReport();
+  if (MostrarPreview) r.ShowPreparedReport();
+  else r.Print();
+}
+
+void TVstNFeDANFEFR::Imprimir(TNFe* NFe) {
+  Detalhado = true;
+  if (PrepararRelatorio(NFe)) MostrarOuImprimir();
+}
+
+void TVstNFeDANFEFR::ImprimirResumido(TNFe* NFe) {
+  Detalhado = false;
+  if (PrepararRelatorio(NFe)) MostrarOuImprimir();
+}
+
+void TVstNFeDANFEFR::ImprimirDANFEPDF(TNFe* NFe) {
+  if (!PrepararRelatorio(NFe)) return;
+  report::TPdfExport& pdf = FdmDanfe->frxPDFExport();
+  const bool dialogo = pdf.ShowDialog;
+  pdf.Author = pdf.Creator = pdf.Producer = Sistema;
+  pdf.Title = pdf.Subject = pdf.Keywords = "Nota Fiscal Eletrônica";
+  pdf.ShowDialog = false;
+  pdf.EmbeddedFonts = false;
+  pdf.Background = false;
+  // The file is named only after a well-formed Id, never after arbitrary text of the document.
+  const std::string id = FdmDanfe->NFe ? FdmDanfe->NFe->infNFe.ID : std::string();
+  static const std::regex kId("^NFe[0-9]{44}$");
+  if (!std::regex_match(id, kId))
+    throw EVstNFeDANFEFR("Id da NF-e inválido para o nome do arquivo PDF: \"" + id + "\"");
+  const std::string pasta = PathPDF();
+  pdf.FileName = pasta + id.substr(3) + "-nfe.pdf";
+  FArquivoPDF = pdf.FileName;
+  if (!rtl::DirectoryExists(pasta) && !rtl::ForceDirectories(pasta))
+    throw EVstNFeDANFEFR("Não foi possível criar a pasta \"" + pasta + "\".");
+  FdmDanfe->frxReport().Export(pdf);
+  pdf.ShowDialog = dialogo;
+}
+
+void TVstNFeDANFEFR::AntesDeImprimirObjeto(report::TReportObject& Objeto) {
+  TVstNFeFRClass& dm = *FdmDanfe;
+  if (!dm.NFe) return;
+  const TNFe& n = *dm.NFe;
+  report::TReport& r = dm.frxReport();
+  rtl::TClientDataSet& par = *dm.DataSet("Parametros");
+  const bool temImagem = par.Active() && !par.IsEmpty() && !par.FieldByName("Imagem").AsString().empty();
+  auto visivel = [&](const char* nome, bool v) {
+    if (report::TReportObject* o = r.FindObject(nome)) o->Visible = v;
+  };
+  auto copiar = [&](const char* de, const char* para) {
+    report::TReportObject* a = r.FindObject(de);
+    report::TReportObject* b = r.FindObject(para);
+    if (a && b) b->Visible = a->Visible;
+  };
+  if (n.Ide.modelo == 55 && n.Ide.tpImp == foundation::tiSimplificado) {
+    visivel("PageHeader1", temImagem);
+    copiar("PageHeader1", "ImgLogo");
+  }
+  if (n.Ide.modelo == 65) {
+    visivel("ReportTitle1", temImagem);
+    copiar("ReportTitle1", "ImgLogo");
+    if (rtl::SameText(Objeto.Name, "ImgQrCode")) {
+      std::string texto = rtl::Trim(n.infNFeSupl.qrCode);
+      if (texto.empty() && VstNFe()) {
+        const std::string dest = !n.Dest.idEstrangeiro.empty() ? n.Dest.idEstrangeiro : n.Dest.CNPJCPF;
+        texto = VstNFe()->URLQRCode(n.Ide.cUF, n.Ide.tpAmb, rtl::KeepDigits(n.infNFe.ID), dest, n.Ide.dEmi,
+                                    n.Total.ICMSTot.vNF, n.Total.ICMSTot.vICMS,
+                                    n.signature.DigestValue, n.infNFe.Versao());
+      }
+      if (Objeto.Kind == report::TObjectKind::QRCode) {
+        auto& qr = static_cast<report::TQRCodeObject&>(Objeto);
+        qr.Expression = texto;
+        qr.Level = 'L';
+        qr.QuietZone = 1;
+      }
+    }
+    const bool contingencia = par.Active() && !par.IsEmpty() && !par.FieldByName("Contingencia_Valor").AsString().empty();
+    visivel("Memo25", contingencia);
+    rtl::TClientDataSet& imposto = *dm.DataSet("CalculoImposto");
+    visivel("ValorTributos", imposto.Active() && !imposto.IsEmpty() && imposto.FieldByName("VTotTrib").AsFloat() > 0);
+    visivel("ChildContingenciaCabecalho", n.Ide.tpEmis != foundation::teNormal);
+    visivel("ChildContingenciaIdentificacao", n.Ide.tpEmis != foundation::teNormal);
+  }
+}
+
+}  // namespace nfe

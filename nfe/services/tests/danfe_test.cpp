@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "foundation/chave_acesso.h"
+#include "nfe/model/nfe_r.h"
+#include "nfe/model/nfe_w.h"
+#include "nfe/model/tests/nfe_builder.h"
+#include "nfe/services/danfe/danfe_fr.h"
+#include "nfe/services/vst_nfe.h"
+#include "pdf_tools.h"
+#include "report/fonts.h"
+#include "rtl/files.h"
+#include "rtl/strings.h"
+#include "rtl/text.h"
+
+using namespace nfe;
+using report_test::TempDir;
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    report::EnsureGuiApplication();
+  }
+};
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+std::string Modelo(const char* nome) { return std::string(VST_SOURCE_DIR) + "/share/Report/" + nome; }
+
+// An authorised invoice as the authority returned it.
+TNFe Autorizada(int itens = 3) {
+  TNFe nfe = nfe::testing::MakeNFe55();
+  nfe.Ide.tpAmb = foundation::taProducao;
+  while (nfe.Det.Count() < itens) {
+    auto& d = nfe.Det.Add();
+    d = nfe.Det[0];
+    d.Prod.cProd = "P" + rtl::IntToStr(nfe.Det.Count());
+    d.Prod.xProd = "PRODUTO DE TESTE NÚMERO " + rtl::IntToStr(nfe.Det.Count());
+  }
+  nfe.procNFe.nProt = "135240000123456";
+  nfe.procNFe.cStat = 100;
+  nfe.procNFe.dhRecbto = rtl::EncodeDateTime(2024, 3, 15, 10, 31, 12);
+  nfe.procNFe.chNFe = nfe.infNFe.ID.substr(3);
+  return nfe;
+}
+
+struct Danfe {
+  TempDir dir;
+  TVstNFeDANFEFR danfe;
+  Danfe() {
+    danfe.FastFile = Modelo("DANFeRetrato.fr3");
+    danfe.SetPathPDF(dir.path + "pdf");
+    danfe.Sistema = "Vestrel Teste";
+  }
+  std::string Pdf(TNFe& nfe) {
+    danfe.ImprimirDANFEPDF(&nfe);
+    report_test::Keep(danfe.ArquivoPDF());
+    return danfe.ArquivoPDF();
+  }
+};
+
+std::string Squash(const std::string& s) {
+  std::string out;
+  bool blank = false;
+  for (char c : s) {
+    if (c == ' ' || c == '\n' || c == '\r' || c == '\f') { blank = true; continue; }
+    if (blank && !out.empty()) out += ' ';
+    blank = false;
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(DanfeFormatos, CasasDecimaisMasksKeysAndReferences) {
+  TVstNFeDANFEFR d;
+  TCasasDecimais& c = d.CasasDecimais();
+  c.SetqCom(5);
+  EXPECT_EQ(c.qCom(), 2);
+  c.SetqCom(-1);
+  EXPECT_EQ(c.qCom(), 2);
+  c.SetvUnCom(10);
+  EXPECT_EQ(c.vUnCom(), 10);
+  c.SetvUnCom(11);
+  EXPECT_EQ(c.vUnCom(), 2);
+  EXPECT_EQ(d.TextoQuantidade(3), "3,00");
+  EXPECT_EQ(d.TextoQuantidade(1234.5), "1.234,50");
+  c.Formato = foundation::tdetMascara;
+  c.Mask_qCom = ",0.000";
+  EXPECT_EQ(d.TextoQuantidade(3), "3,000");
+  c.Formato = foundation::tdetInteger;
+  c.SetvUnCom(4);
+  EXPECT_EQ(d.TextoValorUnitario(12.5), "12,5000");
+  EXPECT_EQ(d.JuntarQuantidades(2, 0), "2,00");
+  EXPECT_EQ(d.JuntarQuantidades(2, 24), "2,00\r\n24,00");
+  EXPECT_EQ(d.JuntarUnidades("CX ", " UN"), "CX\r\nUN");
+  d.UsaCodigoEanImpressao = true;
+  EXPECT_EQ(d.EscolherCodigoProduto(" sem gtin ", " P1 "), "P1");
+  EXPECT_EQ(d.EscolherCodigoProduto("7891234567895", "P1"), "7891234567895");
+  EXPECT_EQ(d.EscolherCodigoProduto("", " P1"), "P1");
+  d.ImprimeNomeFantasia = true;
+  EXPECT_EQ(d.EscolherNomeEmitente("RAZAO", "FANTASIA"), "FANTASIA");
+  EXPECT_EQ(d.EscolherNomeEmitente("RAZAO", ""), "RAZAO");
+
+  const std::string nfce1 = "35240312345678000195650010000000011000000017";
+  const std::string nfce2 = "35240312345678000195650010000000021000000022";
+  const std::string nfe55 = "35240312345678000195550010000000571000000575";
+  EXPECT_EQ(TVstNFeDANFEClass::RotuloChaveReferenciada(nfce1), "NFCe Ref.:");
+  EXPECT_EQ(TVstNFeDANFEClass::RotuloChaveReferenciada("3524031234567800019559"), "CFe-SAT Ref.:");
+  EXPECT_EQ(TVstNFeDANFEClass::RotuloChaveReferenciada("xx"), "NFe Ref.:");
+  TNFe n;
+  for (const auto& k : {nfce1, nfce2, nfe55}) n.Ide.NFref.Add().refNFe = k;
+  EXPECT_EQ(TVstNFeDANFEClass::TextoDocumentosReferenciados(n, true, ";"),
+            "NFCe Ref.:(" + foundation::FormatarChaveAcesso(nfce1) + "), (" + foundation::FormatarChaveAcesso(nfce2) +
+                "), NFe Ref.:(" + foundation::FormatarChaveAcesso(nfe55) + ");");
+  EXPECT_EQ(TVstNFeDANFEClass::TextoDocumentosReferenciados(n, false, ";"), "");
+
+  EXPECT_EQ(TVstNFeFRClass::NormalizarTexto("SÃO JOÃO D'ALIANÇA"), "SAO JOAO D'ALIANCA");
+  EXPECT_EQ(TVstNFeFRClass::NormalizarTexto("Sta. Rita"), "STA RITA");
+}
+
+TEST(DanfeDados, EveryDataSetHasTheFieldsTheTemplatesBindTo) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> esperados = {
+      {"Parametros", {"poscanhoto", "ResumoCanhoto", "Mensagem0", "Imagem", "Sistema", "Usuario", "Fax", "Site", "Email",
+                      "Desconto", "TotalLiquido", "ChaveAcesso_Descricao", "Contingencia_ID", "Contingencia_Descricao",
+                      "Contingencia_Valor", "LinhasPorPagina", "LogoExpandido", "DESCR_CST", "ConsultaAutenticidade",
+                      "sDisplayFormat", "iFormato", "Casas_qCom", "Casas_vUnCom", "Mask_qCom", "Mask_vUnCom",
+                      "LogoCarregado", "QrCodeCarregado", "DescricaoViaEstabelec", "QtdeItens",
+                      "ExpandirDadosAdicionaisAuto", "ImprimeDescAcrescItem", "nProt", "dhRecbto"}},
+      {"Identificacao", {"Id", "Chave", "cUF", "cNF", "NatOp", "IndPag", "Mod_", "Serie", "NNF", "DEmi", "DSaiEnt", "TpNF",
+                         "CMunFG", "TpImp", "TpEmis", "CDV", "TpAmb", "FinNFe", "ProcEmi", "VerProc", "HoraSaida",
+                         "MensagemFiscal", "URL"}},
+      {"Emitente", {"CNPJ", "XNome", "XFant", "XLgr", "Nro", "XCpl", "XBairro", "CMun", "XMun", "UF", "CEP", "CPais",
+                    "XPais", "Fone", "IE", "IM", "IEST", "CRT", "DESCR_CST", "DADOS_ENDERECO"}},
+      {"Destinatario", {"CNPJCPF", "XNome", "XLgr", "Nro", "XCpl", "XBairro", "CMun", "XMun", "UF", "CEP", "CPais", "XPais",
+                        "Fone", "IE", "Consumidor"}},
+      {"LocalRetirada", {"CNPJ", "XLgr", "Nro", "XCpl", "XBairro", "CMun", "XMun", "UF"}},
+      {"LocalEntrega", {"CNPJ", "XLgr", "Nro", "XCpl", "XBairro", "CMun", "XMun", "UF"}},
+      {"Transportador", {"ModFrete", "CNPJCPF", "XNome", "IE", "XEnder", "XMun", "UF"}},
+      {"Veiculo", {"PLACA", "UF", "RNTC"}},
+      {"Volumes", {"QVol", "Esp", "Marca", "NVol", "PesoL", "PesoB"}},
+      {"DadosProdutos", {"CProd", "cEAN", "XProd", "infAdProd", "NCM", "EXTIPI", "genero", "CFOP", "UCom", "QCom", "VUnCom",
+                         "VProd", "cEANTrib", "UTrib", "QTrib", "vUnTrib", "vFrete", "vOutro", "vSeg", "vDesc", "ORIGEM",
+                         "CST", "vBC", "pICMS", "vICMS", "vIPI", "pIPI", "VTotTrib", "ChaveNFe", "vISSQN", "vBcISSQN",
+                         "vBcST", "vICMSST", "nLote", "qLote", "dFab", "dVal", "DescricaoProduto", "Unidade",
+                         "Quantidade", "ValorUnitario", "Valorliquido", "ValorAcrescimos"}},
+      {"CalculoImposto", {"VBC", "VICMS", "VBCST", "VST", "VProd", "VFrete", "VSeg", "VDesc", "VII", "VIPI", "VPIS",
+                          "VCOFINS", "VOutro", "VNF", "VTotTrib", "VTribPerc", "VTribFonte", "vTotPago", "vTroco",
+                          "ValorApagar"}},
+      {"ISSQN", {"vSERV", "vBC", "vISS", "vDescIncond", "vISSRet"}},
+      {"Fatura", {"iForma", "Pagamento", "nFat", "vOrig", "vDesc", "vLiq"}},
+      {"Duplicatas", {"NDup", "DVenc", "VDup", "ChaveNFe"}},
+      {"Pagamento", {"tPag", "vPag", "vTroco", "CNPJ", "tBand", "cAut"}},
+      {"InformacoesAdicionais", {"OBS", "LinhasOBS"}},
+  };
+  TVstNFeDANFEFR d;
+  TNFe nfe = Autorizada();
+  d.dmDanfe().NFe = &nfe;
+  d.dmDanfe().ExibeCampoFatura = true;
+  d.dmDanfe().PreencherDadosNFe();
+  EXPECT_EQ(TVstNFeFRClass::NomesDataSets().size(), 18u);
+  for (const auto& [ds, campos] : esperados) {
+    rtl::TClientDataSet* set = d.dmDanfe().DataSet(ds);
+    ASSERT_NE(set, nullptr) << ds;
+    EXPECT_EQ(set->FieldCount(), static_cast<int>(campos.size())) << ds;
+    for (const auto& c : campos) {
+      ASSERT_NE(set->FindField(c), nullptr) << ds << "." << c;
+      EXPECT_EQ(set->FindField(c)->FieldName(), c) << "spelled exactly";
+    }
+  }
+  auto v = [&](const char* ds, const char* f) { return d.dmDanfe().DataSet(ds)->FieldByName(f).AsString(); };
+  EXPECT_EQ(v("Identificacao", "Id"), nfe.infNFe.ID.substr(3));
+  EXPECT_EQ(v("Identificacao", "NNF"), "000.001.234");
+  EXPECT_EQ(v("Parametros", "Contingencia_Descricao"), "PROTOCOLO DE AUTORIZAÇÃO DE USO");
+  EXPECT_EQ(v("Parametros", "Contingencia_Valor"), "135240000123456 15/03/2024 10:31:12");
+  EXPECT_EQ(v("Parametros", "Mensagem0"), "");
+  EXPECT_EQ(v("Identificacao", "MensagemFiscal"), "");  // NF-e: no NFC-e fields
+  EXPECT_EQ(v("Destinatario", "Consumidor"), "");
+  EXPECT_EQ(d.dmDanfe().DataSet("DadosProdutos")->RecordCount(), nfe.Det.Count());
+}
+
+TEST(DanfePdf, OneItemInvoiceCarriesItsKeyNumbersPartiesTotalsAndProtocol) {
+  Danfe t;
+  TNFe nfe = Autorizada(1);
+  const std::string chave = nfe.infNFe.ID.substr(3);
+  const std::string pdf = t.Pdf(nfe);
+  EXPECT_EQ(pdf, t.dir.path + "pdf/" + chave + "-nfe.pdf");
+  ASSERT_TRUE(rtl::FileExists(pdf));
+  std::string info = report_test::PdfInfo(pdf);
+  EXPECT_EQ(report_test::InfoField(info, "Title"), "Nota Fiscal Eletrônica");
+  EXPECT_EQ(report_test::InfoField(info, "Author"), "Vestrel Teste");
+  EXPECT_EQ(report_test::PdfPages(pdf), 1);
+  const std::string text = Squash(report_test::PdfText(pdf));
+  for (const std::string& s : {foundation::FormatarChaveAcesso(chave), std::string("000.001.234"),
+                               std::string(nfe.Emit.xNome), std::string(nfe.Dest.xNome), std::string("FOLHA 1/1"),
+                               std::string("135240000123456 15/03/2024 10:31:12"), std::string("15/03/2024"),
+                               std::string("SÉRIE 1"), rtl::FormatFloat("#,##0.00", nfe.Total.ICMSTot.vNF.ToDouble(), ',', '.'),
+                               std::string("DANFE"), std::string("PROTOCOLO DE AUTORIZAÇÃO DE USO")})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+  auto codes = report_test::ReadBarcodes(pdf, 1, t.dir.path);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "CODE-128:" + chave), codes.end()) << rtl::Join(codes, "\n");
+}
+
+TEST(DanfePdf, SixtyItemsContinueOnANumberedSecondSheet) {
+  Danfe t;
+  TNFe nfe = Autorizada(60);
+  const std::string pdf = t.Pdf(nfe);
+  const int pages = report_test::PdfPages(pdf);
+  ASSERT_GE(pages, 2);
+  const std::string p1 = Squash(report_test::PdfText(pdf, 1)), p2 = Squash(report_test::PdfText(pdf, pages));
+  EXPECT_NE(p1.find("FOLHA 1/" + rtl::IntToStr(pages)), std::string::npos);
+  EXPECT_NE(p2.find("FOLHA " + rtl::IntToStr(pages) + "/" + rtl::IntToStr(pages)), std::string::npos);
+  EXPECT_NE(p2.find("DADOS DOS PRODUTOS / SERVIÇOS"), std::string::npos);  // the item header repeats
+  EXPECT_NE(p2.find("PRODUTO DE TESTE NÚMERO 60"), std::string::npos);
+  EXPECT_EQ(p2.find("DADOS ADICIONAIS"), std::string::npos);               // first sheet only
+  EXPECT_NE(p1.find("DADOS ADICIONAIS"), std::string::npos);
+}
+
+TEST(DanfePdf, HomologationCancelledAndContingencyAreMarked) {
+  Danfe t;
+  TVstNFe componente;
+  t.danfe.SetVstNFe(&componente);
+  TNFe h = Autorizada(1);
+  h.Ide.tpAmb = foundation::taHomologacao;
+  EXPECT_NE(Squash(report_test::PdfText(t.Pdf(h))).find("NFe sem Valor Fiscal - HOMOLOGAÇÃO"), std::string::npos);
+
+  TNFe c = Autorizada(1);
+  c.procNFe.cStat = 101;
+  std::string text = Squash(report_test::PdfText(t.Pdf(c)));
+  EXPECT_NE(text.find("NFe Cancelada"), std::string::npos);
+  EXPECT_NE(text.find("PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO"), std::string::npos);
+
+  TNFe k = Autorizada(1);
+  k.Ide.tpEmis = foundation::teContingencia;
+  k.procNFe.nProt.clear();
+  const std::string pdf = t.Pdf(k);
+  text = Squash(report_test::PdfText(pdf));
+  EXPECT_NE(text.find("DANFE EM CONTINGÊNCIA, IMPRESSO EM DECORRÊNCIA DE PROBLEMAS TÉCNICOS"), std::string::npos);
+  EXPECT_NE(text.find("DADOS DA NF-E"), std::string::npos);
+  auto codes = report_test::ReadBarcodes(pdf, 1, t.dir.path);
+  EXPECT_EQ(codes.size(), 2u) << rtl::Join(codes, "\n");  // the key and the contingency data
+}
+
+TEST(DanfePdf, SameTextInEveryTimeZoneAndNoFileForABadId) {
+  TNFe origem = Autorizada(1);
+  nfe::TNFeW w(origem);
+  w.GerarXML();
+  const std::string xml = w.Gerador().ArquivoFormatoXML;
+  std::string textos[2];
+  const char* zonas[2] = {"UTC", "America/Sao_Paulo"};
+  const char* antes = std::getenv("TZ");
+  const std::string anterior = antes ? antes : "";
+  for (int i = 0; i < 2; ++i) {
+    setenv("TZ", zonas[i], 1);
+    tzset();
+    TNFe lida;
+    nfe::TNFeR r(lida);
+    r.Leitor().Arquivo = xml;
+    ASSERT_TRUE(r.LerXML());
+    Danfe t;
+    std::string text = report_test::PdfText(t.Pdf(lida));
+    textos[i] = text;
+  }
+  if (antes) setenv("TZ", anterior.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  EXPECT_EQ(textos[0], textos[1]);
+  EXPECT_NE(textos[0].find("15/03/2024"), std::string::npos);
+
+  Danfe t;
+  TNFe ruim = Autorizada(1);
+  ruim.infNFe.ID = "NFe../../etc/passwd";
+  EXPECT_THROW(t.danfe.ImprimirDANFEPDF(&ruim), EVstNFeDANFEFR);
+  EXPECT_TRUE(rtl::ListFiles(t.dir.path + "pdf", "*").empty());
+
+  t.danfe.FastFile = "   ";
+  try {
+    t.danfe.ImprimirDANFEPDF(&ruim);
+    FAIL();
+  } catch (const EVstNFeDANFEFR& e) {
+    EXPECT_STREQ(e.what(), "Caminho do arquivo de impressão do DANFE não assinalado.");
+  }
+  t.danfe.FastFile = t.dir.path + "NADA.FR3";
+  try {
+    t.danfe.ImprimirDANFEPDF(&ruim);
+    FAIL();
+  } catch (const EVstNFeDANFEFR& e) {
+    EXPECT_EQ(std::string(e.what()), "Caminho do arquivo de impressão do DANFE \"" + t.dir.path + "NADA.FR3\" inválido.");
+  }
+  t.danfe.FastFile = "";
+  EXPECT_THROW(t.danfe.ImprimirCancelado(&ruim), EVstNFeException);
+}
