@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +18,16 @@
 #include "rtl/text.h"
 
 namespace report_test {
+
+// Every test binary that includes this runs on Qt's offscreen platform.
+class QtEnvironment : public ::testing::Environment {
+public:
+  void SetUp() override {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    report::EnsureGuiApplication();
+  }
+};
+inline const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 struct TempDir {
   std::string path = rtl::MakeTempFolder("vst_report_");

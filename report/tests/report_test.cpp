@@ -17,15 +17,6 @@ using report_test::TempDir;
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    EnsureGuiApplication();
-  }
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 const char* kKey = "35240312345678000195550010000000571000000575";
 
 std::string Wrap(const std::string& pageBody, const std::string& pageAttrs = "left=\"10\" top=\"10\" right=\"10\" bottom=\"10\"") {

@@ -367,6 +367,23 @@ void TVstNFeFRClass::PreencherParametros() {
 
 // -------------------------------------------------------------- header data sets
 
+namespace {
+// The address fields that the issuer and the recipient rows share.
+void PreencherEndereco(rtl::TClientDataSet& ds, const TEndereco& a) {
+  ds.FieldByName("XLgr").SetAsString(a.xLgr);
+  ds.FieldByName("Nro").SetAsString(a.nro);
+  ds.FieldByName("XCpl").SetAsString(a.xCpl);
+  ds.FieldByName("XBairro").SetAsString(a.xBairro);
+  ds.FieldByName("CMun").SetAsString(rtl::IntToStr(a.cMun));
+  ds.FieldByName("XMun").SetAsString(TVstNFeFRClass::NormalizarTexto(a.xMun));
+  ds.FieldByName("UF").SetAsString(a.UF);
+  ds.FieldByName("CEP").SetAsString(foundation::FormatarCEPNumero(a.CEP));
+  ds.FieldByName("CPais").SetAsString(rtl::IntToStr(a.cPais));
+  ds.FieldByName("XPais").SetAsString(a.xPais);
+  ds.FieldByName("Fone").SetAsString(foundation::FormatarFone(a.fone));
+}
+}  // namespace
+
 void TVstNFeFRClass::PreencherIdentificacao() {
   auto& ds = DS("Identificacao");
   ds.CreateDataSet();
@@ -424,17 +441,7 @@ void TVstNFeFRClass::PreencherEmitente() {
   set("CNPJ", foundation::FormatarCNPJ(e.CNPJCPF));
   set("XNome", FOwner.EscolherNomeEmitente(e.xNome, e.xFant));
   set("XFant", e.xFant);
-  set("XLgr", a.xLgr);
-  set("Nro", a.nro);
-  set("XCpl", a.xCpl);
-  set("XBairro", a.xBairro);
-  set("CMun", rtl::IntToStr(a.cMun));
-  set("XMun", NormalizarTexto(a.xMun));
-  set("UF", a.UF);
-  set("CEP", foundation::FormatarCEPNumero(a.CEP));
-  set("CPais", rtl::IntToStr(a.cPais));
-  set("XPais", a.xPais);
-  set("Fone", foundation::FormatarFone(a.fone));
+  PreencherEndereco(ds, a);
   set("IE", e.IE);
   set("IM", e.IM);
   set("IEST", e.IEST);
@@ -462,17 +469,7 @@ void TVstNFeFRClass::PreencherDestinatario() {
   auto set = [&](const char* f, const rtl::Variant& v) { ds.FieldByName(f).SetValue(v); };
   set("CNPJCPF", !d.idEstrangeiro.empty() ? d.idEstrangeiro : foundation::FormatarCNPJCPF(d.CNPJCPF));
   set("XNome", d.xNome);
-  set("XLgr", a.xLgr);
-  set("Nro", a.nro);
-  set("XCpl", a.xCpl);
-  set("XBairro", a.xBairro);
-  set("CMun", rtl::IntToStr(a.cMun));
-  set("XMun", NormalizarTexto(a.xMun));
-  set("UF", a.UF);
-  set("CEP", foundation::FormatarCEPNumero(a.CEP));
-  set("CPais", rtl::IntToStr(a.cPais));
-  set("XPais", a.xPais);
-  set("Fone", foundation::FormatarFone(a.fone));
+  PreencherEndereco(ds, a);
   set("IE", d.IE);
   if (NFe->Ide.modelo == 65) {
     auto f = [&](const char* n) { return rtl::Trim(ds.FieldByName(n).AsString()); };
@@ -555,6 +552,7 @@ void TVstNFeFRClass::PreencherVolumes() {
   if (!NFe) return;
   for (const auto& v : NFe->Transp.Vol)
     ds.AppendRecord({static_cast<double>(v.qVol), v.esp, v.marca, v.nVol, D(v.pesoL), D(v.pesoB)});
+  ds.First();
 }
 
 // ------------------------------------------------------------------- items

@@ -20,15 +20,6 @@ using report_test::TempDir;
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    report::EnsureGuiApplication();
-  }
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 std::string Modelo(const char* nome) { return std::string(VST_SOURCE_DIR) + "/share/Report/" + nome; }
 
 // An authorised invoice as the authority returned it.
