@@ -89,8 +89,8 @@ double TFontEntry::Width(const QString& s) const {
       w += advances_[c];
       continue;
     }
-    thread_local std::vector<quint32> g;
-    thread_local std::vector<double> a;
+    std::vector<quint32> g;
+    std::vector<double> a;
     qsizetype n = (QChar::isHighSurrogate(c) && i + 1 < s.size()) ? 2 : 1;
     Lookup(s.mid(i, n), g, a);
     for (double x : a) w += x;
@@ -102,8 +102,8 @@ double TFontEntry::Width(const QString& s) const {
 double TFontEntry::Advance(QChar c) const { return Width(QString(c)); }
 
 QGlyphRun TFontEntry::Run(const QString& s) const {
-  thread_local std::vector<quint32> g;
-  thread_local std::vector<double> a;
+  std::vector<quint32> g;
+  std::vector<double> a;
   Lookup(s, g, a);
   QList<quint32> glyphs(g.begin(), g.end());
   QList<QPointF> positions;

@@ -1,3 +1,4 @@
+#include <cctype>
 // libvestrel.so loaded the way the host loads it: dlopen, the entry points
 // looked up by name, this executable playing the host with its own
 // SetLibOpen/ResetLibOpen exports.
@@ -64,7 +65,11 @@ TEST(Biblioteca, ExportsExactlyTheSixEntryPoints) {
     size_t fim = saida.find('\n', inicio);
     if (fim == std::string::npos) fim = saida.size();
     const std::string linha = saida.substr(inicio, fim - inicio);
-    if (const size_t p = linha.rfind(' '); p != std::string::npos) nomes.insert(linha.substr(p + 1));
+    // A lower-case type is a local symbol: the linker keeps some in the dynamic table
+    // (type data that a linked Qt library also names), but nothing can bind to them.
+    const size_t p = linha.rfind(' ');
+    if (p != std::string::npos && p >= 2 && std::isupper(static_cast<unsigned char>(linha[p - 1])))
+      nomes.insert(linha.substr(p + 1));
     inicio = fim + 1;
   }
   EXPECT_EQ((std::set<std::string>{"CallProc", "Category", "CategoryIcon", "Description",
