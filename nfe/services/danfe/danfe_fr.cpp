@@ -3,6 +3,8 @@
 #include <regex>
 
 #include "nfe/model/nfe_class.h"
+#include "nfe/services/env_evento.h"
+#include "nfe/services/inut_nfe.h"
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
 #include "report/pdf_export.h"
@@ -117,25 +119,100 @@ void TVstNFeDANFEFR::ImprimirResumido(TNFe* NFe) {
 
 void TVstNFeDANFEFR::ImprimirDANFEPDF(TNFe* NFe) {
   if (!PrepararRelatorio(NFe)) return;
-  report::TPdfExport& pdf = FdmDanfe->frxPDFExport();
-  const bool dialogo = pdf.ShowDialog;
-  pdf.Author = pdf.Creator = pdf.Producer = Sistema;
-  pdf.Title = pdf.Subject = pdf.Keywords = "Nota Fiscal Eletrônica";
-  pdf.ShowDialog = false;
-  pdf.EmbeddedFonts = false;
-  pdf.Background = false;
   // The file is named only after a well-formed Id, never after arbitrary text of the document.
   const std::string id = FdmDanfe->NFe ? FdmDanfe->NFe->infNFe.ID : std::string();
   static const std::regex kId("^NFe[0-9]{44}$");
   if (!std::regex_match(id, kId))
     throw EVstNFeDANFEFR("Id da NF-e inválido para o nome do arquivo PDF: \"" + id + "\"");
+  report::TPdfExport& pdf = FdmDanfe->frxPDFExport();
+  const bool dialogo = pdf.ShowDialog;
+  ExportarPDF(id.substr(3) + "-nfe.pdf", "Nota Fiscal Eletrônica");
+  pdf.ShowDialog = dialogo;
+}
+
+bool TVstNFeDANFEFR::PrepararRelatorioEvento() {
+  TVstNFeFRClass& dm = *FdmDanfe;
+  dm.IncorporarFontesPdf = IncorporarFontesPdf;
+  dm.IncorporarBackgroundPdf = IncorporarBackgroundPdf;
+  dm.AssociarDataSets();
+  CarregarModelo(FastFileEvento, "Caminho do arquivo de impressão do EVENTO não assinalado.",
+                 "Caminho do arquivo de impressão do EVENTO ");
+  report::TReport& r = dm.frxReport();
+  r.PrintOptions.Copies = NumCopias;
+  r.PrintOptions.ShowDialog = ShowDialog;
+  r.ShowProgress = MostrarStatus;
+  r.PreviewOptions.ShowCaptions = ExibeCaptionButton;
+  if (!Impressora.empty()) r.PrintOptions.Printer = Impressora;
+  if (!VstNFe()) throw EVstNFeDANFEFR("Propriedade VstNFe não assinalada.");
+  if (!EventoNFe) throw EVstNFeDANFEFR("Evento não foi assinalado.");
+  dm.EventoNFe = EventoNFe;
+  dm.PreencherEventos();
+  // The invoice data sets always describe this print: the first invoice, or none at all.
+  TNotasFiscais& notas = VstNFe()->NotasFiscais();
+  r.Variables.erase("PossuiNFe");
+  dm.NFe = nullptr;
+  if (notas.Count() > 0) {
+    r.Variables["PossuiNFe"] = "'S'";
+    dm.NFe = &notas.Items(0).NFe();
+  }
+  dm.PreencherDadosNFe();
+  return r.PrepareReport(true);
+}
+
+bool TVstNFeDANFEFR::PrepararRelatorioInutilizacao() {
+  TVstNFeFRClass& dm = *FdmDanfe;
+  dm.AssociarDataSets();
+  CarregarModelo(FastFileInutilizacao, "Caminho do arquivo de impressão de INUTILIZAÇÃO não assinalado.",
+                 "Caminho do arquivo de impressão de INUTILIZAÇÃO ");
+  report::TReport& r = dm.frxReport();
+  r.PrintOptions.Copies = NumCopias;
+  r.PreviewOptions.ShowCaptions = ExibeCaptionButton;
+  if (!VstNFe()) throw EVstNFeDANFEFR("Propriedade VstNFe não assinalada.");
+  if (!RetInutNFe) throw EVstNFeDANFEFR("INUTILIZAÇÃO não foi assinalada.");
+  dm.RetInutNFe = RetInutNFe;
+  dm.PreencherInutilizacao();
+  return r.PrepareReport(true);
+}
+
+void TVstNFeDANFEFR::ImprimirEVENTO(TNFe*) {
+  if (PrepararRelatorioEvento()) MostrarOuImprimir();
+}
+
+void TVstNFeDANFEFR::ImprimirINUTILIZACAO(TNFe*) {
+  if (PrepararRelatorioInutilizacao()) MostrarOuImprimir();
+}
+
+void TVstNFeDANFEFR::ExportarPDF(const std::string& Nome, const std::string& Titulo) {
+  report::TPdfExport& pdf = FdmDanfe->frxPDFExport();
+  pdf.Author = pdf.Creator = pdf.Producer = Sistema;
+  pdf.Title = pdf.Subject = pdf.Keywords = Titulo;
+  pdf.ShowDialog = false;
+  pdf.EmbeddedFonts = false;
+  pdf.Background = false;
   const std::string pasta = PathPDF();
-  pdf.FileName = pasta + id.substr(3) + "-nfe.pdf";
+  pdf.FileName = pasta + Nome;
   FArquivoPDF = pdf.FileName;
   if (!rtl::DirectoryExists(pasta) && !rtl::ForceDirectories(pasta))
     throw EVstNFeDANFEFR("Não foi possível criar a pasta \"" + pasta + "\".");
   FdmDanfe->frxReport().Export(pdf);
-  pdf.ShowDialog = dialogo;
+}
+
+void TVstNFeDANFEFR::ImprimirEVENTOPDF(TNFe*) {
+  if (!PrepararRelatorioEvento()) return;
+  const std::string id = EventoNFe->Evento.Count() > 0 ? EventoNFe->Evento[0].InfEvento.Id : std::string();
+  static const std::regex kId("^[Ii][Dd][0-9]{52}$");
+  if (!std::regex_match(id, kId))
+    throw EVstNFeDANFEFR("Id do evento inválido para o nome do arquivo PDF: \"" + id + "\"");
+  ExportarPDF(id.substr(2) + "-procEventoNFe.pdf", "Eventos Nota Fiscal Eletrônica");
+}
+
+void TVstNFeDANFEFR::ImprimirINUTILIZACAOPDF(TNFe*) {
+  if (!PrepararRelatorioInutilizacao()) return;
+  const std::string& id = RetInutNFe->Id;
+  static const std::regex kId("^(ID)?[0-9]{41}$");
+  if (!std::regex_match(id, kId))
+    throw EVstNFeDANFEFR("Id da inutilização inválido para o nome do arquivo PDF: \"" + id + "\"");
+  ExportarPDF(rtl::KeepDigits(id) + "-procInutNFe.pdf", "Inutilização de Numeração");
 }
 
 void TVstNFeDANFEFR::AntesDeImprimirObjeto(report::TReportObject& Objeto) {

@@ -51,16 +51,27 @@ public:
   void Imprimir(TNFe* NFe = nullptr) override;
   void ImprimirResumido(TNFe* NFe = nullptr) override;
   void ImprimirDANFEPDF(TNFe* NFe = nullptr) override;
+  void ImprimirEVENTO(TNFe* NFe = nullptr) override;
+  void ImprimirEVENTOPDF(TNFe* NFe = nullptr) override;
+  void ImprimirINUTILIZACAO(TNFe* NFe = nullptr) override;
+  void ImprimirINUTILIZACAOPDF(TNFe* NFe = nullptr) override;
+
+  // The event lot and the voiding answer that the event and voiding prints show.
+  TEventoNFe* EventoNFe = nullptr;
+  TRetInutNFe* RetInutNFe = nullptr;
 
   // Before each template object is laid out (the report's before-print event).
   void AntesDeImprimirObjeto(report::TReportObject& Objeto);
 
 protected:
   bool PrepararRelatorio(TNFe* NFe);
+  bool PrepararRelatorioEvento();
+  bool PrepararRelatorioInutilizacao();
 
 private:
   void CarregarModelo(const std::string& Arquivo, const std::string& NaoAssinalado, const std::string& Invalido);
   void MostrarOuImprimir();
+  void ExportarPDF(const std::string& Nome, const std::string& Titulo);
 
   std::unique_ptr<TVstNFeFRClass> FdmDanfe;
   foundation::TfisPercentualTributos FTributosPercentual = foundation::ptValorProdutos;

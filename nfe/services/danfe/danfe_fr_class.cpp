@@ -10,6 +10,8 @@
 #include "nfe/model/nfe_class.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/services/danfe/danfe_class.h"
+#include "nfe/services/env_evento.h"
+#include "nfe/services/inut_nfe.h"
 #include "nfe/services/vst_nfe.h"
 #include "rtl/datetime.h"
 #include "rtl/files.h"
@@ -774,6 +776,94 @@ void TVstNFeFRClass::PreencherInformacoesAdicionais() {
     ds.FieldByName("OBS").SetAsString(obs);
     ds.FieldByName("LinhasOBS").SetAsInteger(1);
   }
+  ds.Post();
+}
+
+// ------------------------------------------------------------- events and voiding
+
+void TVstNFeFRClass::PreencherEventos() {
+  auto& ds = DS("Eventos");
+  ds.Close();
+  ds.FieldDefs().Clear();
+  for (const F& f : std::vector<F>{{"DescricaoTipoEvento", ftString, 150}, {"Modelo", ftString, 2}, {"Serie", ftString, 3},
+                                   {"Numero", ftString, 9}, {"MesAno", ftString, 5}, {"Barras", ftString, 44},
+                                   {"ChaveAcesso", ftString, 60}, {"cOrgao", ftInteger, 0}, {"tpAmb", ftString, 100},
+                                   {"dhEvento", ftDateTime, 0}, {"TipoEvento", ftString, 6}, {"DescEvento", ftString, 100},
+                                   {"nSeqEvento", ftInteger, 0}, {"versaoEvento", ftString, 10}, {"cStat", ftInteger, 0},
+                                   {"xMotivo", ftString, 100}, {"nProt", ftString, 20}, {"dhRegEvento", ftDateTime, 0},
+                                   {"xJust", ftMemo, 0}, {"xCondUso", ftMemo, 0}, {"xCorrecao", ftMemo, 0}})
+    ds.FieldDefs().Add(f.name, f.type, f.size);
+  ds.CreateDataSet();
+  if (!EventoNFe) return;
+  for (const auto& item : EventoNFe->Evento) {
+    const TInfEvento& e = item.InfEvento;
+    const TRetInfEvento& r = item.RetInfEvento;
+    const std::string& k = e.chNFe;
+    ds.Append();
+    auto set = [&](const char* f, const rtl::Variant& v) { ds.FieldByName(f).SetValue(v); };
+    set("DescricaoTipoEvento", e.DescricaoTipoEvento());
+    set("Modelo", rtl::Copy(k, 21, 2));
+    set("Serie", rtl::Copy(k, 23, 3));
+    set("Numero", rtl::Copy(k, 26, 9));
+    set("MesAno", rtl::Copy(k, 5, 2) + "/" + rtl::Copy(k, 3, 2));
+    set("Barras", k);
+    set("ChaveAcesso", foundation::FormatarChaveAcesso(k));
+    set("cOrgao", e.cOrgao());
+    set("tpAmb", e.tpAmb == foundation::taProducao ? "PRODUÇÃO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL");
+    set("dhEvento", rtl::Variant::FromDateTime(e.dhEvento));
+    set("TipoEvento", e.TipoEvento());
+    set("DescEvento", e.DescEvento());
+    set("nSeqEvento", e.nSeqEvento);
+    set("versaoEvento", e.versaoEvento);
+    set("cStat", r.cStat);
+    set("xMotivo", r.xMotivo);
+    set("nProt", r.nProt);
+    if (r.dhRegEvento != 0) set("dhRegEvento", rtl::Variant::FromDateTime(r.dhRegEvento));
+    if (e.tpEvento == foundation::teCCe) {
+      std::string uso = rtl::StringReplace(e.detEvento.xCondUso(), "com: I", "com:\r I");
+      set("xCondUso", rtl::StringReplace(uso, ";", ";\r"));
+      set("xCorrecao", rtl::StringReplace(e.detEvento.xCorrecao, ";", "\r"));
+    } else {
+      set("xJust", e.detEvento.xJust);
+    }
+    ds.Post();
+  }
+  ds.First();
+}
+
+void TVstNFeFRClass::PreencherInutilizacao() {
+  PreencherParametros();
+  auto& ds = DS("Inutilizacao");
+  ds.Close();
+  ds.FieldDefs().Clear();
+  for (const F& f : std::vector<F>{{"ID", ftString, 44}, {"CNPJ", ftString, 20}, {"nProt", ftString, 20},
+                                   {"Modelo", ftInteger, 0}, {"Serie", ftInteger, 0}, {"Ano", ftInteger, 0},
+                                   {"nNFIni", ftInteger, 0}, {"nNFFin", ftInteger, 0}, {"xJust", ftString, 50},
+                                   {"versao", ftString, 20}, {"TpAmb", ftString, 32}, {"verAplic", ftString, 20},
+                                   {"cStat", ftInteger, 0}, {"xMotivo", ftString, 50}, {"cUF", ftString, 2},
+                                   {"dhRecbto", ftDateTime, 0}})
+    ds.FieldDefs().Add(f.name, f.type, f.size);
+  ds.CreateDataSet();
+  if (!RetInutNFe) return;
+  const TRetInutNFe& r = *RetInutNFe;
+  ds.Append();
+  auto set = [&](const char* f, const rtl::Variant& v) { ds.FieldByName(f).SetValue(v); };
+  set("ID", rtl::KeepDigits(r.Id));
+  set("CNPJ", foundation::FormatarCNPJ(r.CNPJ));
+  set("nProt", r.nProt);
+  set("Modelo", r.Modelo);
+  set("Serie", r.Serie);
+  set("Ano", r.ano);
+  set("nNFIni", r.nNFIni);
+  set("nNFFin", r.nNFFin);
+  set("xJust", r.xJust);
+  set("versao", r.versao);
+  set("verAplic", r.verAplic);
+  set("cStat", r.cStat);
+  set("xMotivo", r.xMotivo);
+  if (r.dhRecbto != 0) set("dhRecbto", rtl::Variant::FromDateTime(r.dhRecbto));
+  set("cUF", foundation::CodigoUFParaUF(r.cUF));
+  set("TpAmb", r.tpAmb == foundation::taProducao ? "PRODUÇÃO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL");
   ds.Post();
 }
 

@@ -14,6 +14,8 @@
 namespace nfe {
 
 class TNFe;
+class TEventoNFe;
+class TRetInutNFe;
 class TVstNFeDANFEClass;
 
 class TVstNFeFRClass {
@@ -26,8 +28,10 @@ public:
   report::TReport& frxReport() { return FReport; }
   report::TPdfExport& frxPDFExport() { return FPDFExport; }
 
-  // The invoice to print; not owned.
+  // The invoice, event lot and voiding answer to print; not owned.
   TNFe* NFe = nullptr;
+  TEventoNFe* EventoNFe = nullptr;
+  TRetInutNFe* RetInutNFe = nullptr;
 
   // Settings copied from the template printer before each preparation.
   bool ExibirTotalTributosItem = false;
@@ -71,6 +75,9 @@ public:
   void PreencherDuplicatas();
   void PreencherPagamento();
   void PreencherInformacoesAdicionais();
+  // The fields of these two are defined anew at every fill, so nothing of an earlier print stays.
+  void PreencherEventos();
+  void PreencherInutilizacao();
 
   // Municipality names in capitals without accents (apostrophes, hyphens, digits kept).
   static std::string NormalizarTexto(const std::string& Texto);

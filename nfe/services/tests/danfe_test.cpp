@@ -8,6 +8,9 @@
 #include "nfe/model/nfe_w.h"
 #include "nfe/model/tests/nfe_builder.h"
 #include "nfe/services/danfe/danfe_fr.h"
+#include "nfe/services/env_evento.h"
+#include "nfe/services/inut_nfe.h"
+#include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
 #include "pdf_tools.h"
 #include "report/fonts.h"
@@ -285,4 +288,127 @@ TEST(DanfePdf, SameTextInEveryTimeZoneAndNoFileForABadId) {
   }
   t.danfe.FastFile = "";
   EXPECT_THROW(t.danfe.ImprimirCancelado(&ruim), EVstNFeException);
+}
+
+TEST(DanfePdf, NfceOnItsRollWithCardPaymentAndReadableQrCode) {
+  Danfe t;
+  t.danfe.FastFile = Modelo("DANFeNFCe.fr3");
+  t.danfe.Detalhado = true;
+  TNFe nfe = nfe::testing::MakeNFCe65();
+  nfe.procNFe.nProt = "135240000999999";
+  nfe.procNFe.cStat = 100;
+  nfe.procNFe.dhRecbto = rtl::EncodeDateTime(2024, 3, 15, 10, 31, 12);
+  const std::string pdf = t.Pdf(nfe);
+  const std::string info = report_test::PdfInfo(pdf);
+  EXPECT_EQ(report_test::PdfPages(pdf), 1);
+  EXPECT_NE(report_test::InfoField(info, "Page size").find("227 x"), std::string::npos) << info;  // 80 mm wide
+  const std::string text = Squash(report_test::PdfText(pdf));
+  for (const std::string& s : {std::string("DANFE NFC-e"), foundation::FormatarChaveAcesso(nfe.infNFe.ID.substr(3)),
+                               std::string("Cartão de Crédito"), std::string("Consulte pela Chave de Acesso em"),
+                               std::string("CPF: 123.456.789-09"), std::string("135240000999999"),
+                               std::string("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL")})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+  auto codes = report_test::ReadBarcodes(pdf, 1, t.dir.path);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "QR-Code:" + nfe.infNFeSupl.qrCode), codes.end())
+      << rtl::Join(codes, "\n");
+
+  // The summary form leaves the items out.
+  t.danfe.Detalhado = false;
+  t.danfe.ImprimirDANFEPDF(&nfe);
+  EXPECT_TRUE(t.danfe.dmDanfe().DataSet("DadosProdutos")->IsEmpty());
+}
+
+TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
+  Danfe t;
+  t.danfe.FastFileEvento = Modelo("EVENTOS.fr3");
+  t.danfe.FastFileInutilizacao = Modelo("INUTILIZACAO.fr3");
+  TVstNFe componente;
+  t.danfe.SetVstNFe(&componente);
+  TNFe nfe = Autorizada(1);
+  const std::string chave = nfe.infNFe.ID.substr(3);
+
+  TEventoNFe lote;
+  auto& cce = lote.Evento.Add();
+  cce.InfEvento.Id = "ID110110" + chave + "01";
+  cce.InfEvento.chNFe = chave;
+  cce.InfEvento.tpEvento = foundation::teCCe;
+  cce.InfEvento.nSeqEvento = 1;
+  cce.InfEvento.versaoEvento = "1.00";
+  cce.InfEvento.dhEvento = rtl::EncodeDateTime(2024, 3, 16, 9, 0, 0);
+  cce.InfEvento.detEvento.xCorrecao = "ONDE SE LE CFOP 5101;LEIA-SE CFOP 5102";
+  cce.RetInfEvento.cStat = 135;
+  cce.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
+  cce.RetInfEvento.nProt = "135240000777777";
+  cce.RetInfEvento.dhRegEvento = rtl::EncodeDateTime(2024, 3, 16, 9, 0, 5);
+  t.danfe.EventoNFe = &lote;
+  t.danfe.ImprimirEVENTOPDF();
+  EXPECT_EQ(t.danfe.ArquivoPDF(), t.dir.path + "pdf/110110" + chave + "01-procEventoNFe.pdf");
+  report_test::Keep(t.danfe.ArquivoPDF());
+  std::string text = Squash(report_test::PdfText(t.danfe.ArquivoPDF()));
+  for (const std::string& s : {std::string("ONDE SE LE CFOP 5101"), std::string("LEIA-SE CFOP 5102"),
+                               std::string("CONDIÇÕES DE USO"), std::string("135240000777777"),
+                               foundation::FormatarChaveAcesso(chave), std::string("16/03/2024 09:00:05")})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+  EXPECT_EQ(text.find(nfe.Emit.xNome), std::string::npos);  // no invoice in the component: none printed
+  auto codes = report_test::ReadBarcodes(t.danfe.ArquivoPDF(), 1, t.dir.path);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "CODE-128:" + chave), codes.end()) << rtl::Join(codes, "\n");
+
+  // A cancellation with the invoice in the component: the invoice's parties print, the letter's text does not.
+  componente.NotasFiscais().Add().NFe() = nfe;
+  TEventoNFe cancelamento;
+  auto& can = cancelamento.Evento.Add();
+  can.InfEvento.Id = "ID110111" + chave + "01";
+  can.InfEvento.chNFe = chave;
+  can.InfEvento.tpEvento = foundation::teCancelamento;
+  can.InfEvento.nSeqEvento = 1;
+  can.InfEvento.detEvento.xJust = "PEDIDO CANCELADO PELO CLIENTE ANTES DA ENTREGA";
+  can.RetInfEvento.cStat = 135;
+  can.RetInfEvento.nProt = "135240000888888";
+  t.danfe.EventoNFe = &cancelamento;
+  t.danfe.ImprimirEVENTOPDF();
+  report_test::Keep(t.danfe.ArquivoPDF());
+  text = Squash(report_test::PdfText(t.danfe.ArquivoPDF()));
+  EXPECT_NE(text.find("PEDIDO CANCELADO PELO CLIENTE ANTES DA ENTREGA"), std::string::npos) << text;
+  EXPECT_NE(text.find(nfe.Emit.xNome), std::string::npos) << text;
+  EXPECT_EQ(text.find("LEIA-SE CFOP 5102"), std::string::npos);  // nothing left from the earlier print
+  EXPECT_EQ(t.danfe.dmDanfe().frxReport().Variables["PossuiNFe"], "'S'");
+
+  TRetInutNFe inut;
+  inut.Id = "ID35" "24" "47508211000101" "55" "001" "000000010" "000000020";
+  inut.CNPJ = "47508211000101";
+  inut.cUF = 35;
+  inut.ano = 24;
+  inut.Modelo = 55;
+  inut.Serie = 1;
+  inut.nNFIni = 10;
+  inut.nNFFin = 20;
+  inut.xJust = "FALHA NO SISTEMA PULOU A NUMERACAO";
+  inut.cStat = 102;
+  inut.xMotivo = "Inutilizacao de numero homologado";
+  inut.nProt = "135240000999000";
+  t.danfe.RetInutNFe = &inut;
+  t.danfe.ImprimirINUTILIZACAOPDF();
+  EXPECT_EQ(t.danfe.ArquivoPDF(), t.dir.path + "pdf/" + rtl::KeepDigits(inut.Id) + "-procInutNFe.pdf");
+  report_test::Keep(t.danfe.ArquivoPDF());
+  text = Squash(report_test::PdfText(t.danfe.ArquivoPDF()));
+  for (const std::string& s : {std::string("INUTILIZAÇÃO DE NUMERAÇÃO DA NF-e"), std::string("FALHA NO SISTEMA PULOU A NUMERACAO"),
+                               std::string("47.508.211/0001-01"), std::string("135240000999000")})
+    EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+
+  inut.Id = "ID../../x";
+  EXPECT_THROW(t.danfe.ImprimirINUTILIZACAOPDF(), EVstNFeDANFEFR);
+  t.danfe.RetInutNFe = nullptr;
+  try {
+    t.danfe.ImprimirINUTILIZACAOPDF();
+    FAIL();
+  } catch (const EVstNFeDANFEFR& e) {
+    EXPECT_STREQ(e.what(), "INUTILIZAÇÃO não foi assinalada.");
+  }
+  t.danfe.SetVstNFe(nullptr);
+  try {
+    t.danfe.ImprimirEVENTOPDF();
+    FAIL();
+  } catch (const EVstNFeDANFEFR& e) {
+    EXPECT_STREQ(e.what(), "Propriedade VstNFe não assinalada.");
+  }
 }

@@ -1,0 +1,57 @@
+// The DANFE from the nfeProc text to a PDF file: reading the invoice, filling
+// the report data, laying out the portrait template and writing the file.
+// Prints documents per second ("docs_per_second") for 1 and 60 items.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "nfe/model/nfe_r.h"
+#include "nfe/model/nfe_w.h"
+#include "nfe/model/tests/nfe_builder.h"
+#include "nfe/services/danfe/danfe_fr.h"
+#include "report/fonts.h"
+#include "rtl/files.h"
+
+namespace {
+
+std::string NfeProcDanfe(int itens) {
+  nfe::TNFe nfe = nfe::testing::MakeNFe55();
+  while (nfe.Det.Count() > 1) nfe.Det.Delete(nfe.Det.Count() - 1);
+  for (int i = 1; i < itens; ++i) nfe.Det.Add() = nfe.Det[0];
+  nfe.procNFe.nProt = "135240000123456";
+  nfe.procNFe.chNFe = nfe.infNFe.ID.substr(3);
+  nfe.procNFe.cStat = 100;
+  nfe.procNFe.verAplic = "SP_NFE_PL009_V4";
+  nfe.procNFe.xMotivo = "Autorizado o uso da NF-e";
+  nfe.procNFe.dhRecbto = 45366.4375;
+  nfe::TNFeW w(nfe);
+  w.GerarXML();
+  return w.Gerador().ArquivoFormatoXML;
+}
+
+void DanfePdf(benchmark::State& state) {
+  report::EnsureGuiApplication();
+  const std::string xml = NfeProcDanfe(static_cast<int>(state.range(0)));
+  const std::string folder = rtl::MakeTempFolder("vst_bench_danfe_");
+  nfe::TVstNFeDANFEFR danfe;
+  danfe.FastFile = std::string(VST_SOURCE_DIR) + "/share/Report/DANFeRetrato.fr3";
+  danfe.SetPathPDF(folder);
+  danfe.Sistema = "Vestrel";
+  int pages = 0;
+  for (auto _ : state) {
+    nfe::TNFe nfe;
+    nfe::TNFeR r(nfe);
+    r.Leitor().Arquivo = xml;
+    r.LerXML();
+    danfe.ImprimirDANFEPDF(&nfe);
+    pages = danfe.dmDanfe().frxReport().PreparedPages().Count();
+  }
+  state.counters["pages"] = pages;
+  state.counters["docs_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+BENCHMARK(DanfePdf)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
