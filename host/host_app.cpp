@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
 #include "rtl/datetime.h"
 #include "rtl/files.h"
 #include "rtl/ini.h"
@@ -96,7 +98,26 @@ TOpcoesHost LerOpcoes(const std::vector<std::string>& args) {
 
 void GravarCachesDoHost(const TOpcoesHost& opcoes) {
   TDadosCache dados;
-  dados.dataServidor = rtl::Date();
+  hostdb::TQuorIBDatabase banco;
+  banco.DatabaseName = opcoes.banco;
+  banco.Params.Add("user_name=" + opcoes.usuario);
+  banco.Params.Add("password=" + opcoes.senha);
+  hostdb::TQuorIBTransaction tr;
+  tr.SetDefaultDatabase(&banco);
+  hostdb::TQuorIBQuery q;
+  q.Database = &banco;
+  q.Transaction = &tr;
+  banco.SetConnected(true);
+  q.SetSQLText("SELECT CURRENT_DATE FROM RDB$DATABASE");
+  q.Open();
+  dados.dataServidor = q.Fields(0).AsDateTime();
+  q.Close();
+  q.SetSQLText("SELECT CODIGO, NOME FROM VENDEDORES ORDER BY CODIGO");
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next())
+    dados.vendedores.push_back({q.FieldByName("CODIGO").AsInteger(), q.FieldByName("NOME").AsString()});
+  q.Close();
+  banco.SetConnected(false);
   dados.emailNFe = opcoes.emailNFe;
   dados.centros = opcoes.centros;
   GravarCaches(dados);

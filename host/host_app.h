@@ -34,7 +34,9 @@ extern const char* const kUso;
 // The host folder's settings file: the keys the host owns are written when
 // absent, every other line is kept.
 void GravarConfiguracao(const TOpcoesHost& opcoes);
-// The cache files of TempData from the options (the server date is today's).
+// The cache files of TempData: the server date and the salesmen read from
+// the host database, the centres and the XML address from the options.
+// Raises the database's error when it cannot be read.
 void GravarCachesDoHost(const TOpcoesHost& opcoes);
 
 // The calls the plug-in made into the host, in order ("SetLibOpen 1").

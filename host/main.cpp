@@ -15,10 +15,15 @@ int main(int argc, char** argv) {
   try {
     opcoes = host::LerOpcoes(args);
     host::GravarConfiguracao(opcoes);
-    host::GravarCachesDoHost(opcoes);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vst-host: %s\n", e.what());
     return 2;
+  }
+  try {
+    host::GravarCachesDoHost(opcoes);
+  } catch (const std::exception& e) {
+    // The plug-in reports an unreachable database itself when it starts.
+    std::fprintf(stderr, "vst-host: cache do host não gravado: %s\n", e.what());
   }
   host::TJanelaHost janela(opcoes);
   if (!janela.Carregar()) {

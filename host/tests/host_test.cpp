@@ -128,7 +128,13 @@ TEST(VstHost, LoadsThePluginAndRecordsItsCalls) {
   EXPECT_EQ(0, r.codigo) << r.erros;
   EXPECT_EQ("SetLibOpen 9\nResetLibOpen 9\n", r.saida);
   EXPECT_TRUE(rtl::FileExists(pasta.Path() + "Zendro.ini"));
+  // The host's caches come from its database.
+  rtl::TClientDataSet vendedores;
+  vendedores.LoadFromFile(pasta.Path() + "TempData/seg04.data");
+  EXPECT_EQ(2, vendedores.RecordCount());
+  EXPECT_TRUE(vendedores.Locate("NOME", rtl::Variant("JOÃO BALCÃO")));
   EXPECT_TRUE(rtl::FileExists(pasta.Path() + "TempData/seg07.data"));
+  EXPECT_TRUE(rtl::FileExists(pasta.Path() + "TempData/seg11.data")) << "the plug-in rewrote its caches";
 }
 
 TEST(VstHost, ALibraryWithoutTheEntryPointsIsRefused) {
