@@ -1,7 +1,10 @@
 // Build (model -> XML), sign and validate an NF-e of 1 and of 50 items, as
-// the NF-e services do for each invoice. The schema is parsed before the
-// timed loop (the validator keeps it), and the certificate's key is loaded
-// once. Run with --benchmark_counters_tabular=true for a table.
+// the NF-e services do for each invoice, on one thread and on 1, 2, 4 and 8
+// threads (each with its own signer, as each component has). The schema is
+// parsed before the timed loop (the validator keeps it), and the
+// certificate's key is loaded once per signer. Run with
+// --benchmark_counters_tabular=true for a table; the ratios to the RSA-2048
+// floor are printed at the end (razao_rsa.cpp).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -67,6 +70,17 @@ void BM_GerarAssinarEValidar(benchmark::State& state) {
   Taxa(state);
 }
 
+void BM_GerarEAssinarEmThreads(benchmark::State& state) {
+  const std::unique_ptr<dfe::TDFeSSL> ssl = vst_bench::NovoAssinador();
+  nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
+  ssl->Assinar(Gerar(nfe), "NFe", "infNFe");  // loads the key
+  for (auto _ : state) {
+    std::string assinado = ssl->Assinar(Gerar(nfe), "NFe", "infNFe");
+    benchmark::DoNotOptimize(assinado);
+  }
+  Taxa(state);
+}
+
 // The parts on their own, to see where the time goes.
 void BM_Gerar(benchmark::State& state) {
   nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
@@ -100,8 +114,10 @@ void BM_Validar(benchmark::State& state) {
 
 BENCHMARK(BM_GerarEAssinar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GerarAssinarEValidar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GerarEAssinarEmThreads)
+    ->Arg(1)->Arg(50)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Gerar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Assinar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Validar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the benchmarks: one signer with the test e-CNPJ
 // certificate for the whole run (its key loaded once), and the rate every
-// benchmark reports.
+// benchmark reports (razao_rsa.cpp sets it beside the RSA-2048 floor).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,15 +11,17 @@
 
 namespace vst_bench {
 
+inline std::unique_ptr<dfe::TDFeSSL> NovoAssinador() {
+  auto s = std::make_unique<dfe::TDFeSSL>();
+  s->SetSSLCryptLib(dfe::cryOpenSSL);
+  s->SetSSLXmlSignLib(dfe::xsLibXml2);
+  s->SetArquivoPFX(vst_test::TestCerts::Get().Pfx("ecnpj"));
+  s->SetSenha(vst_test::kSenhaCertificados);
+  return s;
+}
+
 inline dfe::TDFeSSL& Assinador() {
-  static std::unique_ptr<dfe::TDFeSSL> ssl = [] {
-    auto s = std::make_unique<dfe::TDFeSSL>();
-    s->SetSSLCryptLib(dfe::cryOpenSSL);
-    s->SetSSLXmlSignLib(dfe::xsLibXml2);
-    s->SetArquivoPFX(vst_test::TestCerts::Get().Pfx("ecnpj"));
-    s->SetSenha(vst_test::kSenhaCertificados);
-    return s;
-  }();
+  static std::unique_ptr<dfe::TDFeSSL> ssl = NovoAssinador();
   return *ssl;
 }
 
