@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "dfe/backends/xml_lib.h"
+#include "dfe/backends/xml_texto.h"
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
 #include "foundation/dfe_util.h"
@@ -223,17 +224,15 @@ std::string Base64DoNo(xmlNodePtr no) {
   }
 }
 
-// The text of the document with the signature element written before the
-// end tag of the root, as SalvarXml would write the whole; false when the
-// text holds something SalvarXml would write differently (an empty-element
-// tag, a byte-order mark, anything after the root element).
-bool Anexar(std::string_view texto, xmlNodePtr assinatura, bool comDeclaracao,
-            std::string& resultado) {
+// The text of the document with the signature element (its text) written
+// before the end tag of the root (named raiz), as SalvarXml would write the
+// whole; false when the text holds something SalvarXml would write
+// differently (an empty-element tag, a byte-order mark, anything after the
+// root element).
+bool Anexar(std::string_view texto, const std::string& raiz, const std::string& elemento,
+            bool comDeclaracao, std::string& resultado) {
   if (texto.find("/>") != std::string::npos) return false;
-  xmlNodePtr raiz = assinatura->parent;
-  std::string nome = TextoDe(raiz->name);
-  if (raiz->ns && raiz->ns->prefix) nome = TextoDe(raiz->ns->prefix) + ":" + nome;
-  const std::string fim = "</" + nome + ">";
+  const std::string fim = "</" + raiz + ">";
   const size_t p = texto.rfind(fim);
   if (p == std::string::npos) return false;
   for (size_t i = p + fim.size(); i < texto.size(); ++i)
@@ -245,7 +244,6 @@ bool Anexar(std::string_view texto, xmlNodePtr assinatura, bool comDeclaracao,
     if (e != std::string_view::npos) corpo = rtl::TrimLeftView(corpo.substr(e + 2));
   }
   if (!corpo.starts_with('<') || corpo.starts_with("<?") || corpo.starts_with("<!")) return false;
-  const std::string elemento = xmllib::SalvarElemento(assinatura);
   resultado.clear();
   resultado.reserve((comDeclaracao ? std::strlen(kDeclaracaoUTF8) : 0) + corpo.size() +
                     elemento.size() + fim.size());
@@ -254,6 +252,78 @@ bool Anexar(std::string_view texto, xmlNodePtr assinatura, bool comDeclaracao,
   resultado += elemento;
   resultado += fim;
   return true;
+}
+
+bool Anexar(std::string_view texto, xmlNodePtr assinatura, bool comDeclaracao,
+            std::string& resultado) {
+  if (texto.find("/>") != std::string::npos) return false;
+  xmlNodePtr raiz = assinatura->parent;
+  std::string nome = TextoDe(raiz->name);
+  if (raiz->ns && raiz->ns->prefix) nome = TextoDe(raiz->ns->prefix) + ":" + nome;
+  return Anexar(texto, nome, xmllib::SalvarElemento(assinatura), comDeclaracao, resultado);
+}
+
+bool Base64Simples(std::string_view v) {
+  for (const char c : v) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '+' || c == '/' || c == '=';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Puts the value between the empty element's tags in the template text.
+bool PreencherTexto(std::string& modelo, std::string_view nome, std::string_view valor) {
+  std::string vazio = rtl::Concat("<", nome, "></");
+  vazio += nome;
+  vazio += '>';
+  const size_t p = modelo.find(vazio);
+  if (p == std::string::npos || !Base64Simples(valor)) return false;
+  modelo.insert(p + nome.size() + 2, valor);
+  return true;
+}
+
+// The signature of text of the simple form (what this system's writers
+// produce), made without parsing it into a tree: the signed element and
+// SignedInfo are canonicalised from the text, and the signature goes in
+// before the root's end tag. False, before any signing, when the text is of
+// any other form (an earlier signature, an empty-element tag, anything the
+// one-pass reader leaves to the tree).
+bool AssinarSemArvore(TDFeSSL& ssl, std::string_view texto, const std::string& docElement,
+                      const std::string& infElement, const std::string& atributoId,
+                      const std::string& idSignature, TSSLDgst digest, bool comDeclaracao,
+                      std::string& resultado) {
+  std::string uri;
+  try {
+    uri = foundation::ExtrairURI(texto, atributoId);
+  } catch (const rtl::Exception&) {
+    return false;  // the tree road reports it, after any fault of the text itself
+  }
+  std::string canonico;
+  xmllib::TResumoTexto resumo;
+  const std::string local = NomeLocal(uri.empty() ? docElement : infElement);
+  if (!xmllib::CanonizarTexto(texto, {local, atributoId, uri}, canonico, &resumo) ||
+      resumo.TagVazia || resumo.Assinatura)
+    return false;
+
+  std::string modelo = foundation::GerarSignatureTemplate(uri, true, idSignature, ssl.SSLDgst);
+  std::string assinatura;
+  if (!xmllib::SalvarTexto(modelo, assinatura)) return false;
+  if (!PreencherTexto(assinatura, "DigestValue",
+                      ssl.CalcHash(canonico, digest, fhBase64, false)))
+    return false;
+  std::string signedInfo;
+  if (!xmllib::CanonizarTexto(assinatura, {"SignedInfo", "", ""}, signedInfo) ||
+      !PreencherTexto(assinatura, "SignatureValue",
+                      ssl.CalcHash(signedInfo, digest, fhBase64, true)))
+    return false;
+  std::string certificado = ssl.DadosCertificado().CertificadoDER;
+  if (certificado.empty()) {
+    ssl.GarantirCertificado();
+    certificado = ssl.DadosCertificado().CertificadoDER;
+  }
+  if (!PreencherTexto(assinatura, "X509Certificate", certificado)) return false;
+  return Anexar(texto, resumo.Raiz, assinatura, comDeclaracao, resultado);
 }
 
 }  // namespace
@@ -291,6 +361,13 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
     texto = proprio;
   }
 
+  const std::string atributoId = AtributoId.empty() ? std::string("Id") : AtributoId;
+  const TSSLDgst digest = DigestDoTemplate(ssl.SSLDgst);
+  std::string resultado;
+  if (AssinarSemArvore(ssl, texto, docElement, infElement, atributoId, IdSignature, digest, utf8,
+                       resultado))
+    return resultado;
+
   xmllib::TXmlDoc doc = LerOuFalhar(texto);
 
   std::string noAssinatura = SignatureNode;
@@ -305,10 +382,8 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
     xmlFreeNode(anterior);
   }
 
-  const std::string atributoId = AtributoId.empty() ? std::string("Id") : AtributoId;
   const std::string uri = foundation::ExtrairURI(texto, atributoId);
 
-  const TSSLDgst digest = DigestDoTemplate(ssl.SSLDgst);
   xmlNodePtr assinado =
       ElementoAssinado(doc.get(), uri.empty() ? docElement : infElement, uri, atributoId);
   const std::string valorDigest =
@@ -333,7 +408,6 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
   // The parsed text already is the document: when nothing in it needs
   // rewriting, the signature goes in before the root's end tag instead of
   // serialising the whole document again.
-  std::string resultado;
   if (!anterior && Anexar(texto, assinatura, utf8, resultado)) return resultado;
   return xmllib::SalvarXml(doc.get(), utf8);
 }
