@@ -32,29 +32,6 @@ bool NamespaceSimples(std::string_view v) {
   return true;
 }
 
-void AcrescentarUtf8(std::string& s, uint32_t cp) {
-  if (cp < 0x80) {
-    s.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-bool CaractereXml(uint32_t cp) {
-  return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
-         (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
 struct TAtributo {
   std::string_view Nome;
   std::string Valor;  // after attribute-value normalisation and reference decoding
@@ -196,8 +173,8 @@ private:
         cp = cp * (hex ? 16 : 10) + d;
         if (cp > 0x10FFFF) return false;
       }
-      if (!CaractereXml(cp)) return false;
-      AcrescentarUtf8(s, cp);
+      if (!rtl::IsXmlChar(cp)) return false;
+      rtl::AppendUtf8(s, cp);
     } else {
       return false;
     }
