@@ -1,0 +1,33 @@
+#pragma once
+// The invoice row: the first invoice of an NF-e component's list written
+// into the host table NFE, with the authority's answer and the sums the
+// host's fiscal reports use.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace hostdb {
+class TIBDatabase;
+}
+namespace nfe {
+class TVstNFe;
+}
+
+namespace plugin {
+
+// Progress over the items: (position, maximum); position 0 at the end.
+using TProgressoSalvar = std::function<void(int posicao, int maximo)>;
+
+// The status word of a protocol's reason text.
+std::string StatusNFe(std::string_view xMotivo);
+
+// Writes the row on a connection of its own (the database's name and
+// parameter lines), committed by itself. With `substituir` the row with the
+// same access key is replaced by the same statement, so a failure keeps the
+// old row. `consultar`, when given, runs before the protocol fields are read
+// (the protocol query of the loaded invoice). Raises on database errors.
+void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& nfe, const TProgressoSalvar& progresso,
+               const std::string& sufixo, const std::string& emitente, bool substituir,
+               const std::function<void()>& consultar = {});
+
+}  // namespace plugin

@@ -1,0 +1,254 @@
+// The generator on the demo database's orders, sent to the local authority,
+// and the invoice row written from the authorised invoice, read back with
+// isql-fb.
+#ifdef VST_AUTHORITY_EXE
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <string>
+#include <vector>
+
+#include "foundation/time_zone.h"
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+#include "nfe/services/notas_fiscais.h"
+#include "nfe/services/tests/autoridade_local.h"
+#include "nfe/services/tests/nfe_services_test_util.h"
+#include "nfe/services/web_services.h"
+#include "nfe/services/vst_nfe.h"
+#include "plugin/invoice/gerar_nfe.h"
+#include "plugin/invoice/salvar_nfe.h"
+#include "plugin/main/consulta_pedidos.h"
+#include "plugin_test_util.h"
+#include "rtl/datetime.h"
+#include "rtl/files.h"
+#include "rtl/text.h"
+
+namespace {
+
+const char* kRazaoRN = "DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA";
+const char* kRazaoPB = "DEMO PARAÍBA DISTRIBUIDORA LTDA";
+
+class GerarNFeEnvioTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    foundation::TimeZoneConfGlobal().Ler(modo_, texto_);
+    ASSERT_TRUE(autoridade_.Iniciada());
+    // The demo issuers are in RN and PB, both served by SVRS.
+    const std::string tabela = host_ / "VstNFeServicos.ini";
+    rtl::WriteFileBytes(tabela, rtl::ReadFileBytes(tabela) + "[NFe_RN_H]\r\nUsar=NFe_SVRS_H\r\n\r\n");
+    db_.DatabaseName = bancos_.Host();
+    db_.Params.Add("user_name=SYSDBA");
+    db_.Params.Add("password=masterkey");
+    db_.UseRegProps = false;
+    tr_.SetDefaultDatabase(&db_);
+    for (hostdb::TQuorIBQuery* q : {&pedido_, &itens_, &emitentes_}) {
+      q->Database = &db_;
+      q->Transaction = &tr_;
+    }
+  }
+  void TearDown() override {
+    foundation::TimeZoneConfGlobal().SetModoDeteccao(modo_);
+    foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto_);
+  }
+
+  // isql-fb on the database (UTF-8 connection); its output.
+  std::string Isql(const std::string& banco, const std::string& sql) {
+      db_.Close();  // the embedded engine holds the file while connected
+    QProcess p;
+    p.start(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-user", "SYSDBA", QString::fromStdString(banco)});
+    p.write(QByteArray::fromStdString(sql));
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
+  }
+
+  // The column values of one row as isql's list mode prints them ("NAME  value").
+  std::map<std::string, std::string> Linha(const std::string& banco, const std::string& sql) {
+    std::map<std::string, std::string> r;
+    for (const std::string& l : rtl::Split(Isql(banco, "SET LIST ON;\n" + sql + ";\n"), '\n')) {
+      const size_t esp = l.find(' ');
+      if (esp == std::string::npos) continue;
+      r[l.substr(0, esp)] = rtl::Trim(l.substr(esp));
+    }
+    return r;
+  }
+
+  // Statements on the test's own connection, committed together.
+  void Executar(const std::vector<std::string>& comandos) {
+    hostdb::TQuorIBQuery q;
+    q.Database = &db_;
+    q.Transaction = &tr_;
+    for (const std::string& c : comandos) {
+      q.SetSQL({c});
+      q.ExecSQL();
+    }
+    tr_.Commit();
+  }
+
+  void Configurar(const std::string& uf) {
+    nfe::testing::ConfigurarComponente(nfe_, host_.Path());
+    nfe_.Configuracoes().WebServices().SetUF(uf);
+    nfe_.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
+    autoridade_.Apontar(nfe_);
+    nfe_.WebServices().RetRecepcao.Dormir = [](uint32_t) {};
+  }
+
+  void Abrir(int pedido) {
+    pedido_.Close();
+    pedido_.SetSQL({"select c.* from pedidos_mestre p join clientes c on c.codigo = p.cod_cliente",
+                    "where p.pedido = :xPEDIDO"});
+    pedido_.ParamByName("xPEDIDO").SetAsInteger(pedido);
+    pedido_.Open();
+    itens_.Close();
+    itens_.SetSQL(plugin::LinhasProdutosPedido());
+    itens_.ParamByName("xPEDIDO").SetAsInteger(pedido);
+    itens_.Open();
+    emitentes_.Close();
+    emitentes_.SetSQL({"select * from emitente_nfe"});
+    emitentes_.Open();
+  }
+
+  plugin::TDadosGeracaoNFe Dados(const char* emitente, int numero) {
+    plugin::TDadosGeracaoNFe d;
+    d.emitente = emitente;
+    d.naturezaOperacao = "VENDA MERC. ADQ. TERC.";
+    d.numero = numero;
+    d.quantidadeVolumes = 1;
+    d.especie = "CAIXA";
+    d.pesoBruto = rtl::Currency(12.5);
+    d.pesoLiquido = rtl::Currency(11);
+    d.informacoesAdicionais = {"PEDIDO DE TESTE"};
+    return d;
+  }
+
+  rtl::ScopedClock relogio_{std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2024, 5, 10, 9, 0, 0, 0), -180)};
+  vst_test::HostTemporario host_;
+  vst_test::BancosDemo bancos_{host_};
+  nfe::testing::AutoridadeLocal autoridade_{host_.Path()};
+  hostdb::TQuorIBDatabase db_;
+  hostdb::TQuorIBTransaction tr_;
+  hostdb::TQuorIBQuery pedido_, itens_, emitentes_;
+  nfe::TVstNFe nfe_;
+  foundation::TTimeZoneModoDeteccao modo_;
+  std::string texto_;
+};
+
+TEST_F(GerarNFeEnvioTest, EveryDemoOrderIsAuthorisedAndItsRowWritten) {
+  Configurar("RN");
+  // A consumer of RN (the state's substitution) and an order for each demo customer.
+  Executar({"INSERT INTO CLIENTES (CODIGO, NOME_RAZAO, CPF_CNPJ, RG_IE, CEP, ENDERECO, NUMERO, BAIRRO, UF, CIDADE,"
+            " COD_CIDADE) VALUES (6, 'JOANA CONSUMIDORA', '529.982.247-25', '', '59000-000', 'RUA B', '7', 'CENTRO',"
+            " 'RN', 'Natal', 2408102)",
+            "INSERT INTO PEDIDOS_MESTRE (PEDIDO, DATA, COD_VENDEDOR, COD_CLIENTE) VALUES (5006, '2024-05-10', 1, 6)",
+            "INSERT INTO PEDIDOS_PRODUTOS (COD_PEDIDO, SEQUENCIA, CODIGO, CODIGO_REFERENCIA, QUANTIDADE, VALOR_UNITARIO)"
+            " VALUES (5006, 1, 101, 101, 2, 59.9)",
+            "INSERT INTO PEDIDOS_PRODUTOS (COD_PEDIDO, SEQUENCIA, CODIGO, CODIGO_REFERENCIA, QUANTIDADE, VALOR_UNITARIO)"
+            " VALUES (5006, 2, 107, 107, 1, 1899.9)",
+            "INSERT INTO PEDIDOS_MESTRE (PEDIDO, DATA, COD_VENDEDOR, COD_CLIENTE) VALUES (5007, '2024-05-10', 1, 3)",
+            "INSERT INTO PEDIDOS_PRODUTOS (COD_PEDIDO, SEQUENCIA, CODIGO, CODIGO_REFERENCIA, QUANTIDADE, VALOR_UNITARIO)"
+            " VALUES (5007, 1, 101, 101, 3, 59.9)"});
+  int numero = 1001;
+  for (int pedido : {5001, 5002, 5003, 5004, 5005, 5006, 5007}) {
+    SCOPED_TRACE(pedido);
+    Abrir(pedido);
+    ASSERT_TRUE(plugin::GerarNFe(nfe_, pedido_, itens_, emitentes_, Dados(kRazaoRN, numero))) << pedido;
+    nfe::NotaFiscal& n = nfe_.NotasFiscais()[0];
+    ASSERT_TRUE(n.Confirmada());
+    const nfe::TNFe& f = n.NFe();
+    // The totals are the sums of the items, to the cent.
+    rtl::Currency prod, ipi, icms, bc;
+    for (int i = 0; i < f.Det.Count(); ++i) {
+      prod += f.Det[i].Prod.vProd;
+      ipi += f.Det[i].Imposto.IPI.vIPI;
+      icms += f.Det[i].Imposto.ICMS.vICMS;
+      bc += f.Det[i].Imposto.ICMS.vBC;
+    }
+    EXPECT_EQ(f.Total.ICMSTot.vProd, prod);
+    EXPECT_EQ(f.Total.ICMSTot.vIPI, ipi);
+    EXPECT_EQ(f.Total.ICMSTot.vICMS, icms);
+    EXPECT_EQ(f.Total.ICMSTot.vBC, bc);
+    EXPECT_TRUE(rtl::FileExists(nfe_.Configuracoes().Arquivos().PathSalvar() + n.NumID() + "-nfe.xml"));
+
+    plugin::SalvarNFe(db_, nfe_, {}, "Zendro.Net", kRazaoRN, true);
+    auto row = Linha(bancos_.Host(), "select * from nfe where chave = '" + n.NumID() + "'");
+    EXPECT_EQ(row["NUMERO"], std::to_string(numero));
+    EXPECT_EQ(row["SERIE"], "1");
+    EXPECT_EQ(row["DATA_EMISSAO"], "2024-05-10");
+    EXPECT_EQ(row["PRODUTOS"], prod.ToString(2));
+    EXPECT_EQ(row["TOTAL_NFE"], f.Total.ICMSTot.vNF.ToString(2));
+    EXPECT_EQ(row["ICMS"], icms.ToString(2));
+    EXPECT_EQ(row["TIPO"], "NORMAL");
+    EXPECT_EQ(row["E_S"], "S");
+    EXPECT_EQ(row["MENSAGEM"], "Autorizado o uso da NF-e - Zendro.Net");
+    EXPECT_EQ(row["PROTOCOLO"], f.procNFe.nProt);
+    EXPECT_EQ(row["RECIBO"], rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", f.procNFe.dhRecbto));
+    EXPECT_EQ(row["STATUS"], "AUTORIZADA");
+    EXPECT_EQ(row["UF_DESTINO"], f.Dest.EnderDest.UF);
+    EXPECT_EQ(row["CNPJ"], f.Dest.CNPJCPF);
+    EXPECT_EQ(row["CPF"], f.Dest.CNPJCPF);
+    EXPECT_EQ(row["PESSOA_F_J"], f.Dest.CNPJCPF.size() == 11 ? "F" : "J");
+    EXPECT_EQ(row["CFOP"], f.Det[0].Prod.CFOP);
+    EXPECT_EQ(row["EMITENTE"], kRazaoRN);
+    EXPECT_EQ(row["PESO_TOTAL"], "12.5000");
+    EXPECT_EQ(row["CPF_CNPJ_MOTORISTA"], "");
+    EXPECT_EQ(row["VEICULO"], "");
+    ++numero;
+  }
+
+  // The tyres and inner tubes of order 5004 (imported, ST paid, sold to SP) and the group sums.
+  auto sp = Linha(bancos_.Host(), "select * from nfe where numero = 1004");
+  EXPECT_EQ(sp["UF_DESTINO"], "SP");
+  EXPECT_EQ(sp["TOTAL_ORIGEM_1"], "659.60");
+  EXPECT_EQ(sp["JMOTOFUF"], "659.60");
+  EXPECT_EQ(sp["TOTAL_MONOFASICO"], "0.00");
+  auto pb = Linha(bancos_.Host(), "select * from nfe where numero = 1007");
+  EXPECT_EQ(pb["PESSOA_F_J"], "F");
+  // Order 5006 names its products by their own codes: the bicycle's group is found.
+  // 1899.90 × 100 / 115.1 + 0.003 = 1650.65; IPI 10 % = 165.065, to even 165.06.
+  auto rn = Linha(bancos_.Host(), "select * from nfe where numero = 1006");
+  EXPECT_EQ(rn["FBIKEDUF"], "1815.71");
+
+  // Written again with replace: one row.
+  plugin::SalvarNFe(db_, nfe_, {}, "Zendro.Net", kRazaoRN, true);
+  EXPECT_EQ(Linha(bancos_.Host(), "select count(*) as N from nfe")["N"], "7");
+}
+
+TEST_F(GerarNFeEnvioTest, ASimplesIssuerSendsItsSTPaidGoods) {
+  // The PB issuer signs with the test certificate's company.
+  Executar({"UPDATE EMITENTE_NFE SET CNPJ = '11222333000181' WHERE CD = 'FILIAL PB'"});
+  Configurar("PB");
+  Abrir(5004);
+  ASSERT_TRUE(plugin::GerarNFe(nfe_, pedido_, itens_, emitentes_, Dados(kRazaoPB, 300)));
+  const nfe::TNFe& f = nfe_.NotasFiscais()[0].NFe();
+  EXPECT_EQ(f.Emit.CRT, foundation::crtSimplesNacional);
+  EXPECT_EQ(f.Det[0].Imposto.ICMS.CSOSN, foundation::csosn500);
+  EXPECT_EQ(f.Total.ICMSTot.vICMS, rtl::Currency(0));
+}
+
+TEST_F(GerarNFeEnvioTest, AFailedWriteKeepsTheOldRow) {
+  Configurar("RN");
+  Abrir(5001);
+  ASSERT_TRUE(plugin::GerarNFe(nfe_, pedido_, itens_, emitentes_, Dados(kRazaoRN, 2001)));
+  const std::string chave = nfe_.NotasFiscais()[0].NumID();
+  plugin::SalvarNFe(db_, nfe_, {}, "Zendro.Net", kRazaoRN, true);
+  // The database refuses the second write of the row (a trigger stands for any failure).
+  Isql(bancos_.Host(),
+       "CREATE EXCEPTION E_FALHA 'falha de teste';\n"
+       "SET TERM ^ ;\n"
+       "CREATE TRIGGER T_FALHA FOR NFE BEFORE INSERT OR UPDATE AS BEGIN\n"
+       "  IF (NEW.MENSAGEM CONTAINING 'FALHA') THEN EXCEPTION E_FALHA;\n"
+       "END^\n"
+       "SET TERM ; ^\n"
+       "COMMIT;\n");
+  EXPECT_ANY_THROW(plugin::SalvarNFe(db_, nfe_, {}, "FALHA", kRazaoRN, true));
+  auto row = Linha(bancos_.Host(), "select * from nfe where chave = '" + chave + "'");
+  EXPECT_EQ(row["MENSAGEM"], "Autorizado o uso da NF-e - Zendro.Net");
+  // The issuer key travels as a value: a quote in it is stored, not run.
+  plugin::SalvarNFe(db_, nfe_, {}, "Zendro.Net", "O'NEIL LTDA", true);
+  EXPECT_EQ(Linha(bancos_.Host(), "select emitente from nfe where chave = '" + chave + "'")["EMITENTE"],
+            "O'NEIL LTDA");
+}
+
+}  // namespace
+#endif
