@@ -58,6 +58,22 @@ int Inteiro(const rtl::TClientDataSet& ds, const char* campo) { return ds.FieldB
 // The runtime's "integer of '0' followed by the digits".
 int CEPDe(const std::string& texto) { return rtl::StrToInt("0" + hostdb::utils::SomenteNumeros(texto)); }
 
+// The address columns that the issuer and the customer rows name alike.
+void PreencherEndereco(nfe::TEndereco& end, const rtl::TClientDataSet& ds, const char* campoFone,
+                       const std::string& numero, const std::string& uf) {
+  end.fone = Texto(ds, campoFone);
+  end.CEP = CEPDe(Texto(ds, "CEP"));
+  end.xLgr = Texto(ds, "ENDERECO");
+  end.nro = numero;
+  end.xCpl = Texto(ds, "COMPLEMENTO");
+  end.xBairro = Texto(ds, "BAIRRO");
+  end.cMun = Inteiro(ds, "COD_CIDADE");
+  end.xMun = Texto(ds, "CIDADE");
+  end.UF = uf;
+  end.cPais = 1058;
+  end.xPais = "BRASIL";
+}
+
 bool Importada(int origem) { return origem == 1 || origem == 2 || origem == 7; }
 
 // What the item steps of one invoice carry from item to item.
@@ -141,18 +157,7 @@ void GerarEmit(TContexto& c) {
   emi.IE = hostdb::utils::SomenteNumeros(Texto(e, "IE"));
   emi.xNome = Texto(e, "RAZAO");
   emi.xFant = Texto(e, "FANTASIA");
-  nfe::TenderEmit& end = emi.EnderEmit;
-  end.fone = Texto(e, "TELEFONE");
-  end.CEP = CEPDe(Texto(e, "CEP"));
-  end.xLgr = Texto(e, "ENDERECO");
-  end.nro = Texto(e, "NUMERO");
-  end.xCpl = Texto(e, "COMPLEMENTO");
-  end.xBairro = Texto(e, "BAIRRO");
-  end.cMun = Inteiro(e, "COD_CIDADE");
-  end.xMun = Texto(e, "CIDADE");
-  end.UF = c.ufEmitente;
-  end.cPais = 1058;
-  end.xPais = "BRASIL";
+  PreencherEndereco(emi.EnderEmit, e, "TELEFONE", Texto(e, "NUMERO"), c.ufEmitente);
   emi.IEST.clear();
   emi.IM.clear();
   emi.CNAE.clear();
@@ -183,18 +188,8 @@ void GerarDest(TContexto& c) {
   }
   dest.ISUF.clear();
   dest.xNome = Texto(p, "NOME_RAZAO");
-  nfe::TenderDest& end = dest.EnderDest;
-  end.fone = Texto(p, "TELEFONE_COMERCIAL");
-  end.CEP = CEPDe(Texto(p, "CEP"));
-  end.xLgr = Texto(p, "ENDERECO");
-  end.nro = NumeroEnderecoDestinatario(Texto(p, "NUMERO"));
-  end.xCpl = Texto(p, "COMPLEMENTO");
-  end.xBairro = Texto(p, "BAIRRO");
-  end.cMun = Inteiro(p, "COD_CIDADE");
-  end.xMun = Texto(p, "CIDADE");
-  end.UF = c.ufDestino;
-  end.cPais = 1058;
-  end.xPais = "BRASIL";
+  PreencherEndereco(dest.EnderDest, p, "TELEFONE_COMERCIAL", NumeroEnderecoDestinatario(Texto(p, "NUMERO")),
+                    c.ufDestino);
   if (c.ufDestino == "EX")
     ide.idDest = doExterior;
   else if (c.ufDestino != c.ufEmitente)
@@ -218,6 +213,19 @@ void GerarTransp(TContexto& c) {
   tr.veicTransp.placa = rtl::StringReplace(d.placa, "-", "");
   tr.veicTransp.UF = d.ufVeiculo;
   tr.veicTransp.RNTC.clear();
+}
+
+// PIS and COFINS alike: "01" at the item's rate, "04" at zero on the value, "99" nothing.
+template <class TCst>
+void PisCofins(const std::string& codigo, Currency taxaItem, Currency vProd, const TCst (&cstDe)[3], TCst& cst,
+               Currency& taxa, Currency& base, Currency& valor, Currency& total) {
+  if (codigo != "01" && codigo != "04" && codigo != "99") return;
+  const Currency aliquota = codigo == "01" ? taxaItem : kZero;
+  cst = cstDe[codigo == "01" ? 0 : codigo == "04" ? 1 : 2];
+  taxa = Arred2(aliquota);
+  base = codigo == "99" ? kZero : vProd;
+  valor = codigo == "99" ? kZero : Percentual(aliquota, vProd);
+  total += valor;
 }
 
 // The ICMS situation rules, the DIFAL group, IPI, PIS and COFINS of one item.
@@ -331,24 +339,12 @@ void GerarImpostos(TContexto& c, const rtl::TClientDataSet& item, nfe::TDetColle
     t.valorIPI += imp.IPI.vIPI;
   }
 
-  const std::string cstPIS = Texto(item, "CST_PIS");
-  if (cstPIS == "01" || cstPIS == "04" || cstPIS == "99") {
-    const Currency taxa = cstPIS == "01" ? Valor(item, "PIS") : kZero;
-    imp.PIS.CST = cstPIS == "01" ? pis01 : cstPIS == "04" ? pis04 : pis99;
-    imp.PIS.pPIS = Arred2(taxa);
-    imp.PIS.vBC = cstPIS == "99" ? kZero : vProd;
-    imp.PIS.vPIS = cstPIS == "99" ? kZero : Percentual(taxa, vProd);
-    t.valorPIS += imp.PIS.vPIS;
-  }
-  const std::string cstCOFINS = Texto(item, "CST_COFINS");
-  if (cstCOFINS == "01" || cstCOFINS == "04" || cstCOFINS == "99") {
-    const Currency taxa = cstCOFINS == "01" ? Valor(item, "COFINS") : kZero;
-    imp.COFINS.CST = cstCOFINS == "01" ? cof01 : cstCOFINS == "04" ? cof04 : cof99;
-    imp.COFINS.pCOFINS = Arred2(taxa);
-    imp.COFINS.vBC = cstCOFINS == "99" ? kZero : vProd;
-    imp.COFINS.vCOFINS = cstCOFINS == "99" ? kZero : Percentual(taxa, vProd);
-    t.valorCOFINS += imp.COFINS.vCOFINS;
-  }
+  static const TfisCstPis kPis[3] = {pis01, pis04, pis99};
+  static const TfisCstCofins kCofins[3] = {cof01, cof04, cof99};
+  PisCofins(Texto(item, "CST_PIS"), Valor(item, "PIS"), vProd, kPis, imp.PIS.CST, imp.PIS.pPIS, imp.PIS.vBC,
+            imp.PIS.vPIS, t.valorPIS);
+  PisCofins(Texto(item, "CST_COFINS"), Valor(item, "COFINS"), vProd, kCofins, imp.COFINS.CST, imp.COFINS.pCOFINS,
+            imp.COFINS.vBC, imp.COFINS.vCOFINS, t.valorCOFINS);
 
   const Currency comIPI = vProd + imp.IPI.vIPI;
   if (cst == "00")
