@@ -266,10 +266,8 @@ rtl::TDateTime TCertificadoOpenSSL::ValidoAteLocal() const {
   if (!rtl::TryEncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                               tm.tm_min, tm.tm_sec, 0, utc))
     return 0;
-  // The offset is the local one at the local time itself (daylight saving).
-  const auto& relogio = rtl::GetClock();
-  const rtl::TDateTime aprox = utc + relogio.LocalOffsetMinutes(utc) / rtl::kMinsPerDay;
-  return utc + relogio.LocalOffsetMinutes(aprox) / rtl::kMinsPerDay;
+  // The offset of the instant itself, so the repeated hour after daylight saving ends is right.
+  return utc + rtl::GetClock().UtcOffsetMinutes(utc) / rtl::kMinsPerDay;
 }
 
 std::string TCertificadoOpenSSL::DERBase64() const {

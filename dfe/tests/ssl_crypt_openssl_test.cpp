@@ -114,6 +114,26 @@ TEST(TDFeOpenSSL, ValidityIsConvertedFromUtcToLocalTime) {
   }
 }
 
+// Daylight saving ends at the certificate's notAfter (2034-01-01 12:00 UTC): the local
+// hour 10:00-11:00 happens twice, first at -60 and again at -120.
+class RelogioFimDoHorarioDeVerao : public rtl::Clock {
+public:
+  static rtl::TDateTime Mudanca() { return rtl::EncodeDateTime(2034, 1, 1, 12, 0, 0); }
+  int UtcOffsetMinutes(rtl::TDateTime utc) const override { return utc < Mudanca() ? -60 : -120; }
+  // A repeated wall-clock time reads as the first of the two, as mktime does.
+  int LocalOffsetMinutes(rtl::TDateTime local) const override {
+    return local < Mudanca() - 60 / 1440.0 ? -60 : -120;
+  }
+};
+
+TEST(TDFeOpenSSL, ValidityInTheRepeatedHourTakesTheOffsetOfTheInstant) {
+  const auto& c = TestCerts::Get();
+  rtl::ScopedClock relogio(std::make_shared<RelogioFimDoHorarioDeVerao>());
+  auto ssl = NovoSSL(c.Pfx("ecnpj"));
+  EXPECT_EQ(rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", ssl->ValidadeCertificado()),
+            "2034-01-01 10:00:00");
+}
+
 TEST(TDFeOpenSSL, SignaturesVerifyWithTheOpensslCommand) {
   const auto& c = TestCerts::Get();
   vst_test::TempDir tmp;
