@@ -520,16 +520,9 @@ void TVstNFeFRClass::PreencherTransportador() {
   ds.CreateDataSet();
   if (!NFe) return;
   const auto& t = NFe->Transp;
-  const bool v4 = NFe->infNFe.Versao() >= 4.0;
-  std::string mod;
-  switch (t.modFrete) {
-    case mfContaEmitente: mod = v4 ? "0 - REMETENTE" : "0 - EMITENTE"; break;
-    case mfContaDestinatario: mod = v4 ? "1 - DESTINATARIO" : "1 - DEST/REM"; break;
-    case mfContaTerceiros: mod = "2 - TERCEIROS"; break;
-    case mfProprioRemetente: mod = "3 - PROP/REMT"; break;
-    case mfProprioDestinatario: mod = "4 - PROP/DEST"; break;
-    default: mod = "9 - SEM FRETE"; break;
-  }
+  bool conhecida = false;
+  const TfisVersaoDF versao = DblToVersaoDF(conhecida, NFe->infNFe.Versao());
+  const std::string mod = ModalidadeFreteToDescricao(t.modFrete, conhecida ? versao : ve400);
   ds.Append();
   ds.FieldByName("ModFrete").SetAsString(mod);
   ds.FieldByName("CNPJCPF").SetAsString(foundation::FormatarCNPJCPF(t.Transporta.CNPJCPF));
@@ -573,6 +566,11 @@ std::string TVstNFeFRClass::TextoTributosItem(int Item) const {
 
 std::string TVstNFeFRClass::TextoAdicionalItem(int Item, const std::string& infAdProd) const {
   std::string t = infAdProd + TextoTributosItem(Item);
+  if (FOwner.ImprimirDetalhamentoEspecifico) {
+    FSeparador = QuebraLinhaEmDetalhamentoEspecifico ? ";" : " - ";
+    t += TextoDetalheVeiculo(Item) + TextoDetalheMedicamentos(Item) + TextoDetalheRastro(Item) +
+         TextoDetalheArmas(Item) + TextoDetalheCombustivel(Item);
+  }
   if (rtl::Trim(t).empty()) return t;
   std::vector<std::string> linhas;
   for (const auto& p : SplitToArray(t)) linhas.push_back(rtl::Trim(p));
@@ -777,6 +775,115 @@ void TVstNFeFRClass::PreencherInformacoesAdicionais() {
     ds.FieldByName("LinhasOBS").SetAsInteger(1);
   }
   ds.Post();
+}
+
+// ------------------------------------------------------------- item details
+
+std::string TVstNFeFRClass::TextoDetalheVeiculo(int Item) const {
+  const auto& v = NFe->Det[Item].Prod.veicProd;
+  if (v.chassi.empty()) return {};
+  const std::string& S = FSeparador;
+  std::string t = S;
+  t += "TIPO DE OPERAÇÃO: " + TipoOperacaoToDescricao(v.tpOP) + S;
+  t += "CHASSI: " + v.chassi + S;
+  t += "CÓDIGO DA COR: " + v.cCor + S;
+  t += "NOME DA COR: " + v.xCor + S;
+  t += "POTÊNCIA DO MOTOR: " + v.pot + S;
+  t += "CILINDRADAS: " + v.Cilin + S;
+  t += "PESO LÍQUIDO: " + v.pesoL + S;
+  t += "PESO BRUTO: " + v.pesoB + S;
+  t += "NÚMERO DE SÉRIE: " + v.nSerie + S;
+  t += "COMBUSTÍVEL: " + TipoCombustivelToDescricao(v.tpComb) + S;
+  t += "NÚMERO DO MOTOR: " + v.nMotor + S;
+  t += "CAP. MÁX. TRAÇÃO: " + v.CMT + S;
+  t += "DISTÂNCIA ENTRE EIXOS: " + v.dist + S;
+  t += "ANO DO MODELO: " + rtl::IntToStr(v.anoMod) + S;
+  t += "ANO DE FABRICAÇÃO: " + rtl::IntToStr(v.anoFab) + S;
+  t += "TIPO DE PINTURA: " + v.tpPint + S;
+  t += "TIPO DE VEÍCULO: " + TipoVeiculoToDescricao(v.tpVeic) + S;
+  t += "ESPÉCIE DO VEÍCULO: " + EspecieVeiculoToDescricao(v.espVeic) + S;
+  t += "VIN (CHASSI): " + VINToDescricao(v.VIN) + S;
+  t += "CONDIÇÃO DO VEÍCULO: " + CondicaoVeiculoToDescricao(v.condVeic) + S;
+  t += "CÓDIGO MARCA MODELO: " + v.cMod + S;
+  t += "CÓDIGO COR DENATRAN: " + CorDENATRANToDescricao(v.cCorDENATRAN) + S;
+  t += "CAP.MÁXIMA DE LOTAÇÃO: " + rtl::IntToStr(v.lota) + S;
+  t += "RESTRIÇÃO: " + RestricaoVeiculoToDescricao(v.tpRest) + ";";
+  return t;
+}
+
+std::string TVstNFeFRClass::TextoDetalheMedicamentos(int Item) const {
+  const auto& p = NFe->Det[Item].Prod;
+  const std::string& S = FSeparador;
+  std::string t;
+  for (const auto& m : p.med) {
+    if (!t.empty()) t += S;
+    if (NFe->infNFe.Versao() >= 4.0) {
+      t += "C.P. ANVISA: " + m.cProdANVISA;
+    } else {
+      t += "LOTE: " + m.nLote;
+      if (m.qLote != p.qCom) t += S + "QTD: " + FormatNumberBrazil(D(m.qLote), ",0.00");
+      t += S + "FAB: " + rtl::FormatDateTime("dd/mm/yyyy", m.dFab);
+      t += S + "VAL: " + rtl::FormatDateTime("dd/mm/yyyy", m.dVal);
+    }
+    if (m.vPMC > rtl::Currency()) t += S + "PMC: " + FormatNumberBrazil(D(m.vPMC), ",0.00");
+    t += ";";
+  }
+  return t;
+}
+
+std::string TVstNFeFRClass::TextoDetalheRastro(int Item) const {
+  const auto& p = NFe->Det[Item].Prod;
+  const std::string& S = FSeparador;
+  std::string t;
+  for (const auto& r : p.rastro) {
+    if (!t.empty()) t += S;
+    t += "LOTE: " + r.nLote;
+    if (r.qLote != p.qCom) t += S + "QTD: " + FormatNumberBrazil(D(r.qLote), ",0.00");
+    t += S + "FAB: " + rtl::FormatDateTime("dd/mm/yyyy", r.dFab);
+    t += S + "VAL: " + rtl::FormatDateTime("dd/mm/yyyy", r.dVal);
+    if (!r.cAgreg.empty()) t += S + "C.AGREGAÇÃO: " + r.cAgreg;
+    t += ";";
+  }
+  return t;
+}
+
+std::string TVstNFeFRClass::TextoDetalheArmas(int Item) const {
+  const auto& p = NFe->Det[Item].Prod;
+  if (!ImprimirDadosArma || p.arma.Count() == 0) return {};
+  const std::string& S = FSeparador;
+  std::string t = S;
+  for (const auto& a : p.arma) {
+    t += "TIPO DE ARMA: " + TipoArmaToDescricao(a.tpArma) + S;
+    t += "No. SÉRIE ARMA: " + a.nSerie + S;
+    t += "No. SÉRIE CANO: " + a.nCano + S;
+    t += "DESCRIÇÃO ARMA: " + a.descr + ";";
+  }
+  return t;
+}
+
+std::string TVstNFeFRClass::TextoDetalheCombustivel(int Item) const {
+  const auto& c = NFe->Det[Item].Prod.comb;
+  if (c.cProdANP <= 0) return {};
+  const std::string& S = FSeparador;
+  auto num = [](rtl::Currency v, const char* mask) { return rtl::FormatFloat(mask, D(v), ',', '.'); };
+  std::string t = S + "CÓD. PRODUTO ANP: " + rtl::IntToStr(c.cProdANP) + S;
+  if (!c.CODIF.empty()) t += "AUTORIZAÇÃO/CODIF: " + c.CODIF + S;
+  if (c.qTemp > rtl::Currency()) t += "QTD. FATURADA TEMP. AMBIENTE: " + num(c.qTemp, "###,##0.0000") + S;
+  t += "UF DE CONSUMO: " + c.UFcons + S;
+  if (c.CIDE.qBCProd > rtl::Currency()) {
+    t += "BASE DE CÁLCULO CIDE: " + num(c.CIDE.qBCProd, "###,##0.0000") + S;
+    t += "ALÍQUOTA CIDE: " + num(c.CIDE.vAliqProd, "###,##0.0000") + S;
+    t += "VALOR CIDE: " + num(c.CIDE.vCIDE, "###,##0.00");
+  }
+  if (c.encerrante.nBico > 0) {
+    t += "ENCERRANTE" + S;
+    t += "BICO: " + rtl::IntToStr(c.encerrante.nBico) + S;
+    if (c.encerrante.nBomba > 0) t += "BOMBA: " + rtl::IntToStr(c.encerrante.nBomba) + S;
+    t += "TANQUE: " + rtl::IntToStr(c.encerrante.nTanque) + S;
+    t += "NO INÍCIO: " + num(c.encerrante.vEncIni, "###,##0.000") + S;
+    t += "NO FINAL: " + num(c.encerrante.vEncFin, "###,##0.000") + S;
+  }
+  return t;
 }
 
 // ------------------------------------------------------------- events and voiding

@@ -82,6 +82,11 @@ public:
   // Municipality names in capitals without accents (apostrophes, hyphens, digits kept).
   static std::string NormalizarTexto(const std::string& Texto);
   std::string TextoTributosItem(int Item) const;
+  std::string TextoDetalheVeiculo(int Item) const;
+  std::string TextoDetalheMedicamentos(int Item) const;
+  std::string TextoDetalheRastro(int Item) const;
+  std::string TextoDetalheArmas(int Item) const;
+  std::string TextoDetalheCombustivel(int Item) const;
   std::string TextoAdicionalItem(int Item, const std::string& infAdProd) const;
 
 private:
@@ -96,6 +101,7 @@ private:
   report::TReport FReport;
   report::TPdfExport FPDFExport;
   std::vector<Named> FDataSets;
+  mutable std::string FSeparador = " - ";  // between the labelled values of an item's details
 };
 
 }  // namespace nfe

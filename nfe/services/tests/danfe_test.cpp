@@ -116,6 +116,25 @@ TEST(DanfeFormatos, CasasDecimaisMasksKeysAndReferences) {
 
   EXPECT_EQ(TVstNFeFRClass::NormalizarTexto("SÃO JOÃO D'ALIANÇA"), "SAO JOAO D'ALIANCA");
   EXPECT_EQ(TVstNFeFRClass::NormalizarTexto("Sta. Rita"), "STA RITA");
+
+  // Item details: medicine batches and traceability, one labelled value per line.
+  TVstNFeDANFEFR p;
+  TNFe m = Autorizada(1);
+  auto& med = m.Det[0].Prod.med.Add();
+  med.cProdANVISA = "1234567890123";
+  med.vPMC = rtl::Currency::Parse("12.5");
+  auto& lote = m.Det[0].Prod.rastro.Add();
+  lote.nLote = "L42";
+  lote.qLote = m.Det[0].Prod.qCom;
+  lote.dFab = rtl::EncodeDate(2024, 1, 2);
+  lote.dVal = rtl::EncodeDate(2026, 1, 2);
+  m.Det[0].infAdProd = "";
+  p.dmDanfe().NFe = &m;
+  p.dmDanfe().QuebraLinhaEmDetalhamentoEspecifico = true;
+  EXPECT_EQ(p.dmDanfe().TextoAdicionalItem(0, ""),
+            "\rC.P. ANVISA: 1234567890123\r\nPMC: 12,50\r\nLOTE: L42\r\nFAB: 02/01/2024\r\nVAL: 02/01/2026");
+  p.ImprimirDetalhamentoEspecifico = false;
+  EXPECT_EQ(p.dmDanfe().TextoAdicionalItem(0, ""), "");
 }
 
 TEST(DanfeDados, EveryDataSetHasTheFieldsTheTemplatesBindTo) {
