@@ -1,0 +1,104 @@
+#pragma once
+// TManifestos: the manifests one MDF-e component works on. Each Manifesto
+// owns its document (TMDFe) with its writer and reader and keeps the XML as
+// generated, signed or read, the writer's alerts and the last validation
+// error. The list signs, validates, loads, saves and prints its manifests.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mdfe/mdfe_class.h"
+#include "mdfe/mdfe_r.h"
+#include "mdfe/mdfe_w.h"
+
+namespace mdfe {
+
+class TVstMDFe;
+class TConfiguracoesMDFe;
+class TManifestos;
+
+class Manifesto {
+public:
+  explicit Manifesto(TManifestos& Colecao);
+  ~Manifesto();
+  Manifesto(const Manifesto&) = delete;
+  Manifesto& operator=(const Manifesto&) = delete;
+
+  TMDFe& MDFe() { return *FMDFe; }
+  const TMDFe& MDFe() const { return *FMDFe; }
+  TMDFeW& MDFeW() { return *FMDFeW; }
+  TMDFeR& MDFeR() { return *FMDFeR; }
+  TConfiguracoesMDFe& Configuracoes() const;
+
+  // Signs first when it is empty.
+  const std::string& XMLAssinado();
+  // Always with the UTF-8 declaration.
+  const std::string& XMLOriginal() const { return FXMLOriginal; }
+  void SetXMLOriginal(const std::string& Texto);
+
+  std::string Alertas;
+  std::string ErroValidacao;
+  std::string ErroValidacaoCompleto;
+  std::string NomeArquivo;
+
+  std::string NumID() const;  // the digits of infMDFe's Id
+  int cStat() const;
+  std::string Msg() const;
+  bool Confirmado() const;
+  bool Processado() const;
+
+  std::string GerarXML();
+  bool LerXML(const std::string& AXML);
+  void Assinar();
+  void Validar();
+  bool GravarXML(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
+  void Imprimir();
+
+  std::string CalcularNomeArquivo() const;
+  std::string CalcularPathArquivo();
+  std::string CalcularNomeArquivoCompleto(std::string NomeArquivo = "",
+                                          std::string PathArquivo = "");
+
+private:
+  TVstMDFe& Componente() const;
+
+  TManifestos& FColecao;
+  std::unique_ptr<TMDFe> FMDFe;
+  std::unique_ptr<TMDFeW> FMDFeW;
+  std::unique_ptr<TMDFeR> FMDFeR;
+  std::string FXMLAssinado;
+  std::string FXMLOriginal;
+};
+
+class TManifestos {
+public:
+  // Raises EVstMDFeException "AOwner deve ser do tipo TVstMDFe" without a component.
+  explicit TManifestos(TVstMDFe* AOwner);
+  ~TManifestos();
+  TManifestos(const TManifestos&) = delete;
+  TManifestos& operator=(const TManifestos&) = delete;
+
+  TVstMDFe& VstMDFe() const { return *FVstMDFe; }
+  TConfiguracoesMDFe& Configuracoes() const;
+  std::string GetNamePath() const { return "Manifesto"; }
+
+  Manifesto& Add();
+  Manifesto& Items(int Index);
+  Manifesto& operator[](int Index) { return Items(Index); }
+  int Count() const { return static_cast<int>(FItens.size()); }
+  bool Empty() const { return FItens.empty(); }
+  void Clear() { FItens.clear(); }
+
+  void Assinar();
+  void Validar();
+  void VerificarDAMDFE();
+  void Imprimir();
+  bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarMDFe = false);
+  bool LoadFromString(std::string AXMLString, bool AGerarMDFe = false);
+
+private:
+  TVstMDFe* FVstMDFe;
+  std::vector<std::unique_ptr<Manifesto>> FItens;
+};
+
+}  // namespace mdfe

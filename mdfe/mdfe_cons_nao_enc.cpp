@@ -1,0 +1,76 @@
+#include "mdfe/mdfe_cons_nao_enc.h"
+
+#include "foundation/codigos_ibge.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace mdfe {
+
+TMDFeConsultaMDFeNaoEnc::TMDFeConsultaMDFeNaoEnc(TVstMDFe& AOwner) : TMDFeWebService(AOwner) { Clear(); }
+
+TMDFeConsultaMDFeNaoEnc::~TMDFeConsultaMDFeNaoEnc() = default;
+
+void TMDFeConsultaMDFeNaoEnc::Clear() {
+  TMDFeWebService::Clear();
+  StatusComponente = stmConsulta;
+  LayoutServico = lmConsNaoEnc;
+  SufixoEnvio = "ped-cons";
+  SufixoResposta = "cons";
+  MsgNaoEnc.clear();
+  FInfMDFe = std::make_unique<TRetInfMDFeCollection>();
+  FRetorno = std::make_unique<TRetConsMDFeNaoEnc>();
+}
+
+void TMDFeConsultaMDFeNaoEnc::DefinirURL() {
+  LayoutServico = lmConsNaoEnc;
+  TMDFeWebService::DefinirURL();
+}
+
+void TMDFeConsultaMDFeNaoEnc::DefinirServicoEAction() {
+  Servico = PrefixoWsdl() + "MDFeConsNaoEnc";
+  SoapAction = Servico + "/mdfeConsNaoEnc";
+}
+
+void TMDFeConsultaMDFeNaoEnc::DefinirDadosMsg() {
+  TConsMDFeNaoEnc m;
+  m.tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
+  m.CNPJCPF = rtl::KeepDigits(CNPJ);
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.Gerador().Opcoes.RetirarAcentos = false;
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+bool TMDFeConsultaMDFeNaoEnc::TratarResposta() {
+  ExtrairResposta("mdfeConsNaoEncResult");
+  FRetorno = std::make_unique<TRetConsMDFeNaoEnc>();
+  TRetConsMDFeNaoEnc& r = *FRetorno;
+  r.Leitor().Arquivo = RetornoServico;
+  r.LerXML();
+  versao = r.versao;
+  tpAmb = r.tpAmb;
+  verAplic = r.verAplic;
+  cStat = r.cStat;
+  xMotivo = r.xMotivo;
+  cUF = r.cUF;
+  MsgNaoEnc = xMotivo;
+  for (const auto& i : r.InfMDFe) {
+    auto& n = FInfMDFe->Add();
+    n.chMDFe = i.chMDFe;
+    n.nProt = i.nProt;
+  }
+  return cStat == 111 || cStat == 112;
+}
+
+std::string TMDFeConsultaMDFeNaoEnc::MensagemDeRetorno() {
+  return Linha("Versão Layout", versao) + Linha("Ambiente", foundation::TipoAmbienteToStr(tpAmb)) +
+         Linha("Versão Aplicativo", verAplic) + Linha("Status Código", rtl::IntToStr(cStat)) +
+         Linha("Status Descrição", xMotivo) + Linha("UF", foundation::CodigoUFParaUF(cUF));
+}
+
+std::string TMDFeConsultaMDFeNaoEnc::MensagemDeErro(const std::exception&) {
+  return "WebService Consulta MDF-e nao Encerradas:\r\n- Inativo ou Inoperante tente novamente.";
+}
+
+}  // namespace mdfe

@@ -1,0 +1,126 @@
+#include "mdfe/mdfe_distribuicao.h"
+
+#include "dfe/resposta_soap.h"
+#include "foundation/chave_acesso.h"
+#include "foundation/leitor.h"
+#include "rtl/files.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace mdfe {
+
+TDistribuicaoDFe::TDistribuicaoDFe(TVstMDFe& AOwner) : TMDFeWebService(AOwner) { Clear(); }
+
+TDistribuicaoDFe::~TDistribuicaoDFe() = default;
+
+void TDistribuicaoDFe::Clear() {
+  TMDFeWebService::Clear();
+  StatusComponente = stmDistDFeInt;
+  LayoutServico = lmDistDFeInt;
+  SufixoEnvio = "con-dist-dfe";
+  SufixoResposta = "dist-dfe";
+  NomeArquivo.clear();
+  ListaArqs.Clear();
+  FRetorno = std::make_unique<TRetDistDFeInt>();
+}
+
+void TDistribuicaoDFe::DefinirURL() {
+  LayoutServico = lmDistDFeInt;
+  TMDFeWebService::DefinirURL();
+}
+
+void TDistribuicaoDFe::DefinirServicoEAction() {
+  Servico = PrefixoWsdl() + "MDFeDistribuicaoDFe";
+  SoapAction = Servico + "/mdfeDistDFeInteresse";
+}
+
+void TDistribuicaoDFe::DefinirDadosMsg() {
+  TDistDFeInt m;
+  m.tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
+  m.CNPJCPF = CNPJCPF;
+  m.ultNSU = ultNSU;
+  m.NSU = NSU;
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+bool TDistribuicaoDFe::TratarResposta() {
+  ExtrairResposta("mdfeDistDFeInteresseResult");
+  FRetorno = std::make_unique<TRetDistDFeInt>();
+  TRetDistDFeInt& r = *FRetorno;
+  r.Leitor().Arquivo = RetornoServico;
+  r.LerXML();
+  auto& a = ConfiguracoesMDFe().Arquivos();
+  for (const TdocZipCollectionItem& d : r.docZip) {
+    NomeArquivo.clear();
+    if (d.XML.empty()) continue;
+    std::string pasta;
+    rtl::TDateTime data = rtl::Now();
+    if (a.EmissaoPathMDFe) data = d.resMDFe.dhEmi != 0 ? d.resMDFe.dhEmi : d.procEvento.dhEvento;
+    // A name made from the answer is taken only from a well-formed key or event Id.
+    if (d.schema == schprocMDFe && foundation::ValidarChaveAcesso(d.resMDFe.chMDFe)) {
+      NomeArquivo = d.resMDFe.chMDFe + "-mdfe.xml";
+      if (a.Salvar) pasta = a.GetPathDownload(d.resMDFe.xNome, d.resMDFe.CNPJCPF, data);
+    } else if (d.schema == schprocEventoMDFe) {
+      const std::string id = d.procEvento.Id;
+      const std::string digitos = rtl::KeepDigits(id);
+      if (id == "ID" + digitos && digitos.size() == 52) {
+        NomeArquivo = digitos + "-procEventoMDFe.xml";
+        if (a.Salvar) pasta = a.GetPathEvento(d.procEvento.tpEvento, d.procEvento.CNPJ, data);
+      }
+    }
+    if (NomeArquivo.empty()) continue;
+    ListaArqs.Add(NomeArquivo);
+    if (a.Salvar) Componente().SalvarArquivo(rtl::IncludeTrailingPathDelimiter(pasta) + NomeArquivo, d.XML);
+  }
+  cStat = r.cStat;
+  xMotivo = r.xMotivo;
+  versao = r.versao;
+  tpAmb = r.tpAmb;
+  verAplic = r.verAplic;
+  Msg = r.xMotivo;
+  return cStat == 137 || cStat == 138;
+}
+
+std::string TDistribuicaoDFe::MensagemDeRetorno() {
+  const TRetDistDFeInt& r = *FRetorno;
+  return Linha("Versão Layout", r.versao) + Linha("Ambiente", foundation::TipoAmbienteToStr(r.tpAmb)) +
+         Linha("Versão Aplicativo", r.verAplic) + Linha("Status Código", rtl::IntToStr(r.cStat)) +
+         Linha("Status Descrição", r.xMotivo) + Linha("Resposta", DataHoraTexto(r.dhResp)) +
+         Linha("Último NSU", r.ultNSU) + Linha("Máximo NSU", r.maxNSU);
+}
+
+std::string TDistribuicaoDFe::MensagemDeErro(const std::exception&) {
+  return "WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente.";
+}
+
+// ---------------------------------------------------------------------------
+
+TMDFeEnvioWebService::TMDFeEnvioWebService(TVstMDFe& AOwner) : TMDFeWebService(AOwner) {
+  StatusComponente = stmEnvioWebService;
+}
+
+void TMDFeEnvioWebService::Clear() {
+  TMDFeWebService::Clear();
+  Versao.clear();
+}
+
+void TMDFeEnvioWebService::DefinirDadosMsg() {
+  foundation::TLeitor L;
+  L.Grupo = XMLPedido;
+  Versao = L.LerAtributo("versao").AsString();
+  DadosMsg = XMLPedido;
+}
+
+bool TMDFeEnvioWebService::TratarResposta() {
+  RetornoServico = dfe::ConteudoDoElemento(Resposta, {"Body"});
+  return true;
+}
+
+std::string TMDFeEnvioWebService::MensagemDeErro(const std::exception&) {
+  return "WebService: " + Servico + "\r\n- Inativo ou Inoperante tente novamente.";
+}
+
+}  // namespace mdfe

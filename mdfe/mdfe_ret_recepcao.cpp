@@ -1,0 +1,255 @@
+#include "mdfe/mdfe_ret_recepcao.h"
+
+#include "dfe/dfe_ssl_util.h"
+#include "foundation/codigos_ibge.h"
+#include "mdfe/manifestos.h"
+#include "mdfe/proc_mdfe.h"
+#include "mdfe/vst_mdfe_exception.h"
+#include "rtl/files.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace mdfe {
+
+namespace {
+
+std::string LinhasDoRecibo(const TMDFeWebService& s, const std::string& Recibo, int cMsg,
+                           const std::string& xMsg, bool ComMsg);
+
+}  // namespace
+
+void MesclarProtocoloMDFe(TVstMDFe& Componente, TManifestos& Manifestos,
+                          const TProtMDFeCollectionItem& p, const std::string& VersaoDados) {
+  const std::string chave = rtl::KeepDigits(p.chMDFe);
+  Manifesto* achado = nullptr;
+  for (int i = 0; i < Manifestos.Count() && !achado; ++i)
+    if (Manifestos[i].NumID() == chave) achado = &Manifestos[i];
+  if (!achado) return;
+  Manifesto& m = *achado;
+  TConfiguracoesMDFe& c = Componente.Configuracoes();
+  if (c.Geral().ValidarDigest && !p.digVal.empty() && p.digVal != m.MDFe().signature.DigestValue)
+    throw EVstMDFeException("DigestValue do documento " + m.NumID() + " não confere.");
+  TProcMDFe& proc = m.MDFe().procMDFe;
+  proc.tpAmb = p.tpAmb;
+  proc.verAplic = p.verAplic;
+  proc.chMDFe = p.chMDFe;
+  proc.dhRecbto = p.dhRecbto;
+  proc.nProt = p.nProt;
+  proc.digVal = p.digVal;
+  proc.cStat = p.cStat;
+  proc.xMotivo = p.xMotivo;
+  if (p.cStat != 100) return;
+
+  TProcMDFe envelope;
+  envelope.XML_MDFe = dfe::RemoverDeclaracaoXML(m.XMLAssinado());
+  envelope.XML_Prot = p.XMLprotMDFe;
+  envelope.Versao = VersaoDados;
+  envelope.GerarXML();
+  m.SetXMLOriginal(envelope.Gerador().ArquivoFormatoXML);
+
+  const TArquivosConfMDFe& a = c.Arquivos();
+  if (!a.Salvar || (a.SalvarApenasMDFeProcessados && !m.Processado())) return;
+  std::string escrito;
+  if (!m.NomeArquivo.empty() && rtl::FileExists(m.NomeArquivo)) {
+    escrito = m.NomeArquivo;
+    Componente.SalvarArquivo(escrito, m.XMLOriginal());
+  }
+  if (m.CalcularNomeArquivoCompleto() != escrito) m.GravarXML();
+}
+
+// ---------------------------------------------------------------------------
+
+TMDFeRetRecepcao::TMDFeRetRecepcao(TVstMDFe& AOwner, TManifestos& Manifestos)
+    : TMDFeWebServiceLote(AOwner, Manifestos) {
+  Clear();
+}
+
+TMDFeRetRecepcao::~TMDFeRetRecepcao() = default;
+
+void TMDFeRetRecepcao::Clear() {
+  TMDFeWebService::Clear();
+  StatusComponente = stmRetRecepcao;
+  LayoutServico = lmRetRecepcao;
+  SufixoEnvio = "ped-rec";
+  SufixoResposta = "pro-rec";
+  xMsg.clear();
+  cMsg = 0;
+  // The manifests never keep a protocol of an earlier answer.
+  if (FRetorno) {
+    for (const TProtMDFeCollectionItem& p : FRetorno->ProtMDFe) {
+      const std::string chave = rtl::KeepDigits(p.chMDFe);
+      for (int i = 0; i < FManifestos.Count(); ++i) {
+        if (FManifestos[i].NumID() != chave) continue;
+        TProcMDFe& proc = FManifestos[i].MDFe().procMDFe;
+        proc.verAplic.clear();
+        proc.chMDFe.clear();
+        proc.dhRecbto = 0;
+        proc.nProt.clear();
+        proc.digVal.clear();
+        proc.cStat = 0;
+        proc.xMotivo.clear();
+      }
+    }
+  }
+  FRetorno = std::make_unique<TRetConsReciMDFe>();
+}
+
+bool TMDFeRetRecepcao::Executar() {
+  TVstMDFe& comp = Componente();
+  dfe::TWebServicesConf& ws = ConfiguracoesMDFe().WebServices();
+  comp.AlterarStatus(stmRetRecepcao);
+  int ultimo = 0;
+  try {
+    dfe::TConsultaRecibo p;
+    p.Consultar = [this] {
+      TMDFeWebService::Executar();
+      return cStat;
+    };
+    p.EmProcessamento = {105};
+    p.AguardarAntes = ws.AguardarConsultaRet;
+    p.Tentativas = ws.Tentativas();
+    p.Intervalo = ws.IntervaloTentativas();
+    p.Dormir = Dormir;
+    ultimo = dfe::ConsultarRecibo(p);
+  } catch (...) {
+    comp.AlterarStatus(stmOcioso);
+    throw;
+  }
+  comp.AlterarStatus(stmOcioso);
+  return ultimo == 104 && TratarRecibo();
+}
+
+void TMDFeRetRecepcao::DefinirServicoEAction() {
+  Servico = PrefixoWsdl() + "MDFeRetRecepcao";
+  SoapAction = Servico + "/mdfeRetRecepcao";
+}
+
+void TMDFeRetRecepcao::DefinirDadosMsg() {
+  TConsReciMDFe m;
+  m.tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
+  m.nRec = Recibo;
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+bool TMDFeRetRecepcao::TratarResposta() {
+  ExtrairResposta("mdfeRetRecepcaoResult");
+  TRetConsReciMDFe& r = *FRetorno;
+  r.Leitor().Arquivo = RetornoServico;
+  r.LerXML();
+  versao = r.versao;
+  tpAmb = r.tpAmb;
+  verAplic = r.verAplic;
+  cStat = r.cStat;
+  cUF = r.cUF;
+  Msg = r.xMotivo;
+  xMotivo = r.xMotivo;
+  cMsg = r.cMsg;
+  xMsg = r.xMsg;
+  return cStat == 105;
+}
+
+bool TMDFeRetRecepcao::TratarRecibo() {
+  TRetConsReciMDFe& r = *FRetorno;
+  if (r.ProtMDFe.Count() > 0) {
+    Msg = r.ProtMDFe[0].xMotivo;
+    xMotivo = Msg;
+  }
+  for (const TProtMDFeCollectionItem& p : r.ProtMDFe)
+    MesclarProtocoloMDFe(Componente(), FManifestos, p, VersaoDados);
+
+  bool algumConfirmado = false;
+  std::string naoConfirmados;
+  for (int i = 0; i < FManifestos.Count(); ++i) {
+    Manifesto& m = FManifestos[i];
+    if (m.Confirmado()) {
+      algumConfirmado = true;
+      continue;
+    }
+    naoConfirmados += rtl::IntToStr(m.MDFe().Ide.nMDF) + "->" + rtl::IntToStr(m.cStat()) + "-" + m.Msg() + "\r\n";
+  }
+  if (!naoConfirmados.empty()) Msg = "Manifesto(s) não confirmado(s):\r\n" + naoConfirmados;
+  if (r.ProtMDFe.Count() > 0) {
+    ChaveRetorno = r.ProtMDFe[0].chMDFe;
+    NumeroProtocolo = r.ProtMDFe[0].nProt;
+    cStat = r.ProtMDFe[0].cStat;
+  }
+  return algumConfirmado;
+}
+
+std::string TMDFeRetRecepcao::MensagemDeRetorno() { return LinhasDoRecibo(*this, Recibo, cMsg, xMsg, true); }
+
+std::string TMDFeRetRecepcao::PrefixoArquivo() { return rtl::Trim(Recibo); }
+
+// ---------------------------------------------------------------------------
+
+TMDFeRecibo::TMDFeRecibo(TVstMDFe& AOwner, TManifestos& Manifestos)
+    : TMDFeWebServiceLote(AOwner, Manifestos) {
+  Clear();
+}
+
+TMDFeRecibo::~TMDFeRecibo() = default;
+
+void TMDFeRecibo::Clear() {
+  TMDFeWebService::Clear();
+  StatusComponente = stmRecibo;
+  LayoutServico = lmRetRecepcao;
+  SufixoEnvio = "ped-rec";
+  SufixoResposta = "pro-rec";
+  xMsg.clear();
+  cMsg = 0;
+  FRetorno = std::make_unique<TRetConsReciMDFe>();
+}
+
+void TMDFeRecibo::DefinirServicoEAction() {
+  Servico = PrefixoWsdl() + "MDFeRetRecepcao";
+  SoapAction = Servico + "/mdfeRetRecepcao";
+}
+
+void TMDFeRecibo::DefinirDadosMsg() {
+  TConsReciMDFe m;
+  m.tpAmb = tpAmb;
+  m.nRec = Recibo;
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+bool TMDFeRecibo::TratarResposta() {
+  ExtrairResposta("mdfeRetRecepcaoResult");
+  TRetConsReciMDFe& r = *FRetorno;
+  r.Leitor().Arquivo = RetornoServico;
+  r.LerXML();
+  versao = r.versao;
+  tpAmb = r.tpAmb;
+  verAplic = r.verAplic;
+  cStat = r.cStat;
+  xMotivo = r.xMotivo;
+  cUF = r.cUF;
+  xMsg = r.xMsg;
+  cMsg = r.cMsg;
+  Msg = xMotivo;
+  return cStat == 104;
+}
+
+std::string TMDFeRecibo::MensagemDeRetorno() { return LinhasDoRecibo(*this, Recibo, cMsg, xMsg, false); }
+
+namespace {
+
+std::string LinhasDoRecibo(const TMDFeWebService& s, const std::string& Recibo, int cMsg,
+                           const std::string& xMsg, bool ComMsg) {
+  const auto linha = [](const char* r, const std::string& v) { return std::string(r) + ": " + v + " \r\n"; };
+  std::string t = linha("Versão Layout", s.versao) + linha("Ambiente", foundation::TipoAmbienteToStr(s.tpAmb)) +
+                  linha("Versão Aplicativo", s.verAplic) + linha("Recibo", Recibo) +
+                  linha("Status Código", rtl::IntToStr(s.cStat)) + linha("Status Descrição", s.xMotivo) +
+                  linha("UF", foundation::CodigoUFParaUF(s.cUF));
+  if (ComMsg) t += linha("cMsg", rtl::IntToStr(cMsg)) + linha("xMsg", xMsg);
+  return t;
+}
+
+}  // namespace
+
+}  // namespace mdfe

@@ -1,0 +1,77 @@
+#pragma once
+// TMDFeRetRecepcao polls the receipt of the sent lot until it is processed
+// and merges each protocol into its manifest (building and saving the
+// processed manifest); TMDFeRecibo asks the receipt service once.
+#include <memory>
+#include <string>
+
+#include "dfe/resposta_soap.h"
+#include "mdfe/cons_reci_mdfe.h"
+#include "mdfe/mdfe_web_service.h"
+
+namespace mdfe {
+
+class TMDFeRetRecepcao : public TMDFeWebServiceLote {
+public:
+  TMDFeRetRecepcao(TVstMDFe& AOwner, TManifestos& Manifestos);
+  ~TMDFeRetRecepcao() override;
+  const char* ClassName() const override { return "TMDFeRetRecepcao"; }
+  void Clear() override;
+  // The polling: at most Tentativas + 1 queries while the lot is in
+  // processing (105); true when a manifest of the list is confirmed.
+  bool Executar() override;
+
+  std::string Recibo;
+  int cMsg = 0;
+  std::string xMsg;
+  std::string ChaveRetorno;
+  std::string NumeroProtocolo;
+  TRetConsReciMDFe& MDFeRetorno() { return *FRetorno; }
+  // Waits between queries; tests replace it.
+  dfe::TDormir Dormir;
+
+protected:
+  TLayoutMDFe LayoutDoLote() const override { return lmRetRecepcao; }
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  void EncerrarServico() override {}
+  std::string MensagemDeRetorno() override;
+  std::string PrefixoArquivo() override;
+
+private:
+  bool TratarRecibo();
+  std::unique_ptr<TRetConsReciMDFe> FRetorno;
+};
+
+class TMDFeRecibo : public TMDFeWebServiceLote {
+public:
+  TMDFeRecibo(TVstMDFe& AOwner, TManifestos& Manifestos);
+  ~TMDFeRecibo() override;
+  const char* ClassName() const override { return "TMDFeRecibo"; }
+  void Clear() override;
+
+  std::string Recibo;
+  int cMsg = 0;
+  std::string xMsg;
+  TRetConsReciMDFe& MDFeRetorno() { return *FRetorno; }
+
+protected:
+  TLayoutMDFe LayoutDoLote() const override { return lmRetRecepcao; }
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  bool TratarResposta() override;
+  std::string MensagemDeRetorno() override;
+
+private:
+  std::unique_ptr<TRetConsReciMDFe> FRetorno;
+};
+
+// Hands the authority's protocol of a manifest to the first manifest of
+// the list with its key: checks the digest (ValidarDigest), fills procMDFe,
+// and for an authorised protocol (100) builds the processed manifest
+// (the signed manifest and protMDFe as received) and saves it.
+void MesclarProtocoloMDFe(TVstMDFe& Componente, TManifestos& Manifestos,
+                          const TProtMDFeCollectionItem& Protocolo, const std::string& VersaoDados);
+
+}  // namespace mdfe

@@ -1,0 +1,102 @@
+#include "mdfe/mdfe_web_service.h"
+
+#include "dfe/dfe_ssl.h"
+#include "dfe/resposta_soap.h"
+#include "foundation/codigos_ibge.h"
+#include "mdfe/manifestos.h"
+#include "mdfe/vst_mdfe_exception.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace mdfe {
+
+TMDFeWebService::TMDFeWebService(TVstMDFe& AOwner) : TDFeWebService(&AOwner), FMDFe(AOwner) {
+  ElementoCabecalho = "mdfeCabecMsg";
+  ElementoCorpo = "mdfeDadosMsg";
+}
+
+void TMDFeWebService::Clear() {
+  dfe::TDFeWebService::Clear();
+  StatusComponente = stmOcioso;
+  FMDFe.SSL().UseCertificateHTTP = true;
+  versao.clear();
+  tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
+  verAplic.clear();
+  cStat = 0;
+  xMotivo.clear();
+  cUF = ConfiguracoesMDFe().WebServices().UFCodigo();
+}
+
+void TMDFeWebService::PrepararServico() {
+  dfe::TDFeWebService::PrepararServico();
+  FMDFe.AlterarStatus(StatusComponente);
+}
+
+void TMDFeWebService::DefinirURL() {
+  VersaoDados.clear();
+  URL.clear();
+  double v = 0;
+  FMDFe.ServicoDoLayout(LayoutServico, v, URL);
+  VersaoDados = rtl::FormatFloat("0.00", v);
+}
+
+void TMDFeWebService::DefinirURLDaUF(int CodigoUF, foundation::TfisTipoAmbiente Ambiente,
+                                     double Versao) {
+  VersaoDados.clear();
+  URL.clear();
+  FMDFe.BuscarURLServico(FMDFe.NomeModelo(), foundation::CodigoUFParaUF(CodigoUF), Ambiente,
+                         LayoutMDFeToServico(LayoutServico), Versao, URL);
+  VersaoDados = rtl::FormatFloat("0.00", Versao);
+}
+
+void TMDFeWebService::EncerrarServico() { FMDFe.AlterarStatus(stmOcioso); }
+
+std::string TMDFeWebService::GerarVersaoDadosSoap() {
+  if (VersaoDados.empty()) VersaoDados = FMDFe.VersaoDoLayout(LayoutServico);
+  return "<versaoDados>" + VersaoDados + "</versaoDados>";
+}
+
+void TMDFeWebService::ExtrairResposta(std::string_view Elemento) {
+  RetornoServico = dfe::ConteudoDoElemento(Resposta, {Elemento});
+}
+
+std::string TMDFeWebService::Linha(const char* Rotulo, const std::string& Valor, const char* Fim) {
+  return std::string(Rotulo) + ": " + Valor + Fim;
+}
+
+std::string DataHoraTexto(rtl::TDateTime d) {
+  return d == 0 ? std::string() : rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", d);
+}
+
+// ---------------------------------------------------------------------------
+
+TMDFeWebServiceLote::TMDFeWebServiceLote(TVstMDFe& AOwner, TManifestos& Manifestos)
+    : TMDFeWebService(AOwner), FManifestos(Manifestos) {}
+
+void TMDFeWebServiceLote::PrepararServico() {
+  VersaoDF = ConfiguracoesMDFe().Geral().VersaoDF;
+  if (FManifestos.Count() > 0) {
+    bool ok = false;
+    VersaoDF = DblToVersaoMDFe(ok, FManifestos[0].MDFe().infMDFe.versao);
+  }
+  TMDFeWebService::PrepararServico();
+}
+
+void TMDFeWebServiceLote::DefinirURL() {
+  LayoutServico = LayoutDoLote();
+  const auto& ws = ConfiguracoesMDFe().WebServices();
+  if (FManifestos.Count() == 0) {
+    cUF = ws.UFCodigo();
+  } else {
+    const TMDFe& m = FManifestos[0].MDFe();
+    cUF = m.Ide.cUF;
+    if (m.Ide.tpAmb != ws.Ambiente)
+      throw EVstMDFeException(
+          "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+          "(Configuracoes.WebServices.Ambiente)");
+  }
+  tpAmb = ws.Ambiente;
+  DefinirURLDaUF(cUF, tpAmb, VersaoMDFeToDbl(VersaoDF));
+}
+
+}  // namespace mdfe

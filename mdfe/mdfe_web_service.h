@@ -1,0 +1,78 @@
+#pragma once
+// TMDFeWebService: the base of the MDF-e web-service clients. It finds the
+// address and version of the client's layout in the MDF-e service table,
+// sends the header mdfeCabecMsg (state code and versaoDados) with the body
+// mdfeDadosMsg, and keeps the component's status while the client works.
+#include <string>
+#include <string_view>
+
+#include "dfe/dfe_web_service.h"
+#include "mdfe/conversao_mdfe.h"
+#include "mdfe/vst_mdfe.h"
+#include "rtl/datetime.h"
+
+namespace mdfe {
+
+class TManifestos;
+class Manifesto;
+
+class TMDFeWebService : public dfe::TDFeWebService {
+public:
+  explicit TMDFeWebService(TVstMDFe& AOwner);
+  const char* ClassName() const override { return "TMDFeWebService"; }
+
+  void Clear() override;
+
+  TLayoutMDFe LayoutServico = lmStatusServico;
+  TStatusMDFe StatusComponente = stmOcioso;
+
+  // The fields every MDF-e answer carries; Clear empties them (tpAmb and cUF
+  // take the configured ones).
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taHomologacao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+  std::string& Msg = Mensagem;
+
+protected:
+  TVstMDFe& Componente() const { return FMDFe; }
+  TConfiguracoesMDFe& ConfiguracoesMDFe() const { return FMDFe.Configuracoes(); }
+
+  void PrepararServico() override;
+  void DefinirURL() override;
+  void EncerrarServico() override;
+  std::string GerarVersaoDadosSoap() override;
+
+  // RetornoServico := the content of the first answer element so named.
+  void ExtrairResposta(std::string_view Elemento);
+  // URL and VersaoDados of LayoutServico at the authority of a state and environment.
+  void DefinirURLDaUF(int CodigoUF, foundation::TfisTipoAmbiente Ambiente, double Versao);
+  // The lines of MensagemDeRetorno: "Rotulo: valor" + Fim.
+  static std::string Linha(const char* Rotulo, const std::string& Valor, const char* Fim = " \r\n");
+
+private:
+  TVstMDFe& FMDFe;
+};
+
+// Base of the clients that work on the component's manifests (sending and
+// receipt): the version and state of the first manifest choose the service.
+class TMDFeWebServiceLote : public TMDFeWebService {
+public:
+  TMDFeWebServiceLote(TVstMDFe& AOwner, TManifestos& Manifestos);
+
+protected:
+  void PrepararServico() override;
+  void DefinirURL() override;
+  // The layout of the client, set by DefinirURL.
+  virtual TLayoutMDFe LayoutDoLote() const = 0;
+
+  TManifestos& FManifestos;
+  TVersaoMDFe VersaoDF = ve300;
+};
+
+// "dd/mm/yyyy hh:nn:ss", empty for the zero date.
+std::string DataHoraTexto(rtl::TDateTime d);
+
+}  // namespace mdfe
