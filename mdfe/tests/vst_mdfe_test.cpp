@@ -108,8 +108,9 @@ protected:
 };
 
 TEST_F(VstMDFeTest, ManifestSentPolledQueriedAndItsEventsRegistered) {
-  AutoridadeMDFe autoridade(dir_.Path(), {"pending 2 path=/SVRS/MDFeRetRecepcao"});
+  AutoridadeMDFe autoridade(dir_.Path());
   ASSERT_TRUE(autoridade.Iniciada());
+  autoridade.Processo().ScenarioOnce("pending 2 path=/SVRS/MDFeRecepcao");
 
   ASSERT_TRUE(mdfe_.WebServices().StatusServico.Executar()) << mdfe_.WebServices().StatusServico.Msg;
   EXPECT_EQ(mdfe_.WebServices().StatusServico.cStat, 107);
@@ -121,6 +122,9 @@ TEST_F(VstMDFeTest, ManifestSentPolledQueriedAndItsEventsRegistered) {
   EXPECT_EQ(estados_, (std::vector<TStatusMDFe>{stmRecepcao, stmOcioso, stmRetRecepcao, stmOcioso}));
   EXPECT_EQ(mdfe_.WebServices().Recepcao.cStat, 103);
   EXPECT_EQ(mdfe_.WebServices().RetRecepcao.MDFeRetorno().cStat, 104);
+  int consultas = 0;
+  for (auto& l : autoridade.Processo().Log()) consultas += l.path.ends_with("/MDFeRetRecepcao");
+  EXPECT_EQ(consultas, 3);  // 105, 105, then 104
   ASSERT_TRUE(m.Confirmado()) << m.cStat() << " " << m.Msg();
   const std::string chave = m.NumID();
   const std::string nProt = m.MDFe().procMDFe.nProt;
@@ -186,7 +190,9 @@ TEST_F(VstMDFeTest, ManifestSentPolledQueriedAndItsEventsRegistered) {
   consulta.SetChaveConsulta(chave);
   consulta.Executar();
   EXPECT_EQ(consulta.cStat, 132);
-  EXPECT_GE(consulta.procEventoMDFe().Count(), 1);
+  ASSERT_EQ(consulta.procEventoMDFe().Count(), 2);
+  EXPECT_EQ(consulta.procEventoMDFe()[1].RetEventoMDFe.InfEvento.tpEvento, foundation::teEncerramento);
+  EXPECT_EQ(consulta.procEventoMDFe()[1].RetEventoMDFe.retEvento[0].RetInfEvento.cStat, 135);
   EXPECT_EQ(consulta.NumeroProtocolo, nProt);
 }
 
@@ -215,6 +221,68 @@ TEST_F(VstMDFeTest, CancellationTakesTheProtocolFromTheQueryOfABareManifest) {
   mdfe_.Consultar(chave);
   EXPECT_EQ(mdfe_.WebServices().Consulta.cStat, 101);
   EXPECT_EQ(mdfe_.Manifestos().Count(), 0);
+}
+
+TEST_F(VstMDFeTest, TransportFaultsNeverReportAManifestAuthorised) {
+  AutoridadeMDFe autoridade(dir_.Path());
+  ASSERT_TRUE(autoridade.Iniciada());
+  mdfe_.Configuracoes().WebServices().SetTimeOut(2000);
+  int numero = 100;
+  const auto falha = [&](const std::string& cenario) {
+    SCOPED_TRACE(cenario);
+    mdfe_.Manifestos().Clear();
+    Manifesto& m = NovoManifesto();
+    m.MDFe().Ide.nMDF = ++numero;
+    autoridade.Processo().ScenarioOnce(cenario);
+    const std::string erro = vst_test::Msg([&] { mdfe_.Enviar(1, false); });
+    EXPECT_NE(erro, "(nothing raised)");
+    EXPECT_GT(rtl::Trim(erro).size(), 0u);
+    EXPECT_FALSE(m.Confirmado());
+    EXPECT_EQ(mdfe_.Status(), stmOcioso);
+  };
+  for (const char* c : {"timeout 4000", "reset", "html", "fault", "empty"})
+    falha(std::string(c) + " path=/SVRS/MDFeRecepcao");
+  falha("html 500 path=/SVRS/MDFeRetRecepcao");
+  falha("reset path=/SVRS/MDFeRetRecepcao");
+}
+
+TEST_F(VstMDFeTest, DistributionSavesManifestsAndEventsByTheirValidatedNames) {
+  AutoridadeMDFe autoridade(dir_.Path());
+  ASSERT_TRUE(autoridade.Iniciada());
+  Manifesto& m = NovoManifesto();
+  ASSERT_TRUE(mdfe_.Enviar(1, false));
+  const std::string chave = m.NumID();
+  TInfEvento& enc = NovoEvento(foundation::teEncerramento, chave);
+  enc.detEvento.dtEnc = rtl::EncodeDate(2025, 3, 10);
+  enc.detEvento.cUF = 31;
+  enc.detEvento.cMun = 3106200;
+  enc.detEvento.nProt = m.MDFe().procMDFe.nProt;
+  ASSERT_TRUE(mdfe_.EnviarEvento(2503100904));
+  const std::string idEvento = mdfe_.EventoMDFe().Evento[0].InfEvento.Id;
+
+  // The party authorised to the XML asks with its own certificate.
+  TVstMDFe outro;
+  TConfiguracoesMDFe& c = outro.Configuracoes();
+  c.Geral().SetSSLLib(dfe::libOpenSSL);
+  c.Geral().VersaoDF = ve300;
+  c.Arquivos().SetPathSchemas(kSchemas);
+  c.Arquivos().SetPathSalvar(dir_ / "outro");
+  c.Arquivos().PathEvento = dir_ / "outro-eventos";
+  c.Certificados().SetArquivoPFX(vst_test::TestCerts::Get().Pfx("outraraiz"));
+  c.Certificados().SetSenha(vst_test::kSenhaCertificados);
+  c.WebServices().SetUF("SP");
+  c.WebServices().Ambiente = foundation::taHomologacao;
+  c.WebServices().SetArquivoCAs(vst_test::TestCerts::Get().Pem("ca"));
+  auto& d = outro.WebServices().DistribuicaoDFe;
+  d.CNPJCPF = testing::kCNPJOutro;
+  d.ultNSU = "0";
+  ASSERT_TRUE(d.Executar()) << d.Msg;
+  EXPECT_EQ(d.RetDistDFeInt().cStat, 138);
+  ASSERT_EQ(d.ListaArqs.Count(), 2);
+  EXPECT_EQ(d.ListaArqs[0], chave + "-mdfe.xml");
+  EXPECT_EQ(d.ListaArqs[1], rtl::KeepDigits(idEvento) + "-procEventoMDFe.xml");
+  const std::string salvo = c.Arquivos().GetPathDownload("", testing::kCNPJOutro, 0) + "/" + chave + "-mdfe.xml";
+  EXPECT_TRUE(rtl::FileExists(salvo)) << salvo;
 }
 
 TEST_F(VstMDFeTest, RefusalsBeforeAnythingIsSent) {
