@@ -59,21 +59,61 @@ void MesclarProtocoloMDFe(TVstMDFe& Componente, TManifestos& Manifestos,
 
 // ---------------------------------------------------------------------------
 
-TMDFeRetRecepcao::TMDFeRetRecepcao(TVstMDFe& AOwner, TManifestos& Manifestos)
-    : TMDFeWebServiceLote(AOwner, Manifestos) {
-  Clear();
-}
+TMDFeWebServiceRecibo::TMDFeWebServiceRecibo(TVstMDFe& AOwner, TManifestos& Manifestos)
+    : TMDFeWebServiceLote(AOwner, Manifestos) {}
 
-TMDFeRetRecepcao::~TMDFeRetRecepcao() = default;
+TMDFeWebServiceRecibo::~TMDFeWebServiceRecibo() = default;
 
-void TMDFeRetRecepcao::Clear() {
+void TMDFeWebServiceRecibo::Clear() {
   TMDFeWebService::Clear();
-  StatusComponente = stmRetRecepcao;
   LayoutServico = lmRetRecepcao;
   SufixoEnvio = "ped-rec";
   SufixoResposta = "pro-rec";
   xMsg.clear();
   cMsg = 0;
+  FRetorno = std::make_unique<TRetConsReciMDFe>();
+}
+
+void TMDFeWebServiceRecibo::DefinirServicoEAction() {
+  Servico = PrefixoWsdl() + "MDFeRetRecepcao";
+  SoapAction = Servico + "/mdfeRetRecepcao";
+}
+
+void TMDFeWebServiceRecibo::DefinirDadosMsg() {
+  TConsReciMDFe m;
+  m.tpAmb = tpAmb;
+  m.nRec = Recibo;
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+int TMDFeWebServiceRecibo::LerResposta() {
+  ExtrairResposta("mdfeRetRecepcaoResult");
+  TRetConsReciMDFe& r = *FRetorno;
+  r.Leitor().Arquivo = RetornoServico;
+  r.LerXML();
+  versao = r.versao;
+  tpAmb = r.tpAmb;
+  verAplic = r.verAplic;
+  cStat = r.cStat;
+  xMotivo = r.xMotivo;
+  cUF = r.cUF;
+  cMsg = r.cMsg;
+  xMsg = r.xMsg;
+  Msg = xMotivo;
+  return cStat;
+}
+
+// ---------------------------------------------------------------------------
+
+TMDFeRetRecepcao::TMDFeRetRecepcao(TVstMDFe& AOwner, TManifestos& Manifestos)
+    : TMDFeWebServiceRecibo(AOwner, Manifestos) {
+  Clear();
+}
+
+void TMDFeRetRecepcao::Clear() {
   // The manifests never keep a protocol of an earlier answer.
   if (FRetorno) {
     for (const TProtMDFeCollectionItem& p : FRetorno->ProtMDFe) {
@@ -91,7 +131,8 @@ void TMDFeRetRecepcao::Clear() {
       }
     }
   }
-  FRetorno = std::make_unique<TRetConsReciMDFe>();
+  TMDFeWebServiceRecibo::Clear();
+  StatusComponente = stmRetRecepcao;
 }
 
 bool TMDFeRetRecepcao::Executar() {
@@ -119,37 +160,7 @@ bool TMDFeRetRecepcao::Executar() {
   return ultimo == 104 && TratarRecibo();
 }
 
-void TMDFeRetRecepcao::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "MDFeRetRecepcao";
-  SoapAction = Servico + "/mdfeRetRecepcao";
-}
-
-void TMDFeRetRecepcao::DefinirDadosMsg() {
-  TConsReciMDFe m;
-  m.tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
-  m.nRec = Recibo;
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
-}
-
-bool TMDFeRetRecepcao::TratarResposta() {
-  ExtrairResposta("mdfeRetRecepcaoResult");
-  TRetConsReciMDFe& r = *FRetorno;
-  r.Leitor().Arquivo = RetornoServico;
-  r.LerXML();
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  cUF = r.cUF;
-  Msg = r.xMotivo;
-  xMotivo = r.xMotivo;
-  cMsg = r.cMsg;
-  xMsg = r.xMsg;
-  return cStat == 105;
-}
+bool TMDFeRetRecepcao::TratarResposta() { return LerResposta() == 105; }
 
 bool TMDFeRetRecepcao::TratarRecibo() {
   TRetConsReciMDFe& r = *FRetorno;
@@ -186,54 +197,16 @@ std::string TMDFeRetRecepcao::PrefixoArquivo() { return rtl::Trim(Recibo); }
 // ---------------------------------------------------------------------------
 
 TMDFeRecibo::TMDFeRecibo(TVstMDFe& AOwner, TManifestos& Manifestos)
-    : TMDFeWebServiceLote(AOwner, Manifestos) {
+    : TMDFeWebServiceRecibo(AOwner, Manifestos) {
   Clear();
 }
 
-TMDFeRecibo::~TMDFeRecibo() = default;
-
 void TMDFeRecibo::Clear() {
-  TMDFeWebService::Clear();
+  TMDFeWebServiceRecibo::Clear();
   StatusComponente = stmRecibo;
-  LayoutServico = lmRetRecepcao;
-  SufixoEnvio = "ped-rec";
-  SufixoResposta = "pro-rec";
-  xMsg.clear();
-  cMsg = 0;
-  FRetorno = std::make_unique<TRetConsReciMDFe>();
 }
 
-void TMDFeRecibo::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "MDFeRetRecepcao";
-  SoapAction = Servico + "/mdfeRetRecepcao";
-}
-
-void TMDFeRecibo::DefinirDadosMsg() {
-  TConsReciMDFe m;
-  m.tpAmb = tpAmb;
-  m.nRec = Recibo;
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
-}
-
-bool TMDFeRecibo::TratarResposta() {
-  ExtrairResposta("mdfeRetRecepcaoResult");
-  TRetConsReciMDFe& r = *FRetorno;
-  r.Leitor().Arquivo = RetornoServico;
-  r.LerXML();
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  xMotivo = r.xMotivo;
-  cUF = r.cUF;
-  xMsg = r.xMsg;
-  cMsg = r.cMsg;
-  Msg = xMotivo;
-  return cStat == 104;
-}
+bool TMDFeRecibo::TratarResposta() { return LerResposta() == 104; }
 
 std::string TMDFeRecibo::MensagemDeRetorno() { return LinhasDoRecibo(*this, Recibo, cMsg, xMsg, false); }
 

@@ -11,60 +11,63 @@
 
 namespace mdfe {
 
-class TMDFeRetRecepcao : public TMDFeWebServiceLote {
+// What the receipt clients share: the request consReciMDFe of Recibo and
+// the reading of its answer into MDFeRetorno and the client's fields.
+class TMDFeWebServiceRecibo : public TMDFeWebServiceLote {
+public:
+  TMDFeWebServiceRecibo(TVstMDFe& AOwner, TManifestos& Manifestos);
+  ~TMDFeWebServiceRecibo() override;
+  void Clear() override;
+
+  std::string Recibo;
+  int cMsg = 0;
+  std::string xMsg;
+  TRetConsReciMDFe& MDFeRetorno() { return *FRetorno; }
+
+protected:
+  TLayoutMDFe LayoutDoLote() const override { return lmRetRecepcao; }
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  // Reads the answer; gives its cStat.
+  int LerResposta();
+
+  std::unique_ptr<TRetConsReciMDFe> FRetorno;
+};
+
+class TMDFeRetRecepcao : public TMDFeWebServiceRecibo {
 public:
   TMDFeRetRecepcao(TVstMDFe& AOwner, TManifestos& Manifestos);
-  ~TMDFeRetRecepcao() override;
   const char* ClassName() const override { return "TMDFeRetRecepcao"; }
   void Clear() override;
   // The polling: at most Tentativas + 1 queries while the lot is in
   // processing (105); true when a manifest of the list is confirmed.
   bool Executar() override;
 
-  std::string Recibo;
-  int cMsg = 0;
-  std::string xMsg;
   std::string ChaveRetorno;
   std::string NumeroProtocolo;
-  TRetConsReciMDFe& MDFeRetorno() { return *FRetorno; }
   // Waits between queries; tests replace it.
   dfe::TDormir Dormir;
 
 protected:
-  TLayoutMDFe LayoutDoLote() const override { return lmRetRecepcao; }
-  void DefinirServicoEAction() override;
-  void DefinirDadosMsg() override;
-  bool TratarResposta() override;
+  // The state of the component stays stmRetRecepcao between the queries.
   void EncerrarServico() override {}
+  bool TratarResposta() override;
   std::string MensagemDeRetorno() override;
   std::string PrefixoArquivo() override;
 
 private:
   bool TratarRecibo();
-  std::unique_ptr<TRetConsReciMDFe> FRetorno;
 };
 
-class TMDFeRecibo : public TMDFeWebServiceLote {
+class TMDFeRecibo : public TMDFeWebServiceRecibo {
 public:
   TMDFeRecibo(TVstMDFe& AOwner, TManifestos& Manifestos);
-  ~TMDFeRecibo() override;
   const char* ClassName() const override { return "TMDFeRecibo"; }
   void Clear() override;
 
-  std::string Recibo;
-  int cMsg = 0;
-  std::string xMsg;
-  TRetConsReciMDFe& MDFeRetorno() { return *FRetorno; }
-
 protected:
-  TLayoutMDFe LayoutDoLote() const override { return lmRetRecepcao; }
-  void DefinirServicoEAction() override;
-  void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string MensagemDeRetorno() override;
-
-private:
-  std::unique_ptr<TRetConsReciMDFe> FRetorno;
 };
 
 // Hands the authority's protocol of a manifest to the first manifest of
