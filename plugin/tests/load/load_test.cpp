@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QTabWidget>
+#include <QTableView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -20,6 +23,7 @@
 
 #include "plugin/vestrel.h"
 #include "plugin_test_util.h"
+#include "rtl/data_set.h"
 #include "rtl/files.h"
 
 namespace {
@@ -120,6 +124,17 @@ TEST(Biblioteca, CallProcOpensTheWindowAndTellsTheHostThenClosingTellsItAgain) {
   ::setenv("ZENDRO_HOME", pasta.Path().c_str(), 1);  // the plug-in's own host-folder rule
   vst_test::BancosDemo bancos(pasta);
   const std::string banco = bancos.Host();
+  {
+    // The host's salesman cache.
+    std::filesystem::create_directories(pasta / "TempData");
+    rtl::TClientDataSet vendedores;
+    vendedores.FieldDefs().Add("CODIGO", rtl::ftInteger);
+    vendedores.FieldDefs().Add("NOME", rtl::ftString, 60);
+    vendedores.CreateDataSet();
+    vendedores.AppendRecord({1, "ANA VENDAS"});
+    vendedores.SaveToFile(pasta / "TempData/seg04.data");
+  }
+  const QDate hoje = QDate::currentDate();
   chamadasHost.clear();
   ObservadorCaixas caixas;
   {
@@ -137,6 +152,24 @@ TEST(Biblioteca, CallProcOpensTheWindowAndTellsTheHostThenClosingTellsItAgain) {
     EXPECT_EQ((std::vector<std::string>{"FILIAL PB            | DEMO PARAÍBA DISTRIBUIDORA LTDA",
                                         "CORVAN               | DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA"}),
               Itens(janela->findChild<QComboBox*>(QStringLiteral("CRazao"))));
+    EXPECT_EQ((std::vector<std::string>{"TODOS", "0001 - ANA VENDAS"}),
+              Itens(janela->findChild<QComboBox*>(QStringLiteral("CVendedor"))));
+    auto* paginas = janela->findChild<QTabWidget*>(QStringLiteral("PageControl"));
+    ASSERT_NE(nullptr, paginas);
+    EXPECT_EQ(3, paginas->count());
+    EXPECT_EQ(0, paginas->currentIndex());
+    for (const char* nome : {"DPedidos1", "DPedidos2", "DConsultaNFe1", "DConsultaNFe2"}) {
+      auto* data = janela->findChild<QDateEdit*>(QString::fromLatin1(nome));
+      ASSERT_NE(nullptr, data) << nome;
+      EXPECT_TRUE(data->date() == hoje || data->date() == QDate::currentDate()) << nome;
+    }
+    // The period's orders: none of today in the demo data, the list open with its columns.
+    auto* grade = janela->findChild<QTableView*>(QStringLiteral("Grade"));
+    ASSERT_NE(nullptr, grade);
+    EXPECT_EQ(0, grade->model()->rowCount());
+    EXPECT_EQ(25, grade->model()->columnCount());
+    for (const char* cache : {"seg10.data", "seg11.data", "seg12.data"})
+      EXPECT_TRUE(rtl::FileExists(pasta / (std::string("TempData/") + cache))) << cache;
 
     janela->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
