@@ -84,11 +84,15 @@ void BM_GerarEAssinarEmThreads(benchmark::State& state) {
 // The parts on their own, to see where the time goes.
 void BM_Gerar(benchmark::State& state) {
   nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
+  const long long alocacoes = vst_bench::Alocacoes(), bytes = vst_bench::BytesAlocados();
   for (auto _ : state) {
     std::string xml = Gerar(nfe);
     benchmark::DoNotOptimize(xml);
   }
   Taxa(state);
+  const auto docs = static_cast<double>(state.iterations());
+  state.counters["allocs_per_doc"] = static_cast<double>(vst_bench::Alocacoes() - alocacoes) / docs;
+  state.counters["bytes_per_doc"] = static_cast<double>(vst_bench::BytesAlocados() - bytes) / docs;
 }
 
 void BM_Assinar(benchmark::State& state) {

@@ -25,6 +25,10 @@ inline dfe::TDFeSSL& Assinador() {
   return *ssl;
 }
 
+// The C++ allocations made so far by the process, and their bytes (alocacoes.cpp).
+long long Alocacoes();
+long long BytesAlocados();
+
 inline void Taxa(benchmark::State& state) {
   state.counters["docs_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
