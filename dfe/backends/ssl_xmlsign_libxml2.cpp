@@ -417,18 +417,17 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML,
   xmllib::InicializarLibXml2();
   MensagemErro.clear();
 
-  xmllib::TLeituraXml leitura = xmllib::LerXml(ConteudoXML);
-  if (!leitura.Doc || !xmlDocGetRootElement(leitura.Doc.get())) {
-    MensagemErro = TextoDaFalha(leitura);
-    return false;
-  }
-
   xmllib::TFalhaSchema falha = xmllib::TFalhaSchema::Nenhuma;
   const std::shared_ptr<const xmllib::TSchemaXml> schema =
       xmllib::SchemaDoArquivo(ArquivoSchema, falha);
   if (!schema) {
-    MensagemErro =
-        falha == xmllib::TFalhaSchema::Contexto ? kErroContextoSchema : kErroSchemaInvalido;
+    // A text that does not parse is reported before the schema.
+    xmllib::TLeituraXml leitura = xmllib::LerXml(ConteudoXML);
+    if (!leitura.Doc || !xmlDocGetRootElement(leitura.Doc.get()))
+      MensagemErro = TextoDaFalha(leitura);
+    else
+      MensagemErro =
+          falha == xmllib::TFalhaSchema::Contexto ? kErroContextoSchema : kErroSchemaInvalido;
     return false;
   }
 
@@ -454,9 +453,15 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML,
           u->texto.pop_back();
       },
       &ultimo);
-  const int resultado = xmlSchemaValidateDoc(vctx, leitura.Doc.get());
+  // Validated while it is parsed: no tree is built.
+  bool valido = false;
+  const xmllib::TFalhaLeitura leitura = xmllib::ValidarTexto(ConteudoXML, vctx, valido);
   xmlSchemaFreeValidCtxt(vctx);
-
+  if (leitura != xmllib::TFalhaLeitura::Nenhuma) {
+    MensagemErro = leitura == xmllib::TFalhaLeitura::Doctype ? kErroDoctype : kErroLeitura;
+    return false;
+  }
+  const int resultado = valido ? 0 : 1;
   if (resultado == 0) return true;
   MensagemErro = ultimo.tem ? std::to_string(ultimo.codigo) + " - " + ultimo.texto
                             : std::string(kErroSchemaIndefinido);

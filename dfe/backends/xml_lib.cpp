@@ -143,6 +143,33 @@ TLeituraXml LerXml(std::string_view xml) {
   return r;
 }
 
+TFalhaLeitura ValidarTexto(std::string_view xml, xmlSchemaValidCtxtPtr contexto, bool& valido) {
+  valido = false;
+  if (xml.size() > static_cast<size_t>(INT_MAX)) return TFalhaLeitura::XmlInvalido;
+  xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
+  if (!ctxt) return TFalhaLeitura::XmlInvalido;
+  xmlCtxtUseOptions(ctxt, kOpcoesLeitura);
+  // Nothing but the schema's handlers and the DOCTYPE refusal: no tree.
+  std::memset(ctxt->sax, 0, sizeof(xmlSAXHandler));
+  ctxt->sax->initialized = XML_SAX2_MAGIC;
+  ctxt->sax->internalSubset = RecusarDoctype;
+  bool temDoctype = false;
+  ctxt->_private = &temDoctype;
+  xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(contexto, &ctxt->sax, &ctxt->userData);
+  if (!plug) {
+    xmlFreeParserCtxt(ctxt);
+    return TFalhaLeitura::XmlInvalido;
+  }
+  xmlParseDocument(ctxt);
+  xmlSchemaSAXUnplug(plug);
+  const bool bemFormado = ctxt->wellFormed != 0;
+  xmlFreeParserCtxt(ctxt);
+  if (temDoctype) return TFalhaLeitura::Doctype;
+  if (!bemFormado) return TFalhaLeitura::XmlInvalido;
+  valido = xmlSchemaIsValid(contexto) == 1;
+  return TFalhaLeitura::Nenhuma;
+}
+
 namespace {
 
 bool Vazio(const xmlChar* s) { return !s || !*s; }

@@ -37,6 +37,12 @@ struct TLeituraXml {
 // any of its declarations is read.
 TLeituraXml LerXml(std::string_view xml);
 
+// Validates the text against the schema of the context while parsing it
+// (same safe parse as LerXml, no tree is built). The failure as LerXml would
+// give it for text that does not parse (and then valido is false); valido is
+// the schema's answer otherwise, its errors reported through the context.
+TFalhaLeitura ValidarTexto(std::string_view xml, xmlSchemaValidCtxtPtr contexto, bool& valido);
+
 // Whether the node, an attribute of it or a namespace declared on it is part
 // of the node set. Used by Canonizar.
 struct TConjuntoDeNos {
