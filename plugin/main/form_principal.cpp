@@ -25,6 +25,7 @@
 #include "plugin/host_calls.h"
 #include "plugin/main/consulta_pedidos.h"
 #include "plugin/main/emitente.h"
+#include "plugin/main/emitir_nfe.h"
 #include "plugin/main/form_status.h"
 #include "plugin/main/tratar_excecao.h"
 #include "plugin/prompter.h"
@@ -204,6 +205,7 @@ void TFormPrincipal::CriarPaginaPedidos() {
   connect(EPedido, &QLineEdit::returnPressed, this, Protegido([this] { EPedidoKeyDown(); }));
   connect(BtConsultar3, &QPushButton::clicked, this, Protegido([this] { BtConsultar3Click(); }));
   connect(BtProdutos, &QPushButton::clicked, this, Protegido([this] { ConsultarProdutosPedido(); }));
+  connect(BtNfe, &QPushButton::clicked, this, Protegido([this] { EmitirNFePedido(*this); }));
   connect(Grade, &QTableView::doubleClicked, this, Protegido([this] { ConsultarProdutosPedido(); }));
   connect(Grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& atual, const QModelIndex&) {

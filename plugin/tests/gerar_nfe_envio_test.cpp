@@ -4,111 +4,21 @@
 #ifdef VST_AUTHORITY_EXE
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <string>
 #include <vector>
 
-#include "foundation/time_zone.h"
-#include "hostdb/quor_ib_database.h"
-#include "hostdb/quor_ib_query.h"
+#include "envio_nfe_test_util.h"
 #include "nfe/services/notas_fiscais.h"
-#include "nfe/services/tests/autoridade_local.h"
-#include "nfe/services/tests/nfe_services_test_util.h"
-#include "nfe/services/web_services.h"
-#include "nfe/services/vst_nfe.h"
 #include "plugin/invoice/gerar_nfe.h"
 #include "plugin/invoice/salvar_nfe.h"
-#include "plugin/main/consulta_pedidos.h"
-#include "plugin_test_util.h"
-#include "rtl/datetime.h"
-#include "rtl/files.h"
-#include "rtl/text.h"
 
 namespace {
 
-const char* kRazaoRN = "DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA";
-const char* kRazaoPB = "DEMO PARAÍBA DISTRIBUIDORA LTDA";
+using vst_test::kRazaoPB;
+using vst_test::kRazaoRN;
 
-class GerarNFeEnvioTest : public ::testing::Test {
+class GerarNFeEnvioTest : public vst_test::EnvioNFeTeste {
 protected:
-  void SetUp() override {
-    foundation::TimeZoneConfGlobal().Ler(modo_, texto_);
-    ASSERT_TRUE(autoridade_.Iniciada());
-    // The demo issuers are in RN and PB, both served by SVRS.
-    const std::string tabela = host_ / "VstNFeServicos.ini";
-    rtl::WriteFileBytes(tabela, rtl::ReadFileBytes(tabela) + "[NFe_RN_H]\r\nUsar=NFe_SVRS_H\r\n\r\n");
-    db_.DatabaseName = bancos_.Host();
-    db_.Params.Add("user_name=SYSDBA");
-    db_.Params.Add("password=masterkey");
-    db_.UseRegProps = false;
-    tr_.SetDefaultDatabase(&db_);
-    for (hostdb::TQuorIBQuery* q : {&pedido_, &itens_, &emitentes_}) {
-      q->Database = &db_;
-      q->Transaction = &tr_;
-    }
-  }
-  void TearDown() override {
-    foundation::TimeZoneConfGlobal().SetModoDeteccao(modo_);
-    foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto_);
-  }
-
-  // isql-fb on the database (UTF-8 connection); its output.
-  std::string Isql(const std::string& banco, const std::string& sql) {
-      db_.Close();  // the embedded engine holds the file while connected
-    QProcess p;
-    p.start(QStringLiteral("isql-fb"), {"-q", "-ch", "UTF8", "-user", "SYSDBA", QString::fromStdString(banco)});
-    p.write(QByteArray::fromStdString(sql));
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
-  }
-
-  // The column values of one row as isql's list mode prints them ("NAME  value").
-  std::map<std::string, std::string> Linha(const std::string& banco, const std::string& sql) {
-    std::map<std::string, std::string> r;
-    for (const std::string& l : rtl::Split(Isql(banco, "SET LIST ON;\n" + sql + ";\n"), '\n')) {
-      const size_t esp = l.find(' ');
-      if (esp == std::string::npos) continue;
-      r[l.substr(0, esp)] = rtl::Trim(l.substr(esp));
-    }
-    return r;
-  }
-
-  // Statements on the test's own connection, committed together.
-  void Executar(const std::vector<std::string>& comandos) {
-    hostdb::TQuorIBQuery q;
-    q.Database = &db_;
-    q.Transaction = &tr_;
-    for (const std::string& c : comandos) {
-      q.SetSQL({c});
-      q.ExecSQL();
-    }
-    tr_.Commit();
-  }
-
-  void Configurar(const std::string& uf) {
-    nfe::testing::ConfigurarComponente(nfe_, host_.Path());
-    nfe_.Configuracoes().WebServices().SetUF(uf);
-    nfe_.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
-    autoridade_.Apontar(nfe_);
-    nfe_.WebServices().RetRecepcao.Dormir = [](uint32_t) {};
-  }
-
-  void Abrir(int pedido) {
-    pedido_.Close();
-    pedido_.SetSQL({"select c.* from pedidos_mestre p join clientes c on c.codigo = p.cod_cliente",
-                    "where p.pedido = :xPEDIDO"});
-    pedido_.ParamByName("xPEDIDO").SetAsInteger(pedido);
-    pedido_.Open();
-    itens_.Close();
-    itens_.SetSQL(plugin::LinhasProdutosPedido());
-    itens_.ParamByName("xPEDIDO").SetAsInteger(pedido);
-    itens_.Open();
-    emitentes_.Close();
-    emitentes_.SetSQL({"select * from emitente_nfe"});
-    emitentes_.Open();
-  }
-
   plugin::TDadosGeracaoNFe Dados(const char* emitente, int numero) {
     plugin::TDadosGeracaoNFe d;
     d.emitente = emitente;
@@ -122,20 +32,11 @@ protected:
     return d;
   }
 
-  rtl::ScopedClock relogio_{std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2024, 5, 10, 9, 0, 0, 0), -180)};
-  vst_test::HostTemporario host_;
-  vst_test::BancosDemo bancos_{host_};
-  nfe::testing::AutoridadeLocal autoridade_{host_.Path()};
-  hostdb::TQuorIBDatabase db_;
-  hostdb::TQuorIBTransaction tr_;
-  hostdb::TQuorIBQuery pedido_, itens_, emitentes_;
   nfe::TVstNFe nfe_;
-  foundation::TTimeZoneModoDeteccao modo_;
-  std::string texto_;
 };
 
 TEST_F(GerarNFeEnvioTest, EveryDemoOrderIsAuthorisedAndItsRowWritten) {
-  Configurar("RN");
+  Configurar(nfe_, "RN");
   // A consumer of RN (the state's substitution) and an order for each demo customer.
   Executar({"INSERT INTO CLIENTES (CODIGO, NOME_RAZAO, CPF_CNPJ, RG_IE, CEP, ENDERECO, NUMERO, BAIRRO, UF, CIDADE,"
             " COD_CIDADE) VALUES (6, 'JOANA CONSUMIDORA', '529.982.247-25', '', '59000-000', 'RUA B', '7', 'CENTRO',"
@@ -171,7 +72,7 @@ TEST_F(GerarNFeEnvioTest, EveryDemoOrderIsAuthorisedAndItsRowWritten) {
     EXPECT_TRUE(rtl::FileExists(nfe_.Configuracoes().Arquivos().PathSalvar() + n.NumID() + "-nfe.xml"));
 
     plugin::SalvarNFe(db_, nfe_, {}, "Zendro.Net", kRazaoRN, true);
-    auto row = Linha(bancos_.Host(), "select * from nfe where chave = '" + n.NumID() + "'");
+    auto row = Linha("select * from nfe where chave = '" + n.NumID() + "'");
     EXPECT_EQ(row["NUMERO"], std::to_string(numero));
     EXPECT_EQ(row["SERIE"], "1");
     EXPECT_EQ(row["DATA_EMISSAO"], "2024-05-10");
@@ -197,27 +98,27 @@ TEST_F(GerarNFeEnvioTest, EveryDemoOrderIsAuthorisedAndItsRowWritten) {
   }
 
   // The tyres and inner tubes of order 5004 (imported, ST paid, sold to SP) and the group sums.
-  auto sp = Linha(bancos_.Host(), "select * from nfe where numero = 1004");
+  auto sp = Linha("select * from nfe where numero = 1004");
   EXPECT_EQ(sp["UF_DESTINO"], "SP");
   EXPECT_EQ(sp["TOTAL_ORIGEM_1"], "659.60");
   EXPECT_EQ(sp["JMOTOFUF"], "659.60");
   EXPECT_EQ(sp["TOTAL_MONOFASICO"], "0.00");
-  auto pb = Linha(bancos_.Host(), "select * from nfe where numero = 1007");
+  auto pb = Linha("select * from nfe where numero = 1007");
   EXPECT_EQ(pb["PESSOA_F_J"], "F");
   // Order 5006 names its products by their own codes: the bicycle's group is found.
   // 1899.90 × 100 / 115.1 + 0.003 = 1650.65; IPI 10 % = 165.065, to even 165.06.
-  auto rn = Linha(bancos_.Host(), "select * from nfe where numero = 1006");
+  auto rn = Linha("select * from nfe where numero = 1006");
   EXPECT_EQ(rn["FBIKEDUF"], "1815.71");
 
   // Written again with replace: one row.
   plugin::SalvarNFe(db_, nfe_, {}, "Zendro.Net", kRazaoRN, true);
-  EXPECT_EQ(Linha(bancos_.Host(), "select count(*) as N from nfe")["N"], "7");
+  EXPECT_EQ(Linha("select count(*) as N from nfe")["N"], "7");
 }
 
 TEST_F(GerarNFeEnvioTest, ASimplesIssuerSendsItsSTPaidGoods) {
   // The PB issuer signs with the test certificate's company.
   Executar({"UPDATE EMITENTE_NFE SET CNPJ = '11222333000181' WHERE CD = 'FILIAL PB'"});
-  Configurar("PB");
+  Configurar(nfe_, "PB");
   Abrir(5004);
   ASSERT_TRUE(plugin::GerarNFe(nfe_, pedido_, itens_, emitentes_, Dados(kRazaoPB, 300)));
   const nfe::TNFe& f = nfe_.NotasFiscais()[0].NFe();
@@ -227,13 +128,13 @@ TEST_F(GerarNFeEnvioTest, ASimplesIssuerSendsItsSTPaidGoods) {
 }
 
 TEST_F(GerarNFeEnvioTest, AFailedWriteKeepsTheOldRow) {
-  Configurar("RN");
+  Configurar(nfe_, "RN");
   Abrir(5001);
   ASSERT_TRUE(plugin::GerarNFe(nfe_, pedido_, itens_, emitentes_, Dados(kRazaoRN, 2001)));
   const std::string chave = nfe_.NotasFiscais()[0].NumID();
   plugin::SalvarNFe(db_, nfe_, {}, "Zendro.Net", kRazaoRN, true);
   // The database refuses the second write of the row (a trigger stands for any failure).
-  Isql(bancos_.Host(),
+  Isql(
        "CREATE EXCEPTION E_FALHA 'falha de teste';\n"
        "SET TERM ^ ;\n"
        "CREATE TRIGGER T_FALHA FOR NFE BEFORE INSERT OR UPDATE AS BEGIN\n"
@@ -242,11 +143,11 @@ TEST_F(GerarNFeEnvioTest, AFailedWriteKeepsTheOldRow) {
        "SET TERM ; ^\n"
        "COMMIT;\n");
   EXPECT_ANY_THROW(plugin::SalvarNFe(db_, nfe_, {}, "FALHA", kRazaoRN, true));
-  auto row = Linha(bancos_.Host(), "select * from nfe where chave = '" + chave + "'");
+  auto row = Linha("select * from nfe where chave = '" + chave + "'");
   EXPECT_EQ(row["MENSAGEM"], "Autorizado o uso da NF-e - Zendro.Net");
   // The issuer key travels as a value: a quote in it is stored, not run.
   plugin::SalvarNFe(db_, nfe_, {}, "Zendro.Net", "O'NEIL LTDA", true);
-  EXPECT_EQ(Linha(bancos_.Host(), "select emitente from nfe where chave = '" + chave + "'")["EMITENTE"],
+  EXPECT_EQ(Linha("select emitente from nfe where chave = '" + chave + "'")["EMITENTE"],
             "O'NEIL LTDA");
 }
 

@@ -1,0 +1,18 @@
+#pragma once
+// The NF-e command from the current order of the orders page: the order's
+// checks, then the invoice-data dialog prepared with what can be proposed.
+#include <memory>
+
+namespace plugin {
+
+class TFormPrincipal;
+class TFormNFe;
+
+// The dialog for the current order, filled and not yet shown; nullptr when a
+// check stopped the command (its message already shown).
+std::unique_ptr<TFormNFe> PrepararNFePedido(TFormPrincipal& w);
+
+// BtNfeClick: the dialog shown modally, then the order list reopened for the issuer.
+void EmitirNFePedido(TFormPrincipal& w);
+
+}  // namespace plugin

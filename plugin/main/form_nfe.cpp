@@ -1,0 +1,353 @@
+#include "plugin/main/form_nfe.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "hostdb/ib_database.h"
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+#include "hostdb/zendro_consts.h"
+#include "nfe/services/danfe/danfe_class.h"
+#include "nfe/services/notas_fiscais.h"
+#include "nfe/services/vst_nfe.h"
+#include "nfe/services/web_services.h"
+#include "plugin/estado.h"
+#include "plugin/guarda.h"
+#include "plugin/invoice/gerar_nfe.h"
+#include "plugin/invoice/salvar_nfe.h"
+#include "plugin/prompter.h"
+#include "plugin/retencao_entrada.h"
+#include "rtl/ini.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace plugin {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+const char* const kUFs[27] = {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                              "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+
+template <class W>
+W* Criar(QWidget* pai, const char* nome) {
+  W* w = new W(pai);
+  w->setObjectName(QString::fromLatin1(nome));
+  return w;
+}
+
+rtl::Currency Valor(const QLineEdit* e) {
+  rtl::Currency v;
+  std::string t = rtl::StringReplace(rtl::Trim(S(e->text())), ".", "");
+  if (t.empty()) return v;
+  return rtl::Currency::Parse(t, ',');
+}
+
+// The duplicate answers: the same key (204) or the same number under another key (539).
+bool Duplicidade(int cStat) { return cStat == 204 || cStat == 539; }
+
+}  // namespace
+
+TFormNFe::TFormNFe()
+    : NfeEmissao(std::make_unique<nfe::TVstNFe>()),
+      Veiculos(std::make_unique<rtl::TClientDataSet>()),
+      Motoristas(std::make_unique<rtl::TClientDataSet>()),
+      transacao_(std::make_unique<hostdb::TQuorIBTransaction>()),
+      consulta_(std::make_unique<hostdb::TQuorIBQuery>()) {
+  setObjectName("FormNFe");
+  setWindowTitle(QStringLiteral("Emitir NF-e"));
+  auto* g = new QGridLayout(this);
+  int linha = 0;
+  auto rotulo = [&](const char* texto, QWidget* w, int coluna = 0) {
+    g->addWidget(new QLabel(QString::fromUtf8(texto), this), linha, coluna);
+    g->addWidget(w, linha, coluna + 1);
+  };
+  ENumero = Criar<QLineEdit>(this, "ENumero");
+  rotulo("Número:", ENumero);
+  COperacao = Criar<QComboBox>(this, "COperacao");
+  rotulo("Natureza da Operação:", COperacao, 2);
+  ++linha;
+  CEntSaida = Criar<QComboBox>(this, "CEntSaida");
+  CEntSaida->addItems({"SAIDA", "ENTRADA"});
+  rotulo("Operação:", CEntSaida);
+  CFinalidade = Criar<QComboBox>(this, "CFinalidade");
+  CFinalidade->addItems({"NORMAL", "COMPLEMENTAR", "AJUSTE", "DEVOLUCAO"});
+  rotulo("Finalidade:", CFinalidade, 2);
+  ++linha;
+  CTipoTransp = Criar<QComboBox>(this, "CTipoTransp");
+  CTipoTransp->addItems({"EMITENTE", QString::fromUtf8("DESTINATÁRIO")});
+  rotulo("Tipo Transp:", CTipoTransp);
+  ++linha;
+  CTransportador = Criar<QComboBox>(this, "CTransportador");
+  CTransportador->setEditable(true);
+  rotulo("Transportador:", CTransportador);
+  CRepetirTransportador = Criar<QCheckBox>(this, "CRepetirTransportador");
+  CRepetirTransportador->setText("Repetir");
+  g->addWidget(CRepetirTransportador, linha, 2);
+  ++linha;
+  ECPFTransportador = Criar<QLineEdit>(this, "ECPFTransportador");
+  rotulo("CPF / Transportador:", ECPFTransportador);
+  ++linha;
+  CVeiculo = Criar<QComboBox>(this, "CVeiculo");
+  CVeiculo->setEditable(true);
+  rotulo("Veículo:", CVeiculo);
+  CUFPlaca = Criar<QComboBox>(this, "CUFPlaca");
+  for (const char* uf : kUFs) CUFPlaca->addItem(uf);
+  CUFPlaca->setCurrentText("RN");
+  g->addWidget(CUFPlaca, linha, 2);
+  CRepetirVeiculo = Criar<QCheckBox>(this, "CRepetirVeiculo");
+  CRepetirVeiculo->setText("Repetir");
+  g->addWidget(CRepetirVeiculo, linha, 3);
+  ++linha;
+  EQuantidade = Criar<QLineEdit>(this, "EQuantidade");
+  rotulo("Quantidade:", EQuantidade);
+  EEspecie = Criar<QLineEdit>(this, "EEspecie");
+  EEspecie->setText("VOLUMES");
+  rotulo("Espécie:", EEspecie, 2);
+  ++linha;
+  EMarca = Criar<QLineEdit>(this, "EMarca");
+  rotulo("Marca:", EMarca);
+  ENumeracao = Criar<QLineEdit>(this, "ENumeracao");
+  rotulo("Numeração:", ENumeracao, 2);
+  ++linha;
+  EPesoBruto = Criar<QLineEdit>(this, "EPesoBruto");
+  EPesoBruto->setText("0,0000");
+  rotulo("Peso Bruto:", EPesoBruto);
+  EPesoLiquido = Criar<QLineEdit>(this, "EPesoLiquido");
+  EPesoLiquido->setText("0,0000");
+  rotulo("Peso Líquido:", EPesoLiquido, 2);
+  ++linha;
+  EDesconto = Criar<QLineEdit>(this, "EDesconto");
+  EDesconto->setText("0,00");
+  rotulo("Desconto (%):", EDesconto);
+  ++linha;
+  CFilial = Criar<QCheckBox>(this, "CFilial");
+  CFilial->setText("Nota para Filial");
+  g->addWidget(CFilial, linha, 0, 1, 2);
+  CDanfe = Criar<QCheckBox>(this, "CDanfe");
+  CDanfe->setText("Imprimir DANFE diretamente");
+  g->addWidget(CDanfe, linha, 2, 1, 2);
+  ++linha;
+  MInfo = Criar<QPlainTextEdit>(this, "MInfo");
+  g->addWidget(new QLabel(QString::fromUtf8("Informações Adicionais:"), this), linha++, 0, 1, 4);
+  g->addWidget(MInfo, linha++, 0, 1, 4);
+  BtCriar = Criar<QPushButton>(this, "BtCriar");
+  BtCriar->setText("Enviar");
+  BtAlterar = Criar<QPushButton>(this, "BtAlterar");
+  BtAlterar->setText("Alterar Dados");
+  BtPeso = Criar<QPushButton>(this, "BtPeso");
+  BtPeso->setText("Calcular Peso");
+  BtFechar = Criar<QPushButton>(this, "BtFechar");
+  BtFechar->setText("Fechar");
+  g->addWidget(BtCriar, linha, 0);
+  g->addWidget(BtAlterar, linha, 1);
+  g->addWidget(BtPeso, linha, 2);
+  g->addWidget(BtFechar, linha, 3);
+
+  for (QWidget* w : std::initializer_list<QWidget*>{ENumero, COperacao, CTipoTransp, CEntSaida, CFinalidade,
+                                                    CUFPlaca, ECPFTransportador, EQuantidade, EEspecie, EMarca,
+                                                    ENumeracao, EPesoBruto, EPesoLiquido, EDesconto})
+    w->installEventFilter(this);
+  CTransportador->installEventFilter(this);
+  CVeiculo->installEventFilter(this);
+
+  connect(CTransportador, &QComboBox::currentTextChanged, this, Protegido([this] { CTransportadorChange(); }));
+  connect(CVeiculo, &QComboBox::currentTextChanged, this, Protegido([this] { CVeiculoChange(); }));
+  connect(CTipoTransp, &QComboBox::currentIndexChanged, this, Protegido([this] { CTipoTranspChange(); }));
+  connect(CFinalidade, &QComboBox::activated, this, Protegido([this] { CFinalidadeClick(); }));
+  connect(BtCriar, &QPushButton::clicked, this, Protegido([this] { BtCriarClick(); }));
+  connect(BtFechar, &QPushButton::clicked, this, &QDialog::close);
+}
+
+TFormNFe::~TFormNFe() = default;
+
+void TFormNFe::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  Proteger([this] {
+    ChaveDevolucao.clear();
+    NumeroDevolucao.clear();
+    CTransportadorChange();
+    const TEstadoPlugin& est = Estado();
+    if (!est.motoristaPadrao.empty() && !est.veiculoPadrao.empty())
+      EQuantidade->setFocus();
+    else
+      CTransportador->setFocus();
+  });
+}
+
+bool TFormNFe::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);
+  auto* k = static_cast<QKeyEvent*>(e);
+  const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+  if (enter) {
+    focusNextChild();
+    return true;
+  }
+  if (o == CTransportador || o == CVeiculo) return false;
+  const QString t = k->text();
+  const bool digito = t.size() == 1 && t[0] >= '0' && t[0] <= '9';
+  if (digito || k->key() == Qt::Key_Backspace || t.isEmpty()) return false;
+  QApplication::beep();
+  return true;
+}
+
+void TFormNFe::CTransportadorChange() {
+  if (Motoristas->Active() && Motoristas->Locate("NOME", rtl::Variant(S(CTransportador->currentText()))))
+    ECPFTransportador->setText(Q(Motoristas->FieldByName("CPF_CNPJ").AsString()));
+}
+
+void TFormNFe::CVeiculoChange() {
+  if (Veiculos->Active() && Veiculos->Locate("PLACA", rtl::Variant(S(CVeiculo->currentText()))))
+    CUFPlaca->setCurrentIndex(CUFPlaca->findText(Q(Veiculos->FieldByName("UF_PLACA").AsString())));
+}
+
+void TFormNFe::CTipoTranspChange() {
+  CTransportador->setCurrentText("");
+  ECPFTransportador->clear();
+  if (CTipoTransp->currentIndex() == 1) CTransportador->setCurrentText("O PROPRIO");
+  const bool emitente = CTipoTransp->currentIndex() == 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{CTransportador, ECPFTransportador, CRepetirTransportador,
+                                                    CRepetirVeiculo})
+    w->setEnabled(emitente);
+}
+
+void TFormNFe::CFinalidadeClick() {
+  if (CFinalidade->currentText() != "DEVOLUCAO") return;
+  std::string chave, numero;
+  ChaveDevolucao = InputQuery("Devolução", "Chave da NF-e Referenciada", chave) ? chave : "";
+  NumeroDevolucao = InputQuery("Devolução", "Número da NF-e Referenciada", numero) ? numero : "";
+}
+
+void TFormNFe::BtCriarClick() {
+  TRetencaoEntrada retencao(this);
+  for (int tentativa = 1;; ++tentativa) {
+    if (Enviar() != TResultadoEnvio::Duplicado) return;
+    const int numero = rtl::StrToInt(S(ENumero->text()));
+    if (tentativa == kMaximoTentativasNumero) {
+      MostrarErro("Erro no envio da NF-e: os números " + rtl::IntToStr(numero - kMaximoTentativasNumero + 1) +
+                  " a " + rtl::IntToStr(numero) + " já foram usados. Confira o último número do emitente.");
+      return;
+    }
+    ENumero->setText(Q(rtl::IntToStr(numero + 1)));
+    ENumero->repaint();
+  }
+}
+
+TFormNFe::TResultadoEnvio TFormNFe::Enviar() {
+  if (CUFPlaca->currentIndex() < 0) {
+    MostrarInformacao("A UF da placa é obrigatória");
+    return TResultadoEnvio::Parado;
+  }
+  Emitentes->First();
+  Emitentes->Locate("RAZAO", rtl::Variant(Emitente));
+  const std::string ufEmitente = Emitentes->FieldByName("UF").AsString();
+  if (CTransportador->isEnabledTo(this) && rtl::Trim(S(ECPFTransportador->text())).empty() &&
+      ufEmitente != Pedido->FieldByName("UF").AsString()) {
+    MostrarInformacao("O CPF do transportador é obrigatório quando o tipo de transporte é pelo Emitente");
+    return TResultadoEnvio::Parado;
+  }
+  transacao_->SetDefaultDatabase(BancoHost);
+  consulta_->Database = BancoHost;
+  consulta_->Transaction = transacao_.get();
+
+  std::string chaveComplementada;
+  if (CFinalidade->currentText() == "COMPLEMENTAR" &&
+      !InputQuery("NF-e Complementar", "Especificar a Chave da NF-e anterior", chaveComplementada))
+    return TResultadoEnvio::Parado;
+
+  {
+    rtl::TIniFile ini(hostdb::ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
+    TEstadoPlugin& est = Estado();
+    if (CRepetirTransportador->isEnabledTo(this) && CRepetirTransportador->isChecked()) {
+      est.motoristaPadrao = S(CTransportador->currentText());
+      ini.WriteString(hostdb::kSecaoGeral, hostdb::kChaveDefMotorista, est.motoristaPadrao);
+    }
+    if (CRepetirVeiculo->isEnabledTo(this) && CRepetirVeiculo->isChecked()) {
+      est.veiculoPadrao = S(CVeiculo->currentText());
+      ini.WriteString(hostdb::kSecaoGeral, hostdb::kChaveDefVeiculo, est.veiculoPadrao);
+      ini.WriteString(hostdb::kSecaoGeral, hostdb::kChaveDefUFVeiculo, S(CUFPlaca->currentText()));
+    }
+    est.danfeDireto = CDanfe->isChecked();
+    ini.WriteBool(hostdb::kSecaoGeral, hostdb::kChaveDefDANFE, est.danfeDireto);
+  }
+  if (nfe::TVstNFeDANFEClass* danfe = NfeEmissao->DANFE()) danfe->MostrarPreview = !CDanfe->isChecked();
+  if (EQuantidade->text().isEmpty()) EQuantidade->setText("0");
+
+  bool ok = false;
+  std::string erro;
+  int numero = 0;
+  try {
+    TDadosGeracaoNFe d;
+    d.notaFilial = CFilial->isChecked();
+    d.fatorPreco = Estado().fatorPreco;
+    d.emitente = Emitente;
+    d.naturezaOperacao = COperacao->currentIndex() >= 0 ? S(COperacao->currentText()) : "";
+    d.transportador = S(CTransportador->currentText());
+    d.placa = S(CVeiculo->currentText());
+    d.ufVeiculo = S(CUFPlaca->currentText());
+    d.cpfCnpjTransportador = S(ECPFTransportador->text());
+    d.especie = S(EEspecie->text());
+    d.marca = S(EMarca->text());
+    d.numeracao = S(ENumeracao->text());
+    d.chaveComplementada = chaveComplementada;
+    numero = rtl::StrToInt(S(ENumero->text()));
+    d.numero = numero;
+    d.indiceTipo = CEntSaida->currentIndex();
+    d.indiceFinalidade = CFinalidade->currentIndex();
+    d.indiceTransporte = CTipoTransp->currentIndex();
+    d.quantidadeVolumes = rtl::StrToInt(S(EQuantidade->text()));
+    d.desconto = Valor(EDesconto);
+    d.pesoLiquido = Valor(EPesoLiquido);
+    d.pesoBruto = Valor(EPesoBruto);
+    for (const QString& l : MInfo->toPlainText().split('\n')) d.informacoesAdicionais.push_back(S(l));
+    if (MInfo->toPlainText().isEmpty()) d.informacoesAdicionais.clear();
+    d.chaveDevolvida = ChaveDevolucao;
+    d.numeroDevolvida = NumeroDevolucao;
+    ok = GerarNFe(*NfeEmissao, *Pedido, *Produtos, *Emitentes, d);
+  } catch (const std::exception& e) {
+    if (Duplicidade(NfeEmissao->WebServices().RetRecepcao.cStat)) {
+      NfeEmissao->NotasFiscais().Clear();
+      return TResultadoEnvio::Duplicado;
+    }
+    erro = e.what();
+  }
+  if (ok) SalvarNFe(*BancoHost, *NfeEmissao, {}, "Zendro.Net", Emitente, true);
+  const std::string erroImpressao = NfeEmissao->ErroImpressao;
+  NfeEmissao->NotasFiscais().Clear();
+  if (!ok) {
+    MostrarErro("Erro no envio da NF-e: " + erro);
+    return TResultadoEnvio::Parado;
+  }
+  GravarNumeros(numero);
+  if (!erroImpressao.empty()) MostrarAviso("A NF-e foi autorizada, mas o DANFE não foi impresso: " + erroImpressao);
+  accept();
+  return TResultadoEnvio::Concluido;
+}
+
+void TFormNFe::GravarNumeros(int numero) {
+  hostdb::TQuorIBQuery& q = *consulta_;
+  if (transacao_->InTransaction()) transacao_->Commit();
+  transacao_->StartTransaction();
+  q.SetSQL({"UPDATE EMITENTE_NFE SET NUMERO_NFE = :xNUMERO", "WHERE RAZAO =:xRAZAO"});
+  q.ParamByName("xNUMERO").SetAsInteger(numero);
+  q.ParamByName("xRAZAO").SetAsString(Emitente);
+  q.ExecSQL();
+  transacao_->Commit();
+  transacao_->StartTransaction();
+  q.SetSQL({"UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = :xNUMERO", "WHERE PEDIDO =:xPEDIDO"});
+  q.ParamByName("xNUMERO").SetAsInteger(numero);
+  q.ParamByName("xPEDIDO").SetAsInteger(Pedido->FieldByName("PEDIDO").AsInteger());
+  q.ExecSQL();
+  transacao_->Commit();
+}
+
+}  // namespace plugin

@@ -1,0 +1,130 @@
+#pragma once
+// The invoice tests that send to the local authority: a fresh host folder
+// with the demo databases, the authority on a free port with the demo
+// issuers' states in its table, the clock at the authority's day, a
+// connection of the test with the order, products and issuer queries, and
+// isql-fb to read the rows back from outside.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/time_zone.h"
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+#include "nfe/services/tests/autoridade_local.h"
+#include "nfe/services/tests/nfe_services_test_util.h"
+#include "nfe/services/vst_nfe.h"
+#include "nfe/services/web_services.h"
+#include "plugin/main/consulta_pedidos.h"
+#include "plugin_test_util.h"
+#include "rtl/datetime.h"
+#include "rtl/files.h"
+#include "rtl/text.h"
+
+namespace vst_test {
+
+inline const char* kRazaoRN = "DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA";
+inline const char* kRazaoPB = "DEMO PARAÍBA DISTRIBUIDORA LTDA";
+
+class EnvioNFeTeste : public ::testing::Test {
+protected:
+  EnvioNFeTeste() {
+    foundation::TimeZoneConfGlobal().Ler(modo_, texto_);
+    // The demo issuers are in RN and PB, both served by SVRS.
+    const std::string tabela = host_ / "VstNFeServicos.ini";
+    rtl::WriteFileBytes(tabela, rtl::ReadFileBytes(tabela) + "[NFe_RN_H]\r\nUsar=NFe_SVRS_H\r\n\r\n");
+    db_.DatabaseName = bancos_.Host();
+    db_.Params.Add("user_name=SYSDBA");
+    db_.Params.Add("password=masterkey");
+    db_.UseRegProps = false;
+    tr_.SetDefaultDatabase(&db_);
+    for (hostdb::TQuorIBQuery* q : {&pedido_, &itens_, &emitentes_}) {
+      q->Database = &db_;
+      q->Transaction = &tr_;
+    }
+  }
+  ~EnvioNFeTeste() override {
+    foundation::TimeZoneConfGlobal().SetModoDeteccao(modo_);
+    foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto_);
+  }
+  void SetUp() override { ASSERT_TRUE(autoridade_.Iniciada()); }
+
+  // A component as the application configures it, pointed at the authority.
+  void Configurar(nfe::TVstNFe& n, const std::string& uf = "RN") {
+    nfe::testing::ConfigurarComponente(n, host_.Path());
+    n.Configuracoes().WebServices().SetUF(uf);
+    n.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
+    autoridade_.Apontar(n);
+    n.WebServices().RetRecepcao.Dormir = [](uint32_t) {};
+  }
+
+  void Abrir(int pedido) {
+    pedido_.Close();
+    pedido_.SetSQL({"select p.pedido, p.numero_nfe, c.* from pedidos_mestre p",
+                    "join clientes c on c.codigo = p.cod_cliente where p.pedido = :xPEDIDO"});
+    pedido_.ParamByName("xPEDIDO").SetAsInteger(pedido);
+    pedido_.Open();
+    itens_.Close();
+    itens_.SetSQL(plugin::LinhasProdutosPedido());
+    itens_.ParamByName("xPEDIDO").SetAsInteger(pedido);
+    itens_.Open();
+    emitentes_.Close();
+    emitentes_.SetSQL({"select * from emitente_nfe"});
+    emitentes_.Open();
+  }
+
+  // Statements on the test's connection, committed together.
+  void Executar(const std::vector<std::string>& comandos) {
+    hostdb::TQuorIBQuery q;
+    q.Database = &db_;
+    q.Transaction = &tr_;
+    for (const std::string& c : comandos) {
+      q.SetSQL({c});
+      q.ExecSQL();
+    }
+    tr_.Commit();
+  }
+
+  // isql-fb on the host database (UTF-8 connection); its output.
+  std::string Isql(const std::string& sql) {
+    db_.Close();  // the embedded engine holds the file while connected
+    QProcess p;
+    p.start(QStringLiteral("isql-fb"),
+            {"-q", "-ch", "UTF8", "-user", "SYSDBA", QString::fromStdString(bancos_.Host())});
+    p.write(QByteArray::fromStdString(sql));
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
+  }
+
+  // The columns of one row as isql's list mode prints them ("NAME  value").
+  std::map<std::string, std::string> Linha(const std::string& sql) {
+    std::map<std::string, std::string> r;
+    for (const std::string& l : rtl::Split(Isql("SET LIST ON;\n" + sql + ";\n"), '\n')) {
+      const size_t esp = l.find(' ');
+      if (esp == std::string::npos) continue;
+      r[l.substr(0, esp)] = rtl::Trim(l.substr(esp));
+    }
+    return r;
+  }
+  // The first column of that row.
+  std::string Valor(const std::string& sql) {
+    const auto r = Linha(sql);
+    return r.empty() ? std::string() : r.begin()->second;
+  }
+
+  rtl::ScopedClock relogio_{std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2024, 5, 10, 9, 0, 0, 0), -180)};
+  HostTemporario host_;
+  BancosDemo bancos_{host_};
+  nfe::testing::AutoridadeLocal autoridade_{host_.Path()};
+  hostdb::TQuorIBDatabase db_;
+  hostdb::TQuorIBTransaction tr_;
+  hostdb::TQuorIBQuery pedido_, itens_, emitentes_;
+  foundation::TTimeZoneModoDeteccao modo_;
+  std::string texto_;
+};
+
+}  // namespace vst_test

@@ -1,0 +1,158 @@
+// The invoice-data dialog on the demo database, sending to the local
+// authority: the send with its row and numbers, the carrier's CPF check,
+// the retry on a number already used (204 and 539) and its bound.
+#ifdef VST_AUTHORITY_EXE
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <algorithm>
+#include <string>
+
+#include "envio_nfe_test_util.h"
+#include "hostdb/zendro_consts.h"
+#include "nfe/services/notas_fiscais.h"
+#include "plugin/estado.h"
+#include "plugin/invoice/gerar_nfe.h"
+#include "plugin/main/form_nfe.h"
+#include "prompter_roteirizado.h"
+#include "rtl/ini.h"
+
+namespace {
+
+using plugin::TTipoPrompt;
+using vst_test::kRazaoRN;
+
+class FormNFeTest : public vst_test::EnvioNFeTeste {
+protected:
+  FormNFeTest() {
+    plugin::Estado().motoristaPadrao.clear();
+    plugin::Estado().veiculoPadrao.clear();
+  }
+
+  // The dialog as the NF-e command prepares it for the order.
+  std::unique_ptr<plugin::TFormNFe> Dialogo(int pedido, int numero) {
+    Abrir(pedido);
+    auto f = std::make_unique<plugin::TFormNFe>();
+    Configurar(*f->NfeEmissao);
+    f->BancoHost = &db_;
+    f->Emitente = kRazaoRN;
+    f->Pedido = &pedido_;
+    f->Produtos = &itens_;
+    f->Emitentes = &emitentes_;
+    f->ENumero->setText(QString::number(numero));
+    f->COperacao->addItem("VENDA MERC. ADQ. TERC.");
+    f->EQuantidade->setText("1");
+    f->MInfo->setPlainText("PEDIDO DE TESTE");
+    return f;
+  }
+
+  // An invoice of `numero` sent before the dialog's, under the given clock.
+  void EnviarAntes(int pedido, int numero, rtl::TDateTime quando) {
+    rtl::ScopedClock c(std::make_shared<rtl::FixedClock>(quando, -180));
+    nfe::TVstNFe n;
+    Configurar(n);
+    Abrir(pedido);
+    plugin::TDadosGeracaoNFe d;
+    d.emitente = kRazaoRN;
+    d.naturezaOperacao = "VENDA";
+    d.numero = numero;
+    ASSERT_TRUE(plugin::GerarNFe(n, pedido_, itens_, emitentes_, d));
+  }
+
+};
+
+TEST_F(FormNFeTest, SendWritesTheRowTheNumbersAndTheDefaults) {
+  auto f = Dialogo(5001, 1001);
+  f->CDanfe->setChecked(true);
+  f->CTransportador->setCurrentText("JOSÉ CARLOS MOTORISTA");
+  f->CRepetirTransportador->setChecked(true);
+  {
+    vst_test::PrompterNoEscopo p;
+    f->BtCriarClick();
+  }
+  EXPECT_EQ(f->result(), QDialog::Accepted);
+  EXPECT_EQ(f->NfeEmissao->NotasFiscais().Count(), 0);
+  EXPECT_EQ(plugin::Estado().motoristaPadrao, "JOSÉ CARLOS MOTORISTA");
+  rtl::TMemIniFile ini(hostdb::ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
+  EXPECT_TRUE(ini.ReadBool(hostdb::kSecaoGeral, hostdb::kChaveDefDANFE, false));
+  EXPECT_EQ(ini.ReadString(hostdb::kSecaoGeral, hostdb::kChaveDefMotorista, ""), "JOSÉ CARLOS MOTORISTA");
+  EXPECT_EQ(ini.ReadString(hostdb::kSecaoGeral, hostdb::kChaveDefVeiculo, "(none)"), "(none)");
+  EXPECT_EQ(Valor("select status from nfe where numero = 1001"), "AUTORIZADA");
+  EXPECT_EQ(Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"), "1001");
+  EXPECT_EQ(Valor("select numero_nfe from pedidos_mestre where pedido = 5001"), "1001");
+}
+
+TEST_F(FormNFeTest, AnInterstateSaleByTheIssuersFreightNeedsTheCarriersCPF) {
+  auto f = Dialogo(5003, 1001);
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Informacao,
+              "O CPF do transportador é obrigatório quando o tipo de transporte é pelo Emitente");
+    f->BtCriarClick();
+  }
+  EXPECT_TRUE(autoridade_.Pedidos("NFeAutorizacao4").empty());
+  // Freight by the recipient: "O PROPRIO", no CPF asked, nothing to remember.
+  f->CTipoTransp->setCurrentIndex(1);
+  EXPECT_EQ(f->CTransportador->currentText(), "O PROPRIO");
+  EXPECT_FALSE(f->CRepetirTransportador->isEnabled());
+  {
+    vst_test::PrompterNoEscopo p;
+    f->BtCriarClick();
+  }
+  EXPECT_EQ(f->result(), QDialog::Accepted);
+}
+
+TEST_F(FormNFeTest, ANumberAlreadyUsedIsRetriedWithTheNext) {
+  // 1001 under this key (204), 1002 under another month's key (539).
+  EnviarAntes(5002, 1001, rtl::EncodeDateTime(2024, 5, 10, 8, 0, 0, 0));
+  EnviarAntes(5002, 1002, rtl::EncodeDateTime(2024, 4, 30, 8, 0, 0, 0));
+  auto f = Dialogo(5001, 1001);
+  {
+    vst_test::PrompterNoEscopo p;
+    f->BtCriarClick();
+  }
+  EXPECT_EQ(f->ENumero->text(), "1003");
+  EXPECT_EQ(f->result(), QDialog::Accepted);
+  std::vector<int> cstats;
+  for (auto& l : autoridade_.Pedidos("NFeRetAutorizacao4")) cstats.insert(cstats.end(), l.cstats.begin(), l.cstats.end());
+  EXPECT_NE(std::find(cstats.begin(), cstats.end(), 204), cstats.end());
+  EXPECT_NE(std::find(cstats.begin(), cstats.end(), 539), cstats.end());
+  EXPECT_EQ(Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"), "1003");
+  EXPECT_EQ(Valor("select count(*) from nfe"), "1");
+}
+
+TEST_F(FormNFeTest, TheRetryStopsAfterItsBound) {
+  for (int n = 1001; n < 1001 + plugin::TFormNFe::kMaximoTentativasNumero; ++n)
+    EnviarAntes(5002, n, rtl::EncodeDateTime(2024, 5, 10, 8, 0, 0, 0));
+  auto f = Dialogo(5001, 1001);
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Erro,
+              "Erro no envio da NF-e: os números 1001 a 1005 já foram usados. Confira o último número do emitente.");
+    f->BtCriarClick();
+  }
+  EXPECT_NE(f->result(), QDialog::Accepted);
+  EXPECT_EQ(Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"), "1000");
+}
+
+TEST(FormNFe, NumericFieldsTakeOnlyDigitsAndEnterMovesOn) {
+  plugin::TFormNFe f;
+  f.show();
+  QTest::keyClicks(f.EEspecie, "AB");
+  EXPECT_EQ(f.EEspecie->text(), "VOLUMES");
+  f.EQuantidade->setFocus();
+  QTest::keyClicks(f.EQuantidade, "1x2");
+  EXPECT_EQ(f.EQuantidade->text(), "12");
+  QTest::keyClick(f.EQuantidade, Qt::Key_Return);
+  EXPECT_FALSE(f.EQuantidade->hasFocus());
+  // The carrier's name takes any text.
+  QTest::keyClicks(f.CTransportador, "ANA");
+  EXPECT_EQ(f.CTransportador->currentText(), "ANA");
+}
+
+}  // namespace
+#endif
