@@ -166,16 +166,26 @@ TEST(CanonizacaoDoTexto, SignatureWithoutTreeIsTheTreeRoadsSignature) {
   vst_test::TempDir dir;
   const std::string declaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const std::string outra = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>";
-  for (const Caso& c : casos) {
-    SCOPED_TRACE(c.inf);
-    std::string corpo = c.xml;
-    if (corpo.starts_with("<?xml")) corpo = corpo.substr(corpo.find("?>") + 2);
-    const std::string direto = ssl->Assinar(declaracao + corpo, c.doc, c.inf);
-    std::string arvore = ssl->Assinar(outra + corpo, c.doc, c.inf);
-    ASSERT_TRUE(arvore.starts_with(outra));
-    arvore = declaracao + arvore.substr(outra.size());
-    EXPECT_EQ(direto, arvore);
-    EXPECT_TRUE(vst_test::XmlsecVerifica(dir, direto, c.ns, c.inf));
+  // The signature's own Id and another digest change the template.
+  const struct {
+    foundation::TSSLDgst digest;
+    const char* idAssinatura;
+  } formas[] = {{foundation::dgstSHA1, ""}, {foundation::dgstSHA256, " Id=\"Assinatura-1\""}};
+  for (const auto& f : formas) {
+    ssl->SSLDgst = f.digest;
+    for (const Caso& c : casos) {
+      SCOPED_TRACE(std::string(c.inf) + f.idAssinatura);
+      std::string corpo = c.xml;
+      if (corpo.starts_with("<?xml")) corpo = corpo.substr(corpo.find("?>") + 2);
+      const std::string direto =
+          ssl->Assinar(declaracao + corpo, c.doc, c.inf, "", "", f.idAssinatura);
+      std::string arvore = ssl->Assinar(outra + corpo, c.doc, c.inf, "", "", f.idAssinatura);
+      ASSERT_TRUE(arvore.starts_with(outra));
+      arvore = declaracao + arvore.substr(outra.size());
+      EXPECT_EQ(direto, arvore);
+      EXPECT_NE(direto.find(f.idAssinatura), std::string::npos);
+      EXPECT_TRUE(vst_test::XmlsecVerifica(dir, direto, c.ns, c.inf));
+    }
   }
 }
 
