@@ -506,4 +506,32 @@ std::string Utf8ToWin1252(std::string_view s) {
   return out;
 }
 
+std::vector<std::string> SplitToArray(std::string_view s) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false, started = false;
+  for (char c : s) {
+    if (!started && c == '"') {
+      quoted = true;
+      started = true;
+      continue;
+    }
+    started = true;
+    if (quoted) {
+      if (c == '"') quoted = false;
+      else cur += c;
+      continue;
+    }
+    if (c == ';') {
+      out.push_back(cur);
+      cur.clear();
+      started = false;
+      continue;
+    }
+    cur += c;
+  }
+  if (started || !cur.empty()) out.push_back(cur);
+  return out;
+}
+
 }  // namespace rtl

@@ -68,6 +68,10 @@ std::string QuotedStr(std::string_view s, char quote = '\'');
 
 // Split on a single-character separator; empty pieces are kept.
 std::vector<std::string> Split(std::string_view s, char sep);
+// The utility layer's splitter: pieces at ";", a piece that opens with a
+// double quote running to the next one (the quotes dropped); a final ";"
+// adds no empty piece.
+std::vector<std::string> SplitToArray(std::string_view s);
 std::string Join(const std::vector<std::string>& parts, std::string_view sep);
 
 // Only the characters 0..9 of a text, in order.

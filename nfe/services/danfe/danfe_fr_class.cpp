@@ -129,31 +129,6 @@ double D(rtl::Currency v) { return v.ToDouble(); }
 
 bool Cancelado(int cStat) { return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155; }
 
-// Splits at ";" as the utility splitter does: a piece opening with a double quote runs to the next one.
-std::vector<std::string> SplitToArray(const std::string& s) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false, started = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (!started && c == '"') { quoted = true; started = true; continue; }
-    started = true;
-    if (quoted) {
-      if (c == '"') { quoted = false; continue; }
-      cur += c;
-      continue;
-    }
-    if (c == ';') {
-      out.push_back(cur);
-      cur.clear();
-      started = false;
-      continue;
-    }
-    cur += c;
-  }
-  if (started || !cur.empty()) out.push_back(cur);
-  return out;
-}
 
 }  // namespace
 
@@ -573,7 +548,7 @@ std::string TVstNFeFRClass::TextoAdicionalItem(int Item, const std::string& infA
   }
   if (rtl::Trim(t).empty()) return t;
   std::vector<std::string> linhas;
-  for (const auto& p : SplitToArray(t)) linhas.push_back(rtl::Trim(p));
+  for (const auto& p : rtl::SplitToArray(t)) linhas.push_back(rtl::Trim(p));
   return "\r" + rtl::Trim(rtl::Join(linhas, "\r\n"));
 }
 
@@ -770,7 +745,7 @@ void TVstNFeFRClass::PreencherInformacoesAdicionais() {
     ds.FieldByName("LinhasOBS").SetAsInteger(0);
   } else {
     std::string obs;
-    for (const auto& p : SplitToArray(t)) obs += p + "\r\n";
+    for (const auto& p : rtl::SplitToArray(t)) obs += p + "\r\n";
     ds.FieldByName("OBS").SetAsString(obs);
     ds.FieldByName("LinhasOBS").SetAsInteger(1);
   }
