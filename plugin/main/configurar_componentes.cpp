@@ -1,5 +1,6 @@
 #include "plugin/main/configurar_componentes.h"
 
+#include "mdfe/vst_mdfe.h"
 #include "nfe/services/danfe/danfe_class.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/main/emitente.h"
@@ -22,6 +23,13 @@ void DefinirUF(dfe::TWebServicesConf& ws, const std::string& uf, const std::stri
   ws.SetUF(uf);
   if (ws.UF() != uf)
     throw rtl::EConvertError("Emitente \"" + emitente + "\": WEBSERVICE_UF inválida (" + uf + ")");
+}
+
+void DefinirProxy(dfe::TWebServicesConf& ws, const TLinhaEmitente& linha) {
+  ws.SetProxyHost(Coluna(linha, "PROXY_HOST"));
+  ws.SetProxyPort(Coluna(linha, "PROXY_PORTA"));
+  ws.SetProxyUser(Coluna(linha, "PROXY_USUARIO"));
+  ws.SetProxyPass(SenhaDoEmitente(Coluna(linha, kColunaSenhaProxy), kColunaSenhaProxy));
 }
 
 }  // namespace
@@ -51,10 +59,7 @@ void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::st
   ws.Visualizar = Sim(col("VISUALIZAR_MSG"));
   const std::string caminho = col("CAMINHO_RESPOSTA");
   arquivos.SetPathSalvar(caminho);
-  ws.SetProxyHost(col("PROXY_HOST"));
-  ws.SetProxyPort(col("PROXY_PORTA"));
-  ws.SetProxyUser(col("PROXY_USUARIO"));
-  ws.SetProxyPass(SenhaDoEmitente(col(kColunaSenhaProxy), kColunaSenhaProxy));
+  DefinirProxy(ws, linha);
   nfe.OnStatusChange = [](dfe::TVstDFe* sender) { StatusDFe(sender); };
   fatorPreco = Sim(col("CAT"));
   arquivos.Salvar = true;
@@ -72,6 +77,37 @@ void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::st
   geral.SetIdCSC("");
   geral.SetCSC("");
   arquivos.SetPathSchemas(rtl::HostFolder() + "Schemas/ve400");
+}
+
+void ConfigurarMDFe(mdfe::TVstMDFe& mdfe, const TLinhaEmitente& linha, const std::string& emitente) {
+  auto col = [&](const char* nome) { return Coluna(linha, nome); };
+  mdfe::TConfiguracoesMDFe& conf = mdfe.Configuracoes();
+  mdfe::TGeralConfMDFe& geral = conf.Geral();
+  mdfe::TArquivosConfMDFe& arquivos = conf.Arquivos();
+  dfe::TWebServicesConf& ws = conf.WebServices();
+
+  conf.Certificados().SetArquivoPFX(col("CERTIFICADO_CAMINHO"));
+  conf.Certificados().SetSenha(SenhaDoEmitente(col(kColunaSenhaCertificado), kColunaSenhaCertificado));
+  geral.FormaEmissao = FormaEmissaoDoEmitente(col("FORMA_EMISSAO"), emitente);
+  geral.Salvar = Sim(col("SALVAR_RESPOSTA"));
+  DefinirUF(ws, col("WEBSERVICE_UF"), emitente);
+  geral.SetSSLLib(dfe::libOpenSSL);
+  ws.Ambiente = AmbienteDoEmitente(col("WEBSERVICE_AMBIENTE"));
+  const std::string caminho = col("CAMINHO_RESPOSTA");
+  arquivos.AdicionarLiteral = true;
+  arquivos.EmissaoPathMDFe = true;
+  arquivos.SetSepararPorMes(false);
+  arquivos.PathMDFe = caminho;
+  arquivos.Salvar = true;
+  geral.VersaoDF = mdfe::ve300;
+  ws.Visualizar = Sim(col("VISUALIZAR_MSG"));
+  arquivos.SetPathSalvar(caminho);
+  DefinirProxy(ws, linha);
+  mdfe.OnStatusChange = [](dfe::TVstDFe* sender) { StatusDFe(sender); };
+  ws.AguardarConsultaRet = 0;
+  ws.AjustaAguardaConsultaRet = false;
+  ws.SetIntervaloTentativas(0);
+  ws.SetTentativas(5);
 }
 
 }  // namespace plugin

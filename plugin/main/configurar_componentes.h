@@ -3,6 +3,10 @@
 #include <map>
 #include <string>
 
+namespace mdfe {
+class TVstMDFe;
+}
+
 namespace nfe {
 class TVstNFe;
 }
@@ -22,5 +26,11 @@ std::string Coluna(const TLinhaEmitente& linha, const std::string& nome);
 // WEBSERVICE_UF outside its values raises EConvertError naming the issuer.
 void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::string& emitente,
                    bool& fatorPreco);
+
+// Configures `mdfe` from the row: certificate file and password, form of
+// issue, SALVAR_RESPOSTA, state, environment, output folders, proxy, status
+// handler, the OpenSSL libraries, layout 3.00, and last the receipt waits and
+// attempts.
+void ConfigurarMDFe(mdfe::TVstMDFe& mdfe, const TLinhaEmitente& linha, const std::string& emitente);
 
 }  // namespace plugin

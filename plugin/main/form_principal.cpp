@@ -20,6 +20,7 @@
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/zendro_consts.h"
+#include "mdfe/vst_mdfe.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"
 #include "plugin/host_calls.h"
@@ -113,6 +114,7 @@ TFormPrincipal::TFormPrincipal(QWidget* pai) : QWidget(pai) {
   CriarConsulta(*AIBZendro, IBTransProdutos, Qry_Produtos_Pedido);
   Qry_Produtos_Pedido->SetSQL(LinhasProdutosPedido());
   NfeConsulta = std::make_unique<nfe::TVstNFe>();
+  MDFeConsulta = std::make_unique<mdfe::TVstMDFe>();
 
   setWindowTitle(QString::fromUtf8("Formulário Padrão"));
   if (!pai) setWindowFlag(Qt::FramelessWindowHint);
@@ -381,10 +383,16 @@ void TFormPrincipal::ConfigurarNFe(nfe::TVstNFe& componente) {
   ::plugin::ConfigurarNFe(componente, LerEmitente(), emitente, Estado().fatorPreco);
 }
 
+void TFormPrincipal::ConfigurarMDFe(mdfe::TVstMDFe& componente) {
+  const std::string emitente = ChaveEmitente();
+  ::plugin::ConfigurarMDFe(componente, LerEmitente(), emitente);
+}
+
 void TFormPrincipal::CRazaoChange() {
   EPedido->clear();
   ConsultarPedidos(0, ChaveEmitente());
   ConfigurarNFe(*NfeConsulta);
+  ConfigurarMDFe(*MDFeConsulta);
 }
 
 void TFormPrincipal::EPedidoKeyDown() {

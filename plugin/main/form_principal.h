@@ -24,6 +24,10 @@ class TQuorIBQuery;
 class TQuorIBTransaction;
 }  // namespace hostdb
 
+namespace mdfe {
+class TVstMDFe;
+}
+
 namespace nfe {
 class TVstNFe;
 }
@@ -48,6 +52,7 @@ public:
       IBTransProdutos;
   std::unique_ptr<hostdb::TQuorIBQuery> Qry_Emitentes, Qry_Geral, Qry_Pedidos, Qry_Produtos_Pedido;
   std::unique_ptr<nfe::TVstNFe> NfeConsulta;
+  std::unique_ptr<mdfe::TVstMDFe> MDFeConsulta;
 
   // Top bar.
   hostdb::TQuorCDDBComboBox* CCDs = nullptr;
@@ -95,6 +100,7 @@ public:
   // The selected issuer's row of EMITENTE_NFE, every column as text.
   TLinhaEmitente LerEmitente();
   void ConfigurarNFe(nfe::TVstNFe& componente);
+  void ConfigurarMDFe(mdfe::TVstMDFe& componente);
 
   // Handlers.
   void CCDsClick();  // after the selector reconnected the host database

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "mdfe/vst_mdfe.h"
 #include "nfe/services/vst_nfe.h"
 
 namespace plugin {
@@ -142,6 +143,8 @@ void StatusDFe(TTipoComponente tipo, int status) {
 void StatusDFe(dfe::TVstDFe* sender) {
   if (auto* n = dynamic_cast<nfe::TVstNFe*>(sender))
     StatusDFe(TTipoComponente::NFe, n->Status());
+  else if (auto* m = dynamic_cast<mdfe::TVstMDFe*>(sender))
+    StatusDFe(TTipoComponente::MDFe, m->Status());
   else
     StatusDFe(TTipoComponente::Outro, 0);
 }

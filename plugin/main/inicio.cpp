@@ -49,6 +49,7 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
     janela->CarregarVendedores();
     janela->ConsultarPedidos(0, janela->ChaveEmitente());
     janela->ConfigurarNFe(*janela->NfeConsulta);
+    janela->ConfigurarMDFe(*janela->MDFeConsulta);
     janela->PageControl->setCurrentIndex(0);
     for (QTableView* grade : janela->findChildren<QTableView*>()) hostdb::utils::FormatarTitulosGrade(grade);
     LerPadroes();

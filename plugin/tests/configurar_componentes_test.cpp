@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dfe/secret_store.h"
+#include "mdfe/vst_mdfe.h"
 #include "nfe/services/danfe/danfe_class.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/main/configurar_componentes.h"
@@ -155,6 +156,47 @@ TEST_F(ConfigurarNFeTest, ValuesOutsideTheirRangeNameTheIssuerAndTheColumn) {
       EXPECT_EQ(c.mensagem, e.Message());
     }
   }
+}
+
+TEST_F(ConfigurarNFeTest, TheMDFeComponentFromTheSameRow) {
+  mdfe::TVstMDFe m;
+  m.Configuracoes().WebServices().SetIntervaloTentativas(5000);
+  m.Configuracoes().WebServices().AguardarConsultaRet = 3000;
+  plugin::ConfigurarMDFe(m, Linha(), kEmitente);
+  auto& c = m.Configuracoes();
+  EXPECT_EQ("/certificados/corvan.pfx", c.Certificados().ArquivoPFX());
+  EXPECT_EQ("senha do pfx", c.Certificados().Senha());
+  EXPECT_EQ(foundation::teNormal, c.Geral().FormaEmissao);
+  EXPECT_FALSE(c.Geral().Salvar) << "SALVAR_RESPOSTA 'NÃO' turns it off for the MDF-e component";
+  EXPECT_EQ("PB", c.WebServices().UF());
+  EXPECT_EQ(dfe::libOpenSSL, c.Geral().SSLLib());
+  EXPECT_EQ(foundation::taProducao, c.WebServices().Ambiente);
+  EXPECT_TRUE(c.Arquivos().AdicionarLiteral);
+  EXPECT_TRUE(c.Arquivos().EmissaoPathMDFe);
+  EXPECT_FALSE(c.Arquivos().SepararPorMes());
+  EXPECT_EQ("/notas/corvan", c.Arquivos().PathMDFe);
+  EXPECT_EQ("/notas/corvan/", c.Arquivos().PathSalvar());
+  EXPECT_TRUE(c.Arquivos().Salvar);
+  EXPECT_EQ(mdfe::ve300, c.Geral().VersaoDF);
+  EXPECT_TRUE(c.WebServices().Visualizar);
+  EXPECT_EQ("proxy.local", c.WebServices().ProxyHost());
+  EXPECT_EQ("senha antiga em claro", c.WebServices().ProxyPass());
+  EXPECT_EQ(0u, c.WebServices().AguardarConsultaRet);
+  EXPECT_FALSE(c.WebServices().AjustaAguardaConsultaRet);
+  EXPECT_EQ(1000u, c.WebServices().IntervaloTentativas()) << "the settings keep at least one second";
+  EXPECT_EQ(5, c.WebServices().Tentativas());
+
+  plugin::TLinhaEmitente sim = Linha();
+  sim["SALVAR_RESPOSTA"] = "SIM";
+  plugin::ConfigurarMDFe(m, sim, kEmitente);
+  EXPECT_TRUE(m.Configuracoes().Geral().Salvar);
+
+  // Its status changes reach the status window with the MDF-e texts.
+  m.AlterarStatus(mdfe::stmRecepcao);
+  ASSERT_NE(nullptr, plugin::FormStatus());
+  EXPECT_EQ("Enviando dados do MDFe...", plugin::FormStatus()->lblStatus->text().toStdString());
+  m.AlterarStatus(mdfe::stmOcioso);
+  EXPECT_FALSE(plugin::FormStatus()->isVisible());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "hostdb/quor_cd_db_combo_box.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
+#include "mdfe/vst_mdfe.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"
 #include "plugin/main/form_principal.h"
@@ -154,6 +155,8 @@ TEST_F(CallProcTest, OpensTheWindowWithItsDatabasesListsAndComponentReady) {
   EXPECT_EQ("PB", w->NfeConsulta->Configuracoes().WebServices().UF());
   EXPECT_EQ(foundation::taHomologacao, w->NfeConsulta->Configuracoes().WebServices().Ambiente);
   EXPECT_TRUE(plugin::Estado().fatorPreco) << "CAT 'SIM' of the PB issuer";
+  EXPECT_EQ("PB", w->MDFeConsulta->Configuracoes().WebServices().UF());
+  EXPECT_EQ(mdfe::ve300, w->MDFeConsulta->Configuracoes().Geral().VersaoDF);
 
   EXPECT_EQ("JOSÉ DA SILVA", plugin::Estado().motoristaPadrao);
   EXPECT_EQ("", plugin::Estado().veiculoPadrao);
