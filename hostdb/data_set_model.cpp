@@ -39,11 +39,11 @@ void TDataSetModel::Listen(rtl::TDataEvent e) {
       break;
     case rtl::TDataEvent::RecordChange: {
       int row = dataSet_->Active() ? dataSet_->RecNo() - 1 : -1;
-      if (row >= 0 && !columns_.empty()) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+      if (row >= 0 && !columns_.empty()) Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
       break;
     }
     case rtl::TDataEvent::Scroll:
-      emit currentRowChanged(dataSet_->Active() ? dataSet_->RecNo() - 1 : -1);
+      Q_EMIT currentRowChanged(dataSet_->Active() ? dataSet_->RecNo() - 1 : -1);
       break;
     case rtl::TDataEvent::StateChange:
       break;

@@ -26,7 +26,7 @@ public:
   // The text of one cell as the field's DisplayFormat shows it.
   static std::string CellText(const rtl::TField& field, const rtl::Variant& value);
 
-signals:
+Q_SIGNALS:
   // The data set's cursor moved to this row (0-based; -1 when none).
   void currentRowChanged(int row);
 

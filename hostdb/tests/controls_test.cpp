@@ -190,7 +190,7 @@ TEST_F(SelectorTest, ChoosingACentreReconnectsTheDatabase) {
 
   db_.Open();
   box.setCurrentIndex(1);
-  emit box.activated(1);
+  Q_EMIT box.activated(1);
   EXPECT_EQ(db_.DatabaseName, folder_.Path() + "loja2.fdb");
   EXPECT_TRUE(db_.Connected());
   EXPECT_EQ(clicks, 1);
@@ -199,7 +199,7 @@ TEST_F(SelectorTest, ChoosingACentreReconnectsTheDatabase) {
   centres_.First();
   centres_.Delete();
   box.setCurrentIndex(0);
-  emit box.activated(0);
+  Q_EMIT box.activated(0);
   ASSERT_EQ(prompter->messages.size(), 1u);
   EXPECT_EQ(prompter->messages[0], std::make_pair(TipoMensagem::Aviso, std::string("CD não encontrado")));
   EXPECT_EQ(db_.DatabaseName, folder_.Path() + "loja2.fdb");
@@ -219,7 +219,7 @@ TEST_F(SelectorTest, AFailedConnectionReachesTheHandlerAndSkipsOnClick) {
     EXPECT_THROW(std::rethrow_exception(e), EIBInterBaseError);
   };
   box.CarregarItens("SEM BANCO");
-  emit box.activated(box.currentIndex());
+  Q_EMIT box.activated(box.currentIndex());
   EXPECT_TRUE(failed);
   EXPECT_FALSE(clicked);
   EXPECT_FALSE(db_.Connected());
