@@ -7,24 +7,78 @@
 
 namespace nfe {
 
-TNFeRetRecepcao::TNFeRetRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas)
-    : TNFeWebServiceLote(AOwner, Notas, lyNfeRetAutorizacao, lyNfeRetRecepcao) {
-  Clear();
-}
+TNFeReciboBase::TNFeReciboBase(TVstNFe& AOwner, TNotasFiscais& Notas)
+    : TNFeWebServiceLote(AOwner, Notas, lyNfeRetAutorizacao, lyNfeRetRecepcao) {}
 
-TNFeRetRecepcao::~TNFeRetRecepcao() = default;
+TNFeReciboBase::~TNFeReciboBase() = default;
 
-void TNFeRetRecepcao::Clear() {
+void TNFeReciboBase::Clear() {
   TNFeWebService::Clear();
-  StatusComponente = stnRetRecepcao;
   LayoutServico = lyNfeRetRecepcao;
   SufixoEnvio = "ped-rec";
   SufixoResposta = "pro-rec";
   xMsg.clear();
   cMsg = 0;
+  FRetConsReciNFe = std::make_unique<TRetConsReciNFe>();
+}
+
+void TNFeReciboBase::DefinirServicoEAction() {
+  DefinirServicoEActionDoLote("NfeRetRecepcao2", "NfeRetAutorizacao", "NFeRetAutorizacao4",
+                              "/nfeRetAutorizacaoLote");
+}
+
+void TNFeReciboBase::DefinirDadosMsg() {
+  TConsReciNFe m;
+  m.tpAmb = tpAmb;
+  m.nRec = rtl::Trim(nRec);
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+int TNFeReciboBase::LerResposta() {
+  ExtrairResposta(
+      {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"});
+  TRetConsReciNFe& r = *FRetConsReciNFe;
+  r.Leitor().Arquivo = RetornoServico;
+  r.LerXml();
+  versao = r.versao;
+  tpAmb = r.tpAmb;
+  verAplic = r.verAplic;
+  cStat = r.cStat;
+  cUF = r.cUF;
+  xMotivo = r.xMotivo;
+  cMsg = r.cMsg;
+  xMsg = r.xMsg;
+  Mensagem = xMotivo;
+  return cStat;
+}
+
+std::string TNFeReciboBase::Resumo(bool Completa) {
+  const std::string nl = " \r\n";
+  std::string m = "Versão Layout: " + versao + nl + "Ambiente: " + foundation::TipoAmbienteToStr(tpAmb) + nl +
+                  "Versão Aplicativo: " + verAplic + nl + "Recibo: " + rtl::Trim(nRec) + nl +
+                  "Status Código: " + rtl::IntToStr(cStat) + nl + "Status Descrição: " + xMotivo + nl +
+                  "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl;
+  if (Completa) m += "cMsg: " + rtl::IntToStr(cMsg) + nl + "xMsg: " + xMsg + nl;
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+
+TNFeRetRecepcao::TNFeRetRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas) : TNFeReciboBase(AOwner, Notas) {
+  Clear();
+}
+
+void TNFeRetRecepcao::Clear() {
+  // The protocols of the last answer, whose data the invoices lose below.
+  std::unique_ptr<TRetConsReciNFe> anterior = std::move(FRetConsReciNFe);
+  TNFeReciboBase::Clear();
+  StatusComponente = stnRetRecepcao;
   // The invoices never keep a protocol of an earlier answer.
-  if (FRetConsReciNFe) {
-    for (const TProtNFeCollectionItem& p : FRetConsReciNFe->ProtNFe) {
+  if (anterior) {
+    for (const TProtNFeCollectionItem& p : anterior->ProtNFe) {
       const std::string chave = rtl::KeepDigits(p.chNFe);
       for (int i = 0; i < FNotas.Count(); ++i) {
         if (FNotas[i].NumID() != chave) continue;
@@ -39,7 +93,6 @@ void TNFeRetRecepcao::Clear() {
       }
     }
   }
-  FRetConsReciNFe = std::make_unique<TRetConsReciNFe>();
 }
 
 bool TNFeRetRecepcao::Executar() {
@@ -67,38 +120,7 @@ bool TNFeRetRecepcao::Executar() {
   return ultimo == 104 && AtualizarNotas();
 }
 
-void TNFeRetRecepcao::DefinirServicoEAction() {
-  DefinirServicoEActionDoLote("NfeRetRecepcao2", "NfeRetAutorizacao", "NFeRetAutorizacao4",
-                              "/nfeRetAutorizacaoLote");
-}
-
-void TNFeRetRecepcao::DefinirDadosMsg() {
-  TConsReciNFe m;
-  m.tpAmb = tpAmb;
-  m.nRec = rtl::Trim(nRec);
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
-}
-
-bool TNFeRetRecepcao::TratarResposta() {
-  ExtrairResposta(
-      {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"});
-  TRetConsReciNFe& r = *FRetConsReciNFe;
-  r.Leitor().Arquivo = RetornoServico;
-  r.LerXml();
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  cUF = r.cUF;
-  xMotivo = r.xMotivo;
-  cMsg = r.cMsg;
-  xMsg = r.xMsg;
-  Mensagem = xMotivo;
-  return cStat == 105;
-}
+bool TNFeRetRecepcao::TratarResposta() { return LerResposta() == 105; }
 
 bool TNFeRetRecepcao::AtualizarNotas() {
   TRetConsReciNFe& r = *FRetConsReciNFe;
@@ -132,13 +154,6 @@ void TNFeRetRecepcao::EncerrarServico() { RestaurarPreparacao(); }
 
 std::string TNFeRetRecepcao::PrefixoArquivo() { return rtl::Trim(nRec); }
 
-std::string TNFeRetRecepcao::MensagemDeRetorno() {
-  const std::string nl = " \r\n";
-  return "Versão Layout: " + versao + nl + "Ambiente: " + foundation::TipoAmbienteToStr(tpAmb) + nl +
-         "Versão Aplicativo: " + verAplic + nl + "Recibo: " + rtl::Trim(nRec) + nl +
-         "Status Código: " + rtl::IntToStr(cStat) + nl + "Status Descrição: " + xMotivo + nl +
-         "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl + "cMsg: " + rtl::IntToStr(cMsg) + nl +
-         "xMsg: " + xMsg + nl;
-}
+std::string TNFeRetRecepcao::MensagemDeRetorno() { return Resumo(true); }
 
 }  // namespace nfe

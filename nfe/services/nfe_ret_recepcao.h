@@ -12,29 +12,45 @@
 
 namespace nfe {
 
-class TNFeRetRecepcao : public TNFeWebServiceLote {
+// What the polling and the one-shot receipt query share: the request, the
+// service names and the reading of the answer.
+class TNFeReciboBase : public TNFeWebServiceLote {
+public:
+  TNFeReciboBase(TVstNFe& AOwner, TNotasFiscais& Notas);
+  ~TNFeReciboBase() override;
+  void Clear() override;
+
+  std::string nRec;
+  int cMsg = 0;
+  std::string xMsg;
+
+  TRetConsReciNFe& RetConsReciNFe() { return *FRetConsReciNFe; }
+
+protected:
+  void DefinirServicoEAction() override;
+  void DefinirDadosMsg() override;
+  // Reads the answer into RetConsReciNFe and the fields; gives its cStat.
+  int LerResposta();
+  // The summary lines up to "UF: " (Completa: also cMsg and xMsg).
+  std::string Resumo(bool Completa);
+
+  std::unique_ptr<TRetConsReciNFe> FRetConsReciNFe;
+};
+
+class TNFeRetRecepcao : public TNFeReciboBase {
 public:
   TNFeRetRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas);
-  ~TNFeRetRecepcao() override;
   const char* ClassName() const override { return "TNFeRetRecepcao"; }
   void Clear() override;
   bool Executar() override;
 
-  std::string nRec;
-
-  int cMsg = 0;
-  std::string xMsg;
   std::string chNFe;
   std::string nProt;
-
-  TRetConsReciNFe& RetConsReciNFe() { return *FRetConsReciNFe; }
 
   // The waits between queries; empty: the calling thread sleeps.
   dfe::TDormir Dormir;
 
 protected:
-  void DefinirServicoEAction() override;
-  void DefinirDadosMsg() override;
   bool TratarResposta() override;
   void EncerrarServico() override;
   std::string PrefixoArquivo() override;
@@ -42,8 +58,6 @@ protected:
 
 private:
   bool AtualizarNotas();
-
-  std::unique_ptr<TRetConsReciNFe> FRetConsReciNFe;
 };
 
 }  // namespace nfe

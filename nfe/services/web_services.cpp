@@ -8,6 +8,7 @@ TWebServices::TWebServices(TVstNFe& Owner)
     : StatusServico(Owner),
       Recepcao(Owner, Owner.NotasFiscais()),
       RetRecepcao(Owner, Owner.NotasFiscais()),
+      Recibo(Owner, Owner.NotasFiscais()),
       FOwner(Owner) {}
 
 TWebServices::~TWebServices() = default;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "nfe/services/nfe_recepcao.h"
+#include "nfe/services/nfe_recibo.h"
 #include "nfe/services/nfe_ret_recepcao.h"
 #include "nfe/services/nfe_status_servico.h"
 
@@ -23,6 +24,7 @@ public:
   TNFeStatusServico StatusServico;
   TNFeRecepcao Recepcao;
   TNFeRetRecepcao RetRecepcao;
+  TNFeRecibo Recibo;
 
   // Sends the lot and, unless a synchronous answer settled it, polls its
   // receipt; every refusal goes to the component's LancarErro.

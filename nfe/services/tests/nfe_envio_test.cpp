@@ -187,6 +187,20 @@ TEST_F(NFeEnvioTest, AnswerOfAnotherLotConfirmsNothing) {
   EXPECT_FALSE(b.Confirmada());
 }
 
+TEST_F(NFeEnvioTest, OneShotReceiptQueryTouchesNoInvoice) {
+  nfe::NotaFiscal& n = Adicionar(22);
+  ASSERT_TRUE(nfe_.Enviar(1, false));
+  const std::string processado = n.XMLOriginal();
+  nfe::TNFeRecibo& r = nfe_.WebServices().Recibo;
+  r.nRec = nfe_.WebServices().Recepcao.nRec;
+  status_.clear();
+  EXPECT_TRUE(r.Executar());
+  EXPECT_EQ(r.cStat, 104);
+  EXPECT_EQ(r.RetConsReciNFe().ProtNFe.Count(), 1);
+  EXPECT_EQ(n.XMLOriginal(), processado);
+  EXPECT_EQ(status_, (std::vector<nfe::TStatusNFe>{nfe::stnRecibo, nfe::stnOcioso}));
+}
+
 TEST_F(NFeEnvioTest, TransportFaultsNeverReportAnInvoiceAuthorised) {
   nfe_.Configuracoes().WebServices().SetTimeOut(2000);
   for (const char* cenario : {"timeout 4000", "reset", "html", "fault", "empty"}) {
