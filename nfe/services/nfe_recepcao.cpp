@@ -84,17 +84,10 @@ bool TNFeRecepcao::TratarResposta() {
                    "nfeResultMsg", "nfeRecepcaoLote2Result"});
   if (!RespostaSincrona()) {
     TretEnvNFe& r = *FRetEnviNFe;
-    r.Leitor().Arquivo = RetornoServico;
-    r.LerXml();
-    versao = r.versao;
-    tpAmb = r.tpAmb;
-    verAplic = r.verAplic;
-    cStat = r.cStat;
-    xMotivo = r.xMotivo;
+    LerRetorno(r);
+    CopiarRetorno(r);
     dhRecbto = r.infRec.dhRecbto;
     tMed = r.infRec.tMed;
-    cUF = r.cUF;
-    Mensagem = xMotivo;
     nRec = rtl::Trim(r.infRec.nRec);
     return cStat == 103;
   }

@@ -41,17 +41,10 @@ int TNFeReciboBase::LerResposta() {
   ExtrairResposta(
       {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"});
   TRetConsReciNFe& r = *FRetConsReciNFe;
-  r.Leitor().Arquivo = RetornoServico;
-  r.LerXml();
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  cUF = r.cUF;
-  xMotivo = r.xMotivo;
+  LerRetorno(r);
+  CopiarRetorno(r);
   cMsg = r.cMsg;
   xMsg = r.xMsg;
-  Mensagem = xMotivo;
   return cStat;
 }
 

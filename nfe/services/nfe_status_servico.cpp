@@ -58,14 +58,8 @@ void TNFeStatusServico::DefinirDadosMsg() {
 bool TNFeStatusServico::TratarResposta() {
   ExtrairResposta({"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"});
   TRetConsStatServ r;
-  r.Leitor().Arquivo = RetornoServico;
-  r.LerXml();
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  xMotivo = r.xMotivo;
-  cUF = r.cUF;
+  LerRetorno(r);
+  CopiarRetorno(r);
   dhRecbto = r.dhRecbto;
   if (URL.find(HostSVRS) != std::string::npos && r.dhRecbto != 0) {
     const double minutos = std::fabs(r.dhRecbto - rtl::Now()) * 24 * 60;

@@ -45,18 +45,22 @@ void TNFeWebService::DefinirURL() {
   VersaoDados = rtl::FormatFloat("0.00", versao);
 }
 
-void TNFeWebService::DefinirURLDoLote(TfisModeloDF Modelo, int cUF, TfisVersaoDF Versao) {
-  TConfiguracoesNFe& c = ConfiguracoesNFe();
+void TNFeWebService::BuscarURL(const std::string& Modelo, const std::string& Secao,
+                               foundation::TfisTipoAmbiente Ambiente, TfisVersaoDF Versao) {
   URL.clear();
   Servico.clear();
   SoapAction.clear();
   VersaoDados.clear();
   double versao = VersaoDFToDbl(Versao);
-  FNFe.BuscarServico(ModeloDFToPrefixo(Modelo),
-                     SecaoDoServico(c.Geral().FormaEmissao, foundation::CodigoIBGEParaUF(cUF)),
-                     c.WebServices().Ambiente, LayoutNFeToServico(LayoutServico), versao, URL, Servico,
+  FNFe.BuscarServico(Modelo, Secao, Ambiente, LayoutNFeToServico(LayoutServico), versao, URL, Servico,
                      SoapAction);
   VersaoDados = rtl::FormatFloat("0.00", versao);
+}
+
+void TNFeWebService::DefinirURLDoLote(TfisModeloDF Modelo, int cUF, TfisVersaoDF Versao) {
+  TConfiguracoesNFe& c = ConfiguracoesNFe();
+  BuscarURL(ModeloDFToPrefixo(Modelo), SecaoDoServico(c.Geral().FormaEmissao, foundation::CodigoIBGEParaUF(cUF)),
+            c.WebServices().Ambiente, Versao);
 }
 
 void TNFeWebService::RestaurarPreparacao() {

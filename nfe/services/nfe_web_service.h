@@ -52,9 +52,29 @@ protected:
   // Restores the TLS type and the SOAP header saved by PrepararServico.
   void RestaurarPreparacao();
   const std::string& CabecalhoSalvo() const { return FCabecalhoSalvo; }
-  // URL, namespace, SOAP action and VersaoDados of LayoutServico for a lot's
-  // model and state (the contingency sections by the form of issue).
+  // URL, namespace, SOAP action and VersaoDados of LayoutServico in a
+  // section of the table, the wanted version given.
+  void BuscarURL(const std::string& Modelo, const std::string& Secao,
+                 foundation::TfisTipoAmbiente Ambiente, TfisVersaoDF Versao);
+  // The same for a lot's model and state (the contingency sections by the form of issue).
   void DefinirURLDoLote(TfisModeloDF Modelo, int cUF, TfisVersaoDF Versao);
+  // The fields every answer carries, and Msg := xMotivo.
+  template <class R>
+  void CopiarRetorno(const R& r) {
+    versao = r.versao;
+    tpAmb = r.tpAmb;
+    verAplic = r.verAplic;
+    cStat = r.cStat;
+    xMotivo = r.xMotivo;
+    cUF = r.cUF;
+    Mensagem = xMotivo;
+  }
+  // RetornoServico read by an answer object.
+  template <class R>
+  void LerRetorno(R& r) {
+    r.Leitor().Arquivo = RetornoServico;
+    r.LerXml();
+  }
 
 private:
   TVstNFe& FNFe;

@@ -125,7 +125,8 @@ std::vector<int> AssociarRegistros(const TInfEventoCollection& Eventos,
     for (int b = 0; b < n && achado < 0; ++b) {
       const TRetInfEvento& x = Registros[b].RetInfEvento;
       if (!tomado[static_cast<size_t>(b)] && mesmaChave(x.chNFe, e.chNFe) &&
-          x.tpEvento == teNaoMapeado && x.nSeqEvento == 0)
+          (x.tpEvento == teNaoMapeado || x.tpEvento == e.tpEvento) &&
+          (x.nSeqEvento == 0 || x.nSeqEvento == e.nSeqEvento))
         achado = b;
     }
     if (achado >= 0) tomado[static_cast<size_t>(achado)] = true;

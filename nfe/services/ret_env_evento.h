@@ -57,8 +57,8 @@ private:
 // For each event of the lot, in order, the index in Registros of its
 // registration, or -1: the registration with the event's key, type and
 // sequence; failing that, the first one not yet taken of the same key that
-// names neither type nor sequence (as some refusals do). Two events of one
-// invoice in one lot never get each other's registration.
+// names no other type or sequence (refusals often leave one or both out).
+// Two events of one invoice in one lot never get each other's registration.
 std::vector<int> AssociarRegistros(const TInfEventoCollection& Eventos,
                                    const TRetInfEventoCollection& Registros);
 

@@ -13,11 +13,17 @@ namespace nfe {
 
 TVstNFe::TVstNFe()
     : FNotasFiscais(std::make_unique<TNotasFiscais>(this)),
+      FCartaCorrecao(std::make_unique<TCCeNFe>()),
+      FEventoNFe(std::make_unique<TEventoNFe>()),
+      FInutNFe(std::make_unique<TinutNFe>()),
       FWebServices(std::make_unique<TWebServices>(*this)) {}
 
 TVstNFe::~TVstNFe() {
   SetDANFE(nullptr);
   FNotasFiscais.reset();
+  FCartaCorrecao.reset();
+  FEventoNFe.reset();
+  FInutNFe.reset();
   FWebServices.reset();
 }
 
@@ -85,6 +91,79 @@ bool TVstNFe::Enviar(const std::string& Lote, bool Imprimir, bool EnvioSincrono,
     }
   }
   return resultado;
+}
+
+bool TVstNFe::Consultar(const std::string& Chave) {
+  TNotasFiscais& notas = *FNotasFiscais;
+  if (notas.Empty() && Chave.empty())
+    LancarErro("ERRO: Nenhuma Nota Fiscal Eletrônica ou Chave Informada!");
+  TNFeConsulta& c = FWebServices->Consulta;
+  if (!Chave.empty()) {
+    notas.Clear();
+    c.DefinirChave(Chave);
+    c.Executar();
+    return true;
+  }
+  for (int i = 0; i < notas.Count(); ++i) {
+    c.DefinirChave(notas[i].NumID());
+    c.Executar();
+  }
+  return true;
+}
+
+bool TVstNFe::EnviarEvento(int64_t idLote) {
+  TInfEventoCollection& eventos = FEventoNFe->Evento;
+  if (eventos.Empty()) LancarErro("ERRO: Nenhum Evento adicionado ao Lote");
+  if (eventos.Count() > 20)
+    LancarErro("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. Quantidade atual: " +
+               rtl::IntToStr(eventos.Count()));
+  TNFeEnvEvento& envio = FWebServices->EnvEvento;
+  envio.idLote = idLote;
+  TNotasFiscais& notas = *FNotasFiscais;
+  for (TInfEventoCollectionItem& item : eventos) {
+    TInfEvento& e = item.InfEvento;
+    if (e.nSeqEvento == 0) e.nSeqEvento = 1;
+    e.tpAmb = Configuracoes().WebServices().Ambiente;
+    if (notas.Empty()) continue;
+    const std::string chave = rtl::KeepDigits(e.chNFe);
+    NotaFiscal* nota = nullptr;
+    if (chave.empty()) {
+      nota = &notas[0];
+    } else {
+      for (int i = 0; i < notas.Count() && !nota; ++i)
+        if (notas[i].NumID() == chave) nota = &notas[i];
+      if (!nota) {
+        LancarErro("Não existe NFe com a chave [" + e.chNFe + "] carregada");
+        continue;
+      }
+    }
+    if (rtl::Trim(e.CNPJ).empty()) e.CNPJ = nota->NFe().Emit.CNPJCPF;
+    if (chave.empty()) e.chNFe = nota->NumID();
+    if (e.tpEvento == foundation::teCancelamento && rtl::Trim(e.detEvento.nProt).empty()) {
+      e.detEvento.nProt = nota->NFe().procNFe.nProt;
+      if (rtl::Trim(e.detEvento.nProt).empty()) {
+        TNFeConsulta& c = FWebServices->Consulta;
+        c.DefinirChave(e.chNFe);
+        if (!c.Executar()) LancarErro(c.Msg);
+        e.detEvento.nProt = c.nProt;
+      }
+    }
+  }
+  const bool resultado = envio.Executar();
+  if (!resultado) LancarErro(envio.Msg);
+  return resultado;
+}
+
+void TVstNFe::EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                                const rtl::TStringList* sMensagem, const rtl::TStringList* sCC,
+                                const rtl::TStringList* Anexos, const rtl::TStringList* sReplyTo) {
+  rtl::TStringList anexos;
+  if (Anexos) anexos = *Anexos;
+  ImprimirLoteEventosPDF();
+  if (!FDANFE) return;
+  const std::string id = FEventoNFe->Evento.Empty() ? std::string() : FEventoNFe->Evento[0].InfEvento.Id;
+  anexos.Add(FDANFE->PathPDF() + rtl::KeepDigits(id) + "-procEventoNFe.pdf");
+  EnviarEmail(sPara, sAssunto, sMensagem, sCC, &anexos, nullptr, "", sReplyTo);
 }
 
 bool TVstNFe::ConsultaNFeDest(const std::string&, TfisIndicadorNFe, foundation::TfisIndicadorEmissor,

@@ -14,6 +14,8 @@
 #include "nfe/model/nfe_class.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/services/configuracoes_nfe.h"
+#include "nfe/services/env_evento.h"
+#include "nfe/services/inut_nfe.h"
 #include "rtl/datetime.h"
 #include "rtl/numbers.h"
 
@@ -53,6 +55,9 @@ public:
   }
 
   TNotasFiscais& NotasFiscais() { return *FNotasFiscais; }
+  TCCeNFe& CartaCorrecao() { return *FCartaCorrecao; }
+  TEventoNFe& EventoNFe() { return *FEventoNFe; }
+  TinutNFe& InutNFe() { return *FInutNFe; }
   TWebServices& WebServices() { return *FWebServices; }
 
   TVstNFeDANFEClass* DANFE() const { return FDANFE; }
@@ -71,6 +76,12 @@ public:
   bool Enviar(const std::string& Lote, bool Imprimir = true, bool EnvioSincrono = false,
               bool Compactado = false);
   std::string ErroImpressao;
+  // The situation of the invoice of Chave (the list is cleared first), or of
+  // every invoice of the list; a refusal stays in WebServices().Consulta.
+  bool Consultar(const std::string& Chave = "");
+  // Completes the events of EventoNFe (1 to 20) from the loaded invoices and
+  // sends them as the lot idLote; a lot the authority does not process raises.
+  bool EnviarEvento(int64_t idLote);
 
   // ---- withdrawn services: refused before anything is sent ----
   bool ConsultaNFeDest(const std::string& CNPJ, TfisIndicadorNFe indNFe,
@@ -80,6 +91,9 @@ public:
   // ---- printing and e-mail ----
   void ImprimirLoteEventos();
   void ImprimirLoteEventosPDF();
+  void EnviarEmailEvento(const std::string& sPara, const std::string& sAssunto,
+                         const rtl::TStringList* sMensagem = nullptr, const rtl::TStringList* sCC = nullptr,
+                         const rtl::TStringList* Anexos = nullptr, const rtl::TStringList* sReplyTo = nullptr);
   void EnviarEmail(const std::string& sPara, const std::string& sAssunto,
                    const rtl::TStringList* sMensagem = nullptr, const rtl::TStringList* sCC = nullptr,
                    const rtl::TStringList* Anexos = nullptr, std::istream* StreamNFe = nullptr,
@@ -126,6 +140,9 @@ protected:
 
 private:
   std::unique_ptr<TNotasFiscais> FNotasFiscais;
+  std::unique_ptr<TCCeNFe> FCartaCorrecao;
+  std::unique_ptr<TEventoNFe> FEventoNFe;
+  std::unique_ptr<TinutNFe> FInutNFe;
   std::unique_ptr<TWebServices> FWebServices;
   TVstNFeDANFEClass* FDANFE = nullptr;
   dfe::TVstComponente* FDANFEComponente = nullptr;

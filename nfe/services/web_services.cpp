@@ -1,6 +1,9 @@
 #include "nfe/services/web_services.h"
 
+#include "foundation/cpf_cnpj.h"
 #include "nfe/services/vst_nfe.h"
+#include "nfe/services/vst_nfe_exception.h"
+#include "rtl/text.h"
 
 namespace nfe {
 
@@ -9,6 +12,11 @@ TWebServices::TWebServices(TVstNFe& Owner)
       Recepcao(Owner, Owner.NotasFiscais()),
       RetRecepcao(Owner, Owner.NotasFiscais()),
       Recibo(Owner, Owner.NotasFiscais()),
+      Consulta(Owner, Owner.NotasFiscais()),
+      Inutilizacao(Owner),
+      ConsultaCadastro(Owner),
+      EnvEvento(Owner, Owner.EventoNFe()),
+      DistribuicaoDFe(Owner),
       FOwner(Owner) {}
 
 TWebServices::~TWebServices() = default;
@@ -24,6 +32,20 @@ bool TWebServices::EnviarLote(const std::string& Lote, bool EnvioSincrono, bool 
   RetRecepcao.nRec = Recepcao.nRec;
   if (!RetRecepcao.Executar()) FOwner.LancarErro(RetRecepcao.Msg);
   return true;
+}
+
+void TWebServices::InutilizarNumeracao(const std::string& CNPJ, const std::string& Justificativa, int Ano,
+                                       int Modelo, int Serie, int NumeroInicial, int NumeroFinal) {
+  const std::string digitos = rtl::KeepDigits(CNPJ);
+  if (!foundation::ValidarCNPJ(digitos)) throw EVstNFeException("CNPJ: " + digitos + ", inválido.");
+  Inutilizacao.CNPJ = digitos;
+  Inutilizacao.modelo = Modelo;
+  Inutilizacao.serie = Serie;
+  Inutilizacao.ano = Ano;
+  Inutilizacao.nNFIni = NumeroInicial;
+  Inutilizacao.nNFFin = NumeroFinal;
+  Inutilizacao.DefinirJustificativa(Justificativa);
+  if (!Inutilizacao.Executar()) FOwner.LancarErro(Inutilizacao.Msg);
 }
 
 }  // namespace nfe

@@ -3,6 +3,11 @@
 // class and file, and the composite operations that chain them.
 #include <string>
 
+#include "nfe/services/nfe_consulta.h"
+#include "nfe/services/nfe_consulta_cadastro.h"
+#include "nfe/services/nfe_distribuicao_dfe.h"
+#include "nfe/services/nfe_env_evento.h"
+#include "nfe/services/nfe_inutilizacao.h"
 #include "nfe/services/nfe_recepcao.h"
 #include "nfe/services/nfe_recibo.h"
 #include "nfe/services/nfe_ret_recepcao.h"
@@ -25,10 +30,18 @@ public:
   TNFeRecepcao Recepcao;
   TNFeRetRecepcao RetRecepcao;
   TNFeRecibo Recibo;
+  TNFeConsulta Consulta;
+  TNFeInutilizacao Inutilizacao;
+  TNFeConsultaCadastro ConsultaCadastro;
+  TNFeEnvEvento EnvEvento;
+  TDistribuicaoDFe DistribuicaoDFe;
 
   // Sends the lot and, unless a synchronous answer settled it, polls its
   // receipt; every refusal goes to the component's LancarErro.
   bool EnviarLote(const std::string& Lote, bool EnvioSincrono = false, bool Compactado = false);
+  // Voids the range; raises when the CNPJ is invalid or the voiding is not accepted.
+  void InutilizarNumeracao(const std::string& CNPJ, const std::string& Justificativa, int Ano,
+                           int Modelo, int Serie, int NumeroInicial, int NumeroFinal);
 
 private:
   TVstNFe& FOwner;

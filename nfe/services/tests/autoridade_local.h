@@ -9,6 +9,9 @@
 
 #include "authority_process.h"
 #include "dfe/tests/test_certs.h"
+#include "foundation/time_zone.h"
+#include "nfe/services/web_services.h"
+#include "nfe_services_test_util.h"
 #include "nfe/services/vst_nfe.h"
 #include "rtl/files.h"
 
@@ -72,6 +75,43 @@ private:
 
   authority::AuthorityProcess processo_;
   bool iniciada_ = false;
+};
+
+// A component of the fixtures pointed at a local authority of its own, with
+// the receipt waits and the status changes recorded.
+class ComponenteComAutoridade : public ComponenteNFeTeste {
+protected:
+  void SetUp() override {
+    foundation::TimeZoneConfGlobal().Ler(modo_, texto_);
+    nfe_.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
+    ASSERT_TRUE(autoridade_.Iniciada());
+    autoridade_.Apontar(nfe_);
+    nfe_.WebServices().RetRecepcao.Dormir = [this](uint32_t ms) { esperas_.push_back(ms); };
+    nfe_.OnStatusChange = [this](dfe::TVstDFe*) { status_.push_back(nfe_.Status()); };
+  }
+  void TearDown() override {
+    foundation::TimeZoneConfGlobal().SetModoDeteccao(modo_);
+    foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto_);
+  }
+  nfe::NotaFiscal& Adicionar(int nNF = 1, int cNF = 0) {
+    nfe::TNFe n = nfe::testing::MakeNFe55();
+    n.Ide.nNF = nNF;
+    if (cNF) n.Ide.cNF = cNF;
+    nfe::NotaFiscal& nota = nfe_.NotasFiscais().Add();
+    nota.NFe() = NFeDoCertificado(n);
+    return nota;
+  }
+  std::vector<int> Cstats(const std::string& servico) {
+    std::vector<int> r;
+    for (auto& l : autoridade_.Pedidos(servico)) r.insert(r.end(), l.cstats.begin(), l.cstats.end());
+    return r;
+  }
+
+  AutoridadeLocal autoridade_{dir_.Path()};
+  std::vector<uint32_t> esperas_;
+  std::vector<nfe::TStatusNFe> status_;
+  foundation::TTimeZoneModoDeteccao modo_;
+  std::string texto_;
 };
 
 }  // namespace nfe::testing

@@ -1,0 +1,210 @@
+#include "nfe/services/nfe_consulta.h"
+
+#include "dfe/dfe_ssl_util.h"
+#include "foundation/chave_acesso.h"
+#include "foundation/codes/fis_conversao.h"
+#include "nfe/services/notas_fiscais.h"
+#include "nfe/services/nfe_status_servico.h"
+#include "nfe/services/vst_nfe_exception.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+TNFeConsulta::TNFeConsulta(TVstNFe& AOwner, TNotasFiscais& Notas) : TNFeWebService(AOwner), FNotas(Notas) {
+  Clear();
+}
+
+TNFeConsulta::~TNFeConsulta() = default;
+
+void TNFeConsulta::Clear() {
+  TNFeWebService::Clear();
+  StatusComponente = stnConsulta;
+  LayoutServico = lyNfeConsultaProtocolo;
+  SufixoEnvio = "ped-sit";
+  SufixoResposta = "sit";
+  nProt.clear();
+  dhRecbto = 0;
+  XMLNFeDFe.clear();
+  FprotNFe = std::make_unique<TProcNFe>();
+  FretCancNFe = TRetCancNFe{};
+  FRetConsSitNFe = std::make_unique<TRetConsSitNFe>();
+}
+
+void TNFeConsulta::DefinirChave(const std::string& Chave) {
+  if (Chave == FchNFe) return;
+  const std::string digitos = rtl::KeepDigits(Chave);
+  if (!foundation::ValidarChaveAcesso(digitos))
+    throw EVstNFeException("Chave \"" + Chave + "\" inválida.");
+  FchNFe = digitos;
+}
+
+void TNFeConsulta::DefinirURL() {
+  VersaoDados.clear();
+  URL.clear();
+  TConfiguracoesNFe& c = ConfiguracoesNFe();
+  cUF = foundation::ExtrairUFChave(FchNFe);
+  tpAmb = FNotas.Empty() ? c.WebServices().Ambiente : FNotas[0].NFe().Ide.tpAmb;
+  bool ok = false;
+  const TfisModeloDF modelo = StrToModeloDF(ok, foundation::ExtrairModeloChave(FchNFe));
+  BuscarURL(ModeloDFToPrefixo(modelo),
+            SecaoDoServico(c.Geral().FormaEmissao, foundation::CodigoIBGEParaUF(cUF)), tpAmb,
+            c.Geral().VersaoDF);
+}
+
+void TNFeConsulta::DefinirServicoEAction() {
+  TConfiguracoesNFe& c = ConfiguracoesNFe();
+  const std::string prefixo = PrefixoWsdl();
+  if (c.Geral().VersaoDF < ve400) {
+    const bool bahia = c.WebServices().UFCodigo() == 29 && c.Geral().ModeloDF() == moNFe &&
+                       c.Geral().VersaoDF == ve310 && c.Geral().FormaEmissao == foundation::teNormal;
+    Servico = prefixo + (bahia ? "NfeConsulta" : "NfeConsulta2");
+    SoapAction = Servico;
+    return;
+  }
+  if (Servico.empty()) Servico = prefixo + "NFeConsultaProtocolo4";
+  if (SoapAction.empty()) SoapAction = Servico + "/nfeConsultaNF";
+}
+
+std::string TNFeConsulta::MontarUF() { return "<cUF>" + rtl::IntToStr(cUF) + "</cUF>"; }
+
+void TNFeConsulta::DefinirDadosMsg() {
+  TConsSitNFe m;
+  m.tpAmb = tpAmb;
+  m.chNFe = FchNFe;
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+bool TNFeConsulta::TratarResposta() {
+  ExtrairResposta({"NfeConsultaNF2Result", "NfeConsultaNFResult", "nfeResultMsg"});
+  TRetConsSitNFe& r = *FRetConsSitNFe;
+  LerRetorno(r);
+  CopiarRetorno(r);
+  bool cancelada = false;
+  if (r.retCancNFe.cStat > 0) {
+    FretCancNFe = r.retCancNFe;
+    nProt = r.retCancNFe.nProt;
+    dhRecbto = r.retCancNFe.dhRecbto;
+    Mensagem = r.xMotivo;
+    cancelada = true;
+  }
+  *FprotNFe = r.protNFe;
+  for (const TRetEventoNFeCollectionItem& e : r.procEventoNFe)
+    for (const TRetInfEventoCollectionItem& item : e.RetEventoNFe().retEvento) {
+      const TRetInfEvento& ri = item.RetInfEvento;
+      if (ri.tpEvento != foundation::teCancelamento) continue;
+      nProt = ri.nProt;
+      dhRecbto = ri.dhRegEvento;
+      Mensagem = ri.xMotivo;
+      cancelada = true;
+    }
+  if (!cancelada && !r.protNFe.nProt.empty()) {
+    nProt = r.protNFe.nProt;
+    dhRecbto = r.protNFe.dhRecbto;
+    Mensagem = r.protNFe.xMotivo;
+  }
+  const bool resultado = TVstNFe::StatusProcessado(cStat) || TVstNFe::StatusCancelado(cStat);
+
+  for (int i = 0; i < FNotas.Count(); ++i) {
+    if (FNotas[i].NumID() != FchNFe) continue;
+    AtualizarNota(FNotas[i]);
+    break;
+  }
+  return resultado;
+}
+
+void TNFeConsulta::AtualizarNota(NotaFiscal& Nota) {
+  TConfiguracoesNFe& c = ConfiguracoesNFe();
+  const TRetConsSitNFe& r = *FRetConsSitNFe;
+  const TProcNFe& prot = r.protNFe;
+  const bool cancelada = TVstNFe::StatusCancelado(cStat);
+  bool atualizar = !r.XMLprotNFe.empty();
+  if (atualizar && cancelada && !c.Geral().AtualizarXMLCancelado) atualizar = false;
+  if (!atualizar && TVstNFe::StatusProcessado(prot.cStat)) atualizar = true;
+
+  const std::string& digest = Nota.NFe().signature.DigestValue;
+  if (c.Geral().ValidarDigest && !prot.digVal.empty() && !digest.empty() &&
+      !rtl::SameText(prot.digVal, digest))
+    throw EVstNFeException("DigestValue do documento " + Nota.NumID() + " não confere.");
+
+  TProcNFe& proc = Nota.NFe().procNFe;
+  proc.cStat = cStat;
+  if (atualizar) {
+    if (cancelada && c.Geral().AtualizarXMLCancelado) {
+      proc.tpAmb = r.tpAmb;
+      proc.verAplic = r.verAplic;
+      proc.chNFe = FchNFe;
+      proc.dhRecbto = dhRecbto;
+      proc.nProt = nProt;
+      proc.digVal = prot.digVal;
+      proc.cStat = cStat;
+      proc.xMotivo = r.xMotivo;
+      proc.Versao = prot.Versao;
+      Nota.GerarXML();
+    } else {
+      proc.tpAmb = prot.tpAmb;
+      proc.verAplic = prot.verAplic;
+      proc.chNFe = prot.chNFe;
+      proc.dhRecbto = prot.dhRecbto;
+      proc.nProt = prot.nProt;
+      proc.digVal = prot.digVal;
+      proc.cStat = prot.cStat;
+      proc.xMotivo = prot.xMotivo;
+      proc.Versao = prot.Versao;
+      // The authority's protNFe goes in as received.
+      TProcNFe envelope;
+      envelope.XML_NFe = dfe::RemoverDeclaracaoXML(Nota.XMLOriginal());
+      envelope.XML_prot = r.XMLprotNFe;
+      envelope.Versao = !prot.Versao.empty() ? prot.Versao : VersaoDados;
+      envelope.GerarXML();
+      Nota.SetXMLOriginal(envelope.Gerador().ArquivoFormatoXML);
+    }
+  }
+
+  XMLNFeDFe.clear();
+  const size_t inicioEventos = RetornoServico.find("<procEventoNFe");
+  if (inicioEventos != std::string::npos) {
+    const size_t fimEventos = RetornoServico.find("</retConsSitNFe", inicioEventos);
+    const std::string eventos = RetornoServico.substr(
+        inicioEventos, fimEventos == std::string::npos ? std::string::npos : fimEventos - inicioEventos);
+    const std::string& xml = Nota.XMLOriginal();
+    std::string conteudoProc;
+    const size_t abre = xml.find("<nfeProc");
+    if (abre != std::string::npos) {
+      const size_t de = xml.find('>', abre) + 1;
+      const size_t ate = xml.find("</nfeProc>", de);
+      conteudoProc = xml.substr(de, ate == std::string::npos ? std::string::npos : ate - de);
+    }
+    XMLNFeDFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" + versao + "\">" +
+                conteudoProc + "</procNFe><procEventoNFe versao=\"" + versao + "\">" + eventos +
+                "</procEventoNFe></NFeDFe>";
+  }
+
+  const bool resultado = TVstNFe::StatusProcessado(cStat) || TVstNFe::StatusCancelado(cStat);
+  if (!resultado || !atualizar || !c.Arquivos().Salvar) return;
+  TArquivosConfNFe& a = c.Arquivos();
+  const std::string pasta = a.MontarPastaNFe(a.EmissaoPathNFe ? Nota.NFe().Ide.dEmi : rtl::Now(),
+                                             Nota.NFe().Emit.CNPJCPF, Nota.NFe().Ide.modelo);
+  if (!XMLNFeDFe.empty()) Componente().SalvarArquivo(FchNFe + "-NFeDFe.xml", XMLNFeDFe, pasta);
+  std::string escrito;
+  if (!Nota.NomeArquivo.empty()) {
+    escrito = Nota.NomeArquivo;
+    Componente().SalvarArquivo(escrito, Nota.XMLOriginal());
+  }
+  if (Nota.CalcularNomeArquivoCompleto() != escrito) Nota.GravarXML();
+}
+
+std::string TNFeConsulta::MensagemDeRetorno() {
+  const std::string nl = " \r\n";
+  return "Versão Layout: " + versao + nl + "Identificador: " + FchNFe + nl + "Ambiente: " +
+         foundation::TipoAmbienteToStr(tpAmb) + nl + "Versão Aplicativo: " + verAplic + nl +
+         "Status Código: " + rtl::IntToStr(cStat) + nl + "Status Descrição: " + xMotivo + nl +
+         "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl + "Chave Acesso: " + FchNFe + nl +
+         "Recebimento: " + DataHoraTexto(dhRecbto) + nl + "Protocolo: " + nProt + nl +
+         "Digest Value: " + FprotNFe->digVal + nl;
+}
+
+}  // namespace nfe

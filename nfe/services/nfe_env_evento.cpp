@@ -1,0 +1,191 @@
+#include "nfe/services/nfe_env_evento.h"
+
+#include <regex>
+
+#include "dfe/proc_evento.h"
+#include "foundation/chave_acesso.h"
+#include "foundation/codes/fis_conversao.h"
+#include "nfe/services/nfe_status_servico.h"
+#include "rtl/files.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+namespace {
+
+bool TipoDoEstado(foundation::TfisTpEvento t) {
+  switch (t) {
+    case foundation::teCCe:
+    case foundation::teCancelamento:
+    case foundation::tePedProrrog1:
+    case foundation::tePedProrrog2:
+    case foundation::teCanPedProrrog1:
+    case foundation::teCanPedProrrog2: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+TNFeEnvEvento::TNFeEnvEvento(TVstNFe& AOwner, TEventoNFe& Evento) : TNFeWebService(AOwner), FEvento(Evento) {
+  Clear();
+}
+
+TNFeEnvEvento::~TNFeEnvEvento() = default;
+
+void TNFeEnvEvento::Clear() {
+  TNFeWebService::Clear();
+  StatusComponente = stnEvento;
+  LayoutServico = lyRecepcaoEvento;
+  SufixoEnvio = "ped-eve";
+  SufixoResposta = "eve";
+  CNPJ.clear();
+  FRetEventoNFe = std::make_unique<TRetEventoNFe>();
+}
+
+std::string TNFeEnvEvento::PastaArquivos(const std::string& CNPJDoEvento) {
+  const foundation::TfisTpEvento tipo =
+      FEvento.Evento.Empty() ? foundation::teNaoMapeado : FEvento.Evento[0].InfEvento.tpEvento;
+  return ConfiguracoesNFe().Arquivos().MontarPastaEvento(tipo, CNPJDoEvento, rtl::Now());
+}
+
+void TNFeEnvEvento::DefinirURL() {
+  TConfiguracoesNFe& c = ConfiguracoesNFe();
+  LayoutServico = lyRecepcaoEvento;
+  std::string chave, secao;
+  foundation::TfisTpEvento tipo = foundation::teNaoMapeado;
+  if (!FEvento.Evento.Empty()) {
+    const TInfEvento& primeiro = FEvento.Evento[0].InfEvento;
+    CNPJ = primeiro.CNPJ;
+    tpAmb = primeiro.tpAmb;
+    chave = primeiro.chNFe;
+    tipo = primeiro.tpEvento;
+  }
+  bool ok = false;
+  const TfisModeloDF modelo = StrToModeloDF(ok, foundation::ExtrairModeloChave(chave));
+  secao = SecaoDoServico(c.Geral().FormaEmissao, foundation::CodigoIBGEParaUF(foundation::ExtrairUFChave(chave)));
+  // The first event decides the route of the whole lot.
+  if (tipo == foundation::teEPECNFe && c.WebServices().UFCodigo() == 35 && c.Geral().ModeloDF() == moNFCe) {
+    LayoutServico = lyEventoEPEC;
+  } else if (!TipoDoEstado(tipo)) {
+    LayoutServico = lyRecepcaoEventoAN;
+    secao = "AN";
+  }
+  BuscarURL(ModeloDFToPrefixo(modelo), secao, tpAmb, c.Geral().VersaoDF);
+}
+
+void TNFeEnvEvento::DefinirServicoEAction() {
+  const std::string prefixo = PrefixoWsdl();
+  if (ConfiguracoesNFe().Geral().VersaoDF < ve400) {
+    Servico = prefixo + "RecepcaoEvento";
+    SoapAction = Servico;
+    return;
+  }
+  if (Servico.empty()) Servico = prefixo + "NFeRecepcaoEvento4";
+  if (SoapAction.empty()) SoapAction = Servico + "/nfeRecepcaoEvento";
+}
+
+void TNFeEnvEvento::DefinirDadosMsg() {
+  TEventoNFe lote;
+  lote.idLote = idLote;
+  for (const TInfEventoCollectionItem& origem : FEvento.Evento) {
+    TInfEventoCollectionItem& e = lote.Evento.New();
+    e.InfEvento = origem.InfEvento;
+    e.InfEvento.tpAmb = tpAmb;
+  }
+  lote.Versao = VersaoDados;
+  CopiarOpcoesGerador(lote.Gerador().Opcoes);
+  lote.GerarXML();
+
+  const TPartesLoteEvento partes = SepararLoteEventos(lote.Gerador().ArquivoFormatoXML);
+  std::vector<std::string> assinados;
+  for (const std::string& evento : partes.Eventos) {
+    AssinarDados(evento, "evento", "infEvento", "Falha ao assinar o Envio de Evento ");
+    assinados.push_back(DadosMsg);
+  }
+  DadosMsg = MontarLoteEventos(partes.Cabecalho, assinados);
+
+  Mensagem.clear();
+  const std::string schema = Componente().ArquivoSchemaDoLayout(LayoutServico, rtl::StrToFloatDef(VersaoDados, 1));
+  std::string erro;
+  if (!Componente().SSL().Validar(DadosMsg, schema, erro)) Mensagem = erro;
+
+  for (int i = 0; i < FEvento.Evento.Count() && i < lote.Evento.Count(); ++i)
+    FEvento.Evento[i].InfEvento.Id = lote.Evento[i].InfEvento.Id;
+}
+
+bool TNFeEnvEvento::TratarResposta() {
+  FEvento.idLote = idLote;
+  ExtrairResposta({"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"});
+  TRetEventoNFe& r = *FRetEventoNFe;
+  LerRetorno(r);
+  cStat = r.cStat;
+  xMotivo = r.xMotivo;
+  tpAmb = r.tpAmb;
+  Mensagem = xMotivo;
+  if (cStat != 128) return false;
+
+  const std::string versaoEvento = Componente().VersaoDoLayout(lyRecepcaoEvento);
+  static const std::regex kIdEvento("^ID\\d{52}$");
+  const std::vector<int> registros = AssociarRegistros(FEvento.Evento, r.retEvento);
+  for (int a = 0; a < FEvento.Evento.Count(); ++a) {
+    const int b = a < static_cast<int>(registros.size()) ? registros[static_cast<size_t>(a)] : -1;
+    if (b < 0) continue;
+    TInfEventoCollectionItem& evento = FEvento.Evento[a];
+    TRetInfEvento& item = r.retEvento[b].RetInfEvento;
+    TRetInfEvento& destino = evento.RetInfEvento;
+    destino.tpAmb = item.tpAmb;
+    destino.nProt = item.nProt;
+    destino.dhRegEvento = item.dhRegEvento;
+    destino.cStat = item.cStat;
+    destino.xMotivo = item.xMotivo;
+    std::string proc;
+    if (item.cStat == 135 || item.cStat == 136 || item.cStat == 155) {
+      proc = dfe::MontarProcEvento(kNomesProcEventoNFe, versaoEvento, DadosMsg, a + 1, RetornoServico, b + 1);
+      // The file is named after our own event Id, and only when it has the Id's form.
+      if (!proc.empty() && ConfiguracoesNFe().Arquivos().Salvar &&
+          std::regex_match(evento.InfEvento.Id, kIdEvento)) {
+        const std::string pasta = PastaArquivos(evento.InfEvento.CNPJ);
+        const std::string nome = rtl::KeepDigits(evento.InfEvento.Id) + "-procEventoNFe.xml";
+        if (Componente().SalvarArquivo(nome, proc, pasta)) {
+          item.NomeArquivo = rtl::IncludeTrailingPathDelimiter(pasta) + nome;
+          destino.NomeArquivo = item.NomeArquivo;
+        }
+      }
+    }
+    item.XML = proc;
+    destino.XML = proc;
+  }
+  return true;
+}
+
+void TNFeEnvEvento::SalvarNaPasta(const std::string& Sufixo, const std::string& Conteudo, bool Soap) {
+  Componente().SalvarArquivo(PrefixoArquivo() + "-" + Sufixo + (Soap ? "-soap.xml" : ".xml"), Conteudo,
+                             PastaArquivos(CNPJ));
+}
+
+void TNFeEnvEvento::GravarRequisicao() {
+  if (SufixoEnvio.empty()) return;
+  if (ConfiguracoesNFe().Geral().Salvar) SalvarNaPasta(SufixoEnvio, DadosMsg, false);
+  if (ConfiguracoesNFe().WebServices().Salvar) SalvarNaPasta(SufixoEnvio, Envelope, true);
+}
+
+void TNFeEnvEvento::GravarRetorno() {
+  if (SufixoResposta.empty()) return;
+  if (ConfiguracoesNFe().Geral().Salvar) SalvarNaPasta(SufixoResposta, RetornoServico, false);
+  if (ConfiguracoesNFe().WebServices().Salvar) SalvarNaPasta(SufixoResposta, Resposta, true);
+}
+
+std::string TNFeEnvEvento::MensagemDeRetorno() {
+  const TRetEventoNFe& r = *FRetEventoNFe;
+  const std::string nl = " \r\n";
+  std::string m = "Versão Layout: " + r.versao + nl + "Ambiente: " + foundation::TipoAmbienteToStr(r.tpAmb) + nl +
+                  "Versão Aplicativo: " + r.verAplic + nl + "Status Código: " + rtl::IntToStr(r.cStat) + nl +
+                  "Status Descrição: " + r.xMotivo + nl;
+  if (r.retEvento.Count() > 0)
+    m += "Recebimento: " + DataHoraTexto(r.retEvento[0].RetInfEvento.dhRegEvento) + nl;
+  return m;
+}
+
+}  // namespace nfe
