@@ -16,7 +16,10 @@ TVstNFe::TVstNFe()
       FCartaCorrecao(std::make_unique<TCCeNFe>()),
       FEventoNFe(std::make_unique<TEventoNFe>()),
       FInutNFe(std::make_unique<TinutNFe>()),
-      FWebServices(std::make_unique<TWebServices>(*this)) {}
+      FDownload(std::make_unique<TDownloadNFe>()),
+      FRetDistDFeInt(std::make_unique<TRetDistDFeInt>()),
+      FWebServices(std::make_unique<TWebServices>(*this)),
+      FRetDownloadNFe(std::make_unique<TRetDownloadNFe>()) {}
 
 TVstNFe::~TVstNFe() {
   SetDANFE(nullptr);
@@ -24,7 +27,10 @@ TVstNFe::~TVstNFe() {
   FCartaCorrecao.reset();
   FEventoNFe.reset();
   FInutNFe.reset();
+  FDownload.reset();
+  FRetDistDFeInt.reset();
   FWebServices.reset();
+  FRetDownloadNFe.reset();
 }
 
 std::unique_ptr<dfe::TConfiguracoes> TVstNFe::CriarConfiguracoes() {

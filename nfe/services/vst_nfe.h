@@ -14,6 +14,8 @@
 #include "nfe/model/nfe_class.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/services/configuracoes_nfe.h"
+#include "nfe/services/dist_dfe_int.h"
+#include "nfe/services/download_nfe.h"
 #include "nfe/services/env_evento.h"
 #include "nfe/services/inut_nfe.h"
 #include "rtl/datetime.h"
@@ -58,6 +60,11 @@ public:
   TCCeNFe& CartaCorrecao() { return *FCartaCorrecao; }
   TEventoNFe& EventoNFe() { return *FEventoNFe; }
   TinutNFe& InutNFe() { return *FInutNFe; }
+  // The request of the download client.
+  TDownloadNFe& Download() { return *FDownload; }
+  // Answer objects for the application; no operation here fills them.
+  TRetDistDFeInt& RetDistDFeInt() { return *FRetDistDFeInt; }
+  TRetDownloadNFe& RetDownloadNFe() { return *FRetDownloadNFe; }
   TWebServices& WebServices() { return *FWebServices; }
 
   TVstNFeDANFEClass* DANFE() const { return FDANFE; }
@@ -143,7 +150,10 @@ private:
   std::unique_ptr<TCCeNFe> FCartaCorrecao;
   std::unique_ptr<TEventoNFe> FEventoNFe;
   std::unique_ptr<TinutNFe> FInutNFe;
+  std::unique_ptr<TDownloadNFe> FDownload;
+  std::unique_ptr<TRetDistDFeInt> FRetDistDFeInt;
   std::unique_ptr<TWebServices> FWebServices;
+  std::unique_ptr<TRetDownloadNFe> FRetDownloadNFe;
   TVstNFeDANFEClass* FDANFE = nullptr;
   dfe::TVstComponente* FDANFEComponente = nullptr;
   TStatusNFe FStatus = stnOcioso;

@@ -16,7 +16,11 @@ TWebServices::TWebServices(TVstNFe& Owner)
       Inutilizacao(Owner),
       ConsultaCadastro(Owner),
       EnvEvento(Owner, Owner.EventoNFe()),
+      ConsNFeDest(Owner),
+      DownloadNFe(Owner, Owner.Download()),
+      AdministrarCSCNFCe(Owner),
       DistribuicaoDFe(Owner),
+      EnvioWebService(Owner),
       FOwner(Owner) {}
 
 TWebServices::~TWebServices() = default;

@@ -3,6 +3,7 @@
 // class and file, and the composite operations that chain them.
 #include <string>
 
+#include "nfe/services/nfe_auxiliares.h"
 #include "nfe/services/nfe_consulta.h"
 #include "nfe/services/nfe_consulta_cadastro.h"
 #include "nfe/services/nfe_distribuicao_dfe.h"
@@ -34,7 +35,11 @@ public:
   TNFeInutilizacao Inutilizacao;
   TNFeConsultaCadastro ConsultaCadastro;
   TNFeEnvEvento EnvEvento;
+  TNFeConsNFeDest ConsNFeDest;
+  TNFeDownloadNFe DownloadNFe;
+  TAdministrarCSCNFCe AdministrarCSCNFCe;
   TDistribuicaoDFe DistribuicaoDFe;
+  TNFeEnvioWebService EnvioWebService;
 
   // Sends the lot and, unless a synchronous answer settled it, polls its
   // receipt; every refusal goes to the component's LancarErro.

@@ -70,7 +70,9 @@ private:
     return Secao("NFe_SP_H", "SP") + Secao("NFe_SVRS_H", "SVRS") + "[NFe_PB_H]\r\nUsar=NFe_SVRS_H\r\n\r\n" +
            Secao("NFe_SVC-AN_H", "SVCAN") + Secao("NFe_SVC-RS_H", "SVCRS") + "[NFe_AN_H]\r\n" +
            "RecepcaoEvento_1.00=" + processo_.Url("AN", "NFeRecepcaoEvento4") + "\r\n" +
-           "NFeDistribuicaoDFe_1.01=" + processo_.Url("AN", "NFeDistribuicaoDFe") + "\r\n\r\n";
+           "NFeDistribuicaoDFe_1.01=" + processo_.Url("AN", "NFeDistribuicaoDFe") + "\r\n" +
+           "NfeConsultaDest_1.01=" + processo_.Url("AN", "NFeConsultaDest") + "\r\n" +
+           "NfeDownloadNF_4.00=" + processo_.Url("AN", "NfeDownloadNF") + "\r\n\r\n";
   }
 
   authority::AuthorityProcess processo_;

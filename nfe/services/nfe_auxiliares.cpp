@@ -1,0 +1,224 @@
+#include "nfe/services/nfe_auxiliares.h"
+
+#include <regex>
+
+#include "dfe/resposta_soap.h"
+#include "foundation/leitor.h"
+#include "nfe/services/nfe_status_servico.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace nfe {
+
+namespace {
+
+std::string Linhas(std::initializer_list<std::pair<const char*, std::string>> l) {
+  std::string r;
+  for (const auto& [rotulo, valor] : l) r += std::string(rotulo) + valor + " \r\n";
+  return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+TNFeConsNFeDest::TNFeConsNFeDest(TVstNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
+TNFeConsNFeDest::~TNFeConsNFeDest() = default;
+
+void TNFeConsNFeDest::Clear() {
+  TNFeWebService::Clear();
+  StatusComponente = stnConsNFeDest;
+  LayoutServico = lyNfeConsultaDest;
+  SufixoEnvio = "con-nfe-dest";
+  SufixoResposta = "nfe-dest";
+  FRet = std::make_unique<TRetConsNFeDest>();
+}
+
+void TNFeConsNFeDest::DefinirURL() {
+  BuscarURL(Componente().NomeModelo(), "AN", ConfiguracoesNFe().WebServices().Ambiente,
+            ConfiguracoesNFe().Geral().VersaoDF);
+}
+
+void TNFeConsNFeDest::DefinirServicoEAction() {
+  Servico = PrefixoWsdl() + "NfeConsultaDest";
+  SoapAction = Servico + "/nfeConsultaNFDest";
+}
+
+void TNFeConsNFeDest::DefinirDadosMsg() {
+  TConsNFeDest m;
+  m.tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  m.CNPJ = CNPJ;
+  m.indNFe = indNFe;
+  m.indEmi = indEmi;
+  m.ultNSU = ultNSU;
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+bool TNFeConsNFeDest::TratarResposta() {
+  ExtrairResposta({"nfeConsultaNFDestResult", "nfeResultMsg"});
+  LerRetorno(*FRet);
+  cStat = FRet->cStat;
+  xMotivo = FRet->xMotivo;
+  Mensagem = xMotivo;
+  return cStat == 137 || cStat == 138;
+}
+
+std::string TNFeConsNFeDest::MensagemDeRetorno() {
+  const TRetConsNFeDest& r = *FRet;
+  return Linhas({{"Versão Layout: ", r.versao},
+                 {"Ambiente: ", foundation::TipoAmbienteToStr(r.tpAmb)},
+                 {"Versão Aplicativo: ", r.verAplic},
+                 {"Status Código: ", rtl::IntToStr(r.cStat)},
+                 {"Status Descrição: ", r.xMotivo},
+                 {"Recebimento: ", DataHoraTexto(r.dhResp)},
+                 {"Ind. Continuação: ", foundation::IndicadorContinuacaoToStr(r.indCont)},
+                 {"Último NSU: ", r.ultNSU}});
+}
+
+// ---------------------------------------------------------------------------
+
+TNFeDownloadNFe::TNFeDownloadNFe(TVstNFe& AOwner, TDownloadNFe& Pedido) : TNFeWebService(AOwner), FPedido(Pedido) {
+  Clear();
+}
+TNFeDownloadNFe::~TNFeDownloadNFe() = default;
+
+void TNFeDownloadNFe::Clear() {
+  TNFeWebService::Clear();
+  StatusComponente = stnDownloadNFe;
+  LayoutServico = lyNfeDownloadNF;
+  SufixoEnvio = "ped-down-nfe";
+  SufixoResposta = "down-nfe";
+  FRet = std::make_unique<TRetDownloadNFe>();
+}
+
+void TNFeDownloadNFe::DefinirURL() {
+  BuscarURL(Componente().NomeModelo(), "AN", ConfiguracoesNFe().WebServices().Ambiente,
+            ConfiguracoesNFe().Geral().VersaoDF);
+}
+
+void TNFeDownloadNFe::DefinirServicoEAction() {
+  Servico = PrefixoWsdl() + "NfeDownloadNF";
+  SoapAction = Servico + "/nfeDownloadNF";
+}
+
+void TNFeDownloadNFe::DefinirDadosMsg() {
+  TDownloadNFe m;
+  m.tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  m.CNPJ = FPedido.CNPJ;
+  for (const TChavesCollectionItem& c : FPedido.Chaves) m.Chaves.New().chNFe = c.chNFe;
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+bool TNFeDownloadNFe::TratarResposta() {
+  ExtrairResposta({"nfeDownloadNFResult", "nfeResultMsg"});
+  LerRetorno(*FRet);
+  static const std::regex kChave("^\\d{44}$");
+  TArquivosConfNFe& a = ConfiguracoesNFe().Arquivos();
+  for (const TRetNFeCollectionItem& n : FRet->retNFe) {
+    // Saved only under a valid key taken from the answer.
+    if (n.cStat != 140 || !std::regex_match(n.chNFe, kChave)) continue;
+    const std::string pasta =
+        a.MontarPastaDownload("", n.chNFe.substr(6, 14), a.EmissaoPathNFe ? n.dhEmi : rtl::Now());
+    Componente().SalvarArquivo(n.chNFe + "-nfe.xml", n.procNFe, pasta);
+  }
+  cStat = FRet->cStat;
+  xMotivo = FRet->xMotivo;
+  Mensagem = xMotivo;
+  return cStat == 139;
+}
+
+std::string TNFeDownloadNFe::MensagemDeRetorno() {
+  const TRetDownloadNFe& r = *FRet;
+  return Linhas({{"Versão Layout: ", r.versao},
+                 {"Ambiente: ", foundation::TipoAmbienteToStr(r.tpAmb)},
+                 {"Versão Aplicativo: ", r.verAplic},
+                 {"Status Código: ", rtl::IntToStr(r.cStat)},
+                 {"Status Descrição: ", r.xMotivo},
+                 {"Recebimento: ", DataHoraTexto(r.dhResp)}});
+}
+
+// ---------------------------------------------------------------------------
+
+TAdministrarCSCNFCe::TAdministrarCSCNFCe(TVstNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
+TAdministrarCSCNFCe::~TAdministrarCSCNFCe() = default;
+
+void TAdministrarCSCNFCe::Clear() {
+  TNFeWebService::Clear();
+  StatusComponente = stnAdmCSCNFCe;
+  LayoutServico = lyAdministrarCSCNFCe;
+  SufixoEnvio = "ped-csc";
+  SufixoResposta = "csc";
+  FRet = std::make_unique<TRetAdmCSCNFCe>();
+}
+
+void TAdministrarCSCNFCe::DefinirServicoEAction() {
+  Servico = PrefixoWsdl() + "CscNFCe";
+  SoapAction = Servico + "/admCscNFCe";
+}
+
+void TAdministrarCSCNFCe::DefinirDadosMsg() {
+  TAdmCSCNFCe m;
+  m.tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
+  m.raizCNPJ = raizCNPJ;
+  m.indOP = indOp;
+  m.idCsc = idCsc;
+  m.codigoCsc = codigoCsc;
+  m.Versao = VersaoDados;
+  CopiarOpcoesGerador(m.Gerador().Opcoes);
+  m.GerarXML();
+  DadosMsg = m.Gerador().ArquivoFormatoXML;
+}
+
+bool TAdministrarCSCNFCe::TratarResposta() {
+  ExtrairResposta({"cscNFCeResult", "nfeResultMsg"});
+  LerRetorno(*FRet);
+  cStat = FRet->cStat;
+  xMotivo = FRet->xMotivo;
+  Mensagem = xMotivo;
+  return cStat >= 150 && cStat <= 153;
+}
+
+std::string TAdministrarCSCNFCe::MensagemDeRetorno() {
+  const TRetAdmCSCNFCe& r = *FRet;
+  return Linhas({{"Versão Layout: ", r.versao},
+                 {"Ambiente: ", foundation::TipoAmbienteToStr(r.tpAmb)},
+                 {"Status Código: ", rtl::IntToStr(r.cStat)},
+                 {"Status Descrição: ", r.xMotivo}});
+}
+
+// ---------------------------------------------------------------------------
+
+TNFeEnvioWebService::TNFeEnvioWebService(TVstNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
+
+void TNFeEnvioWebService::Clear() {
+  TNFeWebService::Clear();
+  StatusComponente = stnEnvioWebService;
+  versao.clear();
+  SufixoEnvio.clear();
+  SufixoResposta.clear();
+}
+
+void TNFeEnvioWebService::DefinirServicoEAction() {
+  Servico = SoapActionPedido;
+  SoapAction = SoapActionPedido;
+}
+
+void TNFeEnvioWebService::DefinirDadosMsg() {
+  foundation::TLeitor l;
+  l.Grupo = XMLPedido;
+  versao = l.LerAtributo("versao").AsString();
+  DadosMsg = XMLPedido;
+}
+
+bool TNFeEnvioWebService::TratarResposta() {
+  ExtrairResposta({"Body"});
+  return true;
+}
+
+}  // namespace nfe
