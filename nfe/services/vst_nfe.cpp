@@ -1,6 +1,10 @@
 #include "nfe/services/vst_nfe.h"
 
 #include "foundation/codes/fis_conversao.h"
+#include "nfe/services/dist_dfe_int.h"
+#include "nfe/services/download_nfe.h"
+#include "nfe/services/env_evento.h"
+#include "nfe/services/inut_nfe.h"
 #include "nfe/services/danfe/danfe_class.h"
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe_exception.h"

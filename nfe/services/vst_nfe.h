@@ -14,10 +14,6 @@
 #include "nfe/model/nfe_class.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/services/configuracoes_nfe.h"
-#include "nfe/services/dist_dfe_int.h"
-#include "nfe/services/download_nfe.h"
-#include "nfe/services/env_evento.h"
-#include "nfe/services/inut_nfe.h"
 #include "rtl/datetime.h"
 #include "rtl/numbers.h"
 
@@ -26,6 +22,12 @@ namespace nfe {
 class TNotasFiscais;
 class TWebServices;
 class TVstNFeDANFEClass;
+class TCCeNFe;
+class TEventoNFe;
+class TinutNFe;
+class TDownloadNFe;
+class TRetDistDFeInt;
+class TRetDownloadNFe;
 
 enum TStatusNFe : uint8_t {
   stnOcioso,
