@@ -93,7 +93,11 @@ public:
   std::string xJust;
   std::string xCorrecao;
   TDetEventoCTe CTe;
+// Qt defines emit as an empty macro; the member keeps its name wherever Qt is included.
+#pragma push_macro("emit")
+#undef emit
   TDetEventoEmit emit;
+#pragma pop_macro("emit")
 };
 
 class TprocEvento_RetInfEvento {
