@@ -115,15 +115,8 @@ void Manifesto::Assinar() {
   SetXMLOriginal(ssl.Assinar(FXMLOriginal, "MDFe", "infMDFe"));
   FXMLAssinado = FXMLOriginal;
   foundation::TLeitor leitor;
-  leitor.Grupo = FXMLAssinado;
-  TSignature& s = FMDFe->signature;
-  std::string uri = leitor.LerAtributo("Reference URI=").AsString();
-  if (uri.starts_with('#')) uri.erase(0, 1);
-  if (uri.starts_with("MDFe")) uri.erase(0, 4);
-  s.URI = uri;
-  s.DigestValue = leitor.LerCampo(foundation::fcTexto, "DigestValue").AsString();
-  s.SignatureValue = leitor.LerCampo(foundation::fcTexto, "SignatureValue").AsString();
-  s.X509Certificate = leitor.LerCampo(foundation::fcTexto, "X509Certificate").AsString();
+  leitor.Arquivo = FXMLAssinado;
+  FMDFe->signature.LerXML(leitor);
   const TArquivosConfMDFe& a = Configuracoes().Arquivos();
   if (a.Salvar && !a.SalvarApenasMDFeProcessados)
     comp.SalvarArquivo(!NomeArquivo.empty() ? NomeArquivo : CalcularNomeArquivoCompleto(),

@@ -3,15 +3,14 @@
 // element with the MDF-e namespace and the version, the typed reads of the
 // answers' fields, and the readers that report false instead of passing an
 // exception on.
-#include <cstdint>
 #include <exception>
-#include <limits>
 #include <string>
 #include <string_view>
 
 #include "foundation/codes/document_codes.h"
 #include "foundation/codes/event_codes.h"
 #include "foundation/leitor.h"
+#include "foundation/leitor_campos.h"
 #include "rtl/datetime.h"
 
 namespace mdfe::mensagem {
@@ -22,23 +21,12 @@ std::string Raiz(std::string_view Tag, std::string_view Versao);
 // A value placed inside an attribute, escaped.
 std::string Atributo(std::string_view Valor);
 
-// Entity-decoded text of the current group's field; empty when absent.
-std::string Texto(foundation::TLeitor& L, std::string_view Tag);
-// The field's digits as an integer; 0 when absent or beyond an Integer.
-int Inteiro(foundation::TLeitor& L, std::string_view Tag);
-// The field's digits as a 64-bit integer; 0 when absent.
-int64_t Inteiro64(foundation::TLeitor& L, std::string_view Tag);
-// Date or date and time (any UTC offset ignored); 0 when absent, and a
-// malformed value raises rtl::EConvertError.
-rtl::TDateTime Data(foundation::TLeitor& L, std::string_view Tag);
-rtl::TDateTime DataHora(foundation::TLeitor& L, std::string_view Tag);
-
-// A coded field through a conversion (ok, text) -> value.
-template <class Conversao>
-auto Codigo(foundation::TLeitor& L, std::string_view Tag, Conversao conversao) {
-  bool ok = false;
-  return conversao(ok, Texto(L, Tag));
-}
+// The typed field reads shared with the document readers.
+using foundation::leitura::Codigo;
+using foundation::leitura::Data;
+using foundation::leitura::DataHora;
+using foundation::leitura::Inteiro;
+using foundation::leitura::Texto;
 
 // The versao attribute of the current group, from the first Tag on.
 std::string Versao(foundation::TLeitor& L, std::string_view Tag);

@@ -38,14 +38,7 @@ void TRetEventoMDFe::LerEvento() {
       d.CPF = Texto(L, "CPF");
     }
   }
-  if (!L.ExtrairGrupo(2, "Signature").empty()) {
-    std::string uri = L.LerAtributo("Reference URI=").AsString();
-    if (uri.starts_with('#')) uri.erase(0, 1);
-    signature.URI = uri;
-    signature.DigestValue = Texto(L, "DigestValue");
-    signature.SignatureValue = Texto(L, "SignatureValue");
-    signature.X509Certificate = Texto(L, "X509Certificate");
-  }
+  if (!L.ExtrairGrupo(2, "Signature").empty()) signature.LerXML(L);
 }
 
 bool TRetEventoMDFe::LerXML() {
