@@ -90,14 +90,32 @@ void GarantirProvedoresOpenSSL() {
 }
 
 const EVP_MD* DigestOpenSSL(TSSLDgst Digest) {
+  // Fetched once and kept for the process: the implicit fetch behind
+  // EVP_sha1() and the others, repeated on every use, costs several times
+  // the digest of a small document and goes through the method store's lock.
+  struct TDigests {
+    const EVP_MD* sha1;
+    const EVP_MD* sha256;
+    const EVP_MD* sha512;
+  };
+  static const TDigests digests = [] {
+    GarantirProvedoresOpenSSL();
+    const auto buscar = [](const char* nome, const EVP_MD* implicito) -> const EVP_MD* {
+      const EVP_MD* md = EVP_MD_fetch(nullptr, nome, nullptr);
+      ERR_clear_error();
+      return md ? md : implicito;
+    };
+    return TDigests{buscar("SHA1", EVP_sha1()), buscar("SHA256", EVP_sha256()),
+                    buscar("SHA512", EVP_sha512())};
+  }();
   switch (Digest) {
     case dgstSHA:
     case dgstSHA1:
-      return EVP_sha1();
+      return digests.sha1;
     case dgstSHA256:
-      return EVP_sha256();
+      return digests.sha256;
     case dgstSHA512:
-      return EVP_sha512();
+      return digests.sha512;
     default:
       return nullptr;
   }
