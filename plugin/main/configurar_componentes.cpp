@@ -53,8 +53,10 @@ void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::st
   geral.SetSSLHttpLib(dfe::httpIndy);
   geral.SetSSLXmlSignLib(dfe::xsLibXml2);
   ws.Ambiente = AmbienteDoEmitente(col("WEBSERVICE_AMBIENTE"));
-  if (nfe::TVstNFeDANFEClass* danfe = nfe.DANFE())
+  if (nfe::TVstNFeDANFEClass* danfe = nfe.DANFE()) {
     danfe->TipoDANFE = PaginaRetrato(col("DANFE_PAGINA")) ? foundation::tiRetrato : foundation::tiPaisagem;
+    danfe->Logo = col("LOGOMARCA");
+  }
   geral.Salvar = true;
   ws.Visualizar = Sim(col("VISUALIZAR_MSG"));
   const std::string caminho = col("CAMINHO_RESPOSTA");

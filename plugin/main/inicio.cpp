@@ -6,7 +6,9 @@
 
 #include "hostdb/utils.h"
 #include "hostdb/zendro_consts.h"
+#include "nfe/services/danfe/danfe_fr.h"
 #include "nfe/services/vst_nfe.h"
+#include "plugin/impressoras.h"
 #include "plugin/estado.h"
 #include "plugin/guarda.h"
 #include "plugin/host_calls.h"
@@ -48,6 +50,10 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
     janela->CarregarEmitentes();
     janela->CarregarVendedores();
     janela->ConsultarPedidos(0, janela->ChaveEmitente());
+    nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
+    danfe.SetVstNFe(janela->NfeConsulta.get());
+    ConfigurarImpressoraDANFE(danfe);
+    janela->NfeConsulta->SetDANFE(&danfe);
     janela->ConfigurarNFe(*janela->NfeConsulta);
     janela->ConfigurarMDFe(*janela->MDFeConsulta);
     janela->PageControl->setCurrentIndex(0);

@@ -67,6 +67,7 @@ TEST_F(ConfigurarNFeTest, EveryColumnAndTheFixedSettings) {
   EXPECT_EQ(dfe::xsLibXml2, c.Geral().SSLXmlSignLib());
   EXPECT_EQ(foundation::taProducao, c.WebServices().Ambiente);
   EXPECT_EQ(foundation::tiPaisagem, danfe.TipoDANFE);
+  EXPECT_EQ("/logos/corvan.png", danfe.Logo);
   EXPECT_TRUE(c.WebServices().Visualizar);
   EXPECT_EQ("/notas/corvan/", c.Arquivos().PathSalvar());
   EXPECT_EQ("proxy.local", c.WebServices().ProxyHost());
@@ -130,6 +131,15 @@ TEST_F(ConfigurarNFeTest, WithoutAPrinterPageAndLogoAreNotTouched) {
   bool fator = false;
   EXPECT_NO_THROW(plugin::ConfigurarNFe(componente, Linha(), kEmitente, fator));
   EXPECT_EQ(nullptr, componente.DANFE());
+  // The same row on a component with a printer sets both.
+  nfe::TVstNFeDANFEClass danfe;
+  danfe.TipoDANFE = foundation::tiRetrato;
+  componente.SetDANFE(&danfe);
+  plugin::TLinhaEmitente retrato = Linha();
+  retrato["DANFE_PAGINA"] = "Retrato";
+  plugin::ConfigurarNFe(componente, retrato, kEmitente, fator);
+  EXPECT_EQ(foundation::tiRetrato, danfe.TipoDANFE);
+  componente.SetDANFE(nullptr);
 }
 
 TEST_F(ConfigurarNFeTest, ValuesOutsideTheirRangeNameTheIssuerAndTheColumn) {

@@ -14,6 +14,7 @@
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
 #include "mdfe/vst_mdfe.h"
+#include "nfe/services/danfe/danfe_fr.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"
 #include "plugin/main/form_principal.h"
@@ -156,6 +157,20 @@ TEST_F(CallProcTest, OpensTheWindowWithItsDatabasesListsAndComponentReady) {
   EXPECT_EQ(foundation::taHomologacao, w->NfeConsulta->Configuracoes().WebServices().Ambiente);
   EXPECT_TRUE(plugin::Estado().fatorPreco) << "CAT 'SIM' of the PB issuer";
   EXPECT_EQ("PB", w->MDFeConsulta->Configuracoes().WebServices().UF());
+  // The process's DANFE printer, linked both ways, with the start-up settings
+  // and the PB issuer's landscape page.
+  auto* danfe = dynamic_cast<nfe::TVstNFeDANFEFR*>(w->NfeConsulta->DANFE());
+  ASSERT_NE(nullptr, danfe);
+  EXPECT_EQ(w->NfeConsulta.get(), danfe->VstNFe());
+  EXPECT_EQ(foundation::tiPaisagem, danfe->TipoDANFE);
+  EXPECT_EQ(host / "Report/", danfe->PathPDF());
+  EXPECT_EQ(host / "Report/DANFeRetrato.fr3", danfe->FastFile);
+  EXPECT_EQ(host / "Report/EVENTOS.fr3", danfe->FastFileEvento);
+  EXPECT_TRUE(danfe->ImprimirDescPorc);
+  EXPECT_FALSE(danfe->ImprimirTotalLiquido);
+  EXPECT_EQ(10, danfe->TamanhoFonte_DemaisCampos);
+  EXPECT_EQ(0.51, danfe->MargemDireita);
+  EXPECT_EQ("QuorCorvan", danfe->Sistema);
   EXPECT_EQ(mdfe::ve300, w->MDFeConsulta->Configuracoes().Geral().VersaoDF);
 
   EXPECT_EQ("JOSÉ DA SILVA", plugin::Estado().motoristaPadrao);
