@@ -1,5 +1,6 @@
 #include "plugin/main/configurar_componentes.h"
 
+#include "mdfe/damdfe/damdfe_class.h"
 #include "mdfe/vst_mdfe.h"
 #include "nfe/services/danfe/danfe_class.h"
 #include "nfe/services/vst_nfe.h"
@@ -95,6 +96,10 @@ void ConfigurarMDFe(mdfe::TVstMDFe& mdfe, const TLinhaEmitente& linha, const std
   DefinirUF(ws, col("WEBSERVICE_UF"), emitente);
   geral.SetSSLLib(dfe::libOpenSSL);
   ws.Ambiente = AmbienteDoEmitente(col("WEBSERVICE_AMBIENTE"));
+  if (mdfe::TVstMDFeDAMDFeClass* damdfe = mdfe.DAMDFE()) {
+    damdfe->TipoDAMDFe = PaginaRetrato(col("DANFE_PAGINA")) ? foundation::tiRetrato : foundation::tiPaisagem;
+    damdfe->Logo = col("LOGOMARCA");
+  }
   const std::string caminho = col("CAMINHO_RESPOSTA");
   arquivos.AdicionarLiteral = true;
   arquivos.EmissaoPathMDFe = true;

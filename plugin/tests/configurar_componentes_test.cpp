@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dfe/secret_store.h"
+#include "mdfe/damdfe/damdfe_class.h"
 #include "mdfe/vst_mdfe.h"
 #include "nfe/services/danfe/danfe_class.h"
 #include "nfe/services/vst_nfe.h"
@@ -196,10 +197,16 @@ TEST_F(ConfigurarNFeTest, TheMDFeComponentFromTheSameRow) {
   EXPECT_EQ(1000u, c.WebServices().IntervaloTentativas()) << "the settings keep at least one second";
   EXPECT_EQ(5, c.WebServices().Tentativas());
 
+  // With a printer attached its page and logo come from the row too.
+  mdfe::TVstMDFeDAMDFeClass damdfe;
+  m.SetDAMDFE(&damdfe);
   plugin::TLinhaEmitente sim = Linha();
   sim["SALVAR_RESPOSTA"] = "SIM";
   plugin::ConfigurarMDFe(m, sim, kEmitente);
   EXPECT_TRUE(m.Configuracoes().Geral().Salvar);
+  EXPECT_EQ(foundation::tiPaisagem, damdfe.TipoDAMDFe);
+  EXPECT_EQ("/logos/corvan.png", damdfe.Logo);
+  m.SetDAMDFE(nullptr);
 
   // Its status changes reach the status window with the MDF-e texts.
   m.AlterarStatus(mdfe::stmRecepcao);
