@@ -1,6 +1,7 @@
 #include "rtl/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +153,9 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileBytes(const std::string& path, std::string_view data) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  // One temporary name per write, so threads saving the same file never share one.
+  static std::atomic<unsigned long> serial{0};
+  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++serial);
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) throw EInOutError("Não foi possível criar o arquivo \"" + path + "\": " + std::strerror(errno));

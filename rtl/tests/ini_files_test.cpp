@@ -1,6 +1,8 @@
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include "rtl/collection.h"
 #include "rtl/exception.h"
@@ -73,6 +75,28 @@ TEST(Files, CaseInsensitiveLookupAndAtomicWrite) {
   EXPECT_EQ(ExtractFileName("/a/b/c.txt"), "c.txt");
   EXPECT_EQ(ExtractFilePath("/a/b/c.txt"), "/a/b/");
   EXPECT_EQ(NormalizePath("Schemas\\ve400\\"), "Schemas/ve400/");
+}
+
+TEST(Files, ThreadsSavingTheSameFileAtOnceAllSucceed) {
+  TempDir dir;
+  const std::string file = dir.path + "mesmo.xml";
+  std::atomic<int> falhas{0};
+  auto gravar = [&](const std::string& texto) {
+    for (int i = 0; i < 200; ++i) {
+      try {
+        WriteFileBytes(file, texto);
+      } catch (const EInOutError&) {
+        ++falhas;
+      }
+    }
+  };
+  std::thread a(gravar, std::string(4096, 'a')), b(gravar, std::string(4096, 'b'));
+  a.join();
+  b.join();
+  EXPECT_EQ(falhas, 0);
+  const std::string lido = ReadFileBytes(file);
+  EXPECT_TRUE(lido == std::string(4096, 'a') || lido == std::string(4096, 'b'));
+  EXPECT_EQ(ListFiles(dir.path, "*"), std::vector<std::string>{"mesmo.xml"});
 }
 
 TEST(Files, HostFolderRule) {
