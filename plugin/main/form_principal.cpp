@@ -28,6 +28,7 @@
 #include "plugin/main/emitente.h"
 #include "plugin/main/emitir_nfe.h"
 #include "plugin/main/form_status.h"
+#include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/main/tratar_excecao.h"
 #include "plugin/prompter.h"
 #include "rtl/data_set.h"
@@ -243,10 +244,13 @@ void TFormPrincipal::CriarPaginaNFe() {
   lg->addWidget(Rotulo(grupo, "Até:"));
   DConsultaNFe2 = CampoData(grupo, "DConsultaNFe2");
   lg->addWidget(DConsultaNFe2);
-  lg->addStretch(1);
   auto* lay = new QVBoxLayout(TabNFeEmitidas);
   lay->addWidget(grupo);
-  lay->addStretch(1);
+  PaginaNFe = std::make_unique<TPaginaNFeEmitidas>(TabNFeEmitidas, grupo, lg, lay, *AIBZendro, DConsultaNFe1,
+                                                   DConsultaNFe2);
+  lg->addStretch(1);
+  PaginaNFe->Razao = [this] { return ChaveEmitente(); };
+  PaginaNFe->UfEmitente = [this] { return Coluna(LerEmitente(), "UF"); };
 }
 
 void TFormPrincipal::CriarPaginaMDFe() {

@@ -38,6 +38,8 @@ class TClientDataSet;
 
 namespace plugin {
 
+class TPaginaNFeEmitidas;
+
 class TFormPrincipal : public QWidget {
 public:
   explicit TFormPrincipal(QWidget* pai);
@@ -79,6 +81,7 @@ public:
   // Issued-invoice page ("NF-e Emitidas").
   QDateEdit* DConsultaNFe1 = nullptr;
   QDateEdit* DConsultaNFe2 = nullptr;
+  std::unique_ptr<TPaginaNFeEmitidas> PaginaNFe;  // its filters, list, grid and totals
 
   // Start-up: the host database on the path given by the host with its user
   // and password, then the support database of the settings file with the

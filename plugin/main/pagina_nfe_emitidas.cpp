@@ -1,0 +1,204 @@
+#include "plugin/main/pagina_nfe_emitidas.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include "hostdb/data_set_model.h"
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+#include "plugin/guarda.h"
+#include "plugin/main/nfe_emitidas.h"
+#include "plugin/prompter.h"
+#include "rtl/datetime.h"
+#include "rtl/numbers.h"
+
+namespace plugin {
+
+namespace {
+
+QCheckBox* Caixa(QWidget* pai, const char* nome, const char* texto, bool marcada) {
+  auto* c = new QCheckBox(QString::fromUtf8(texto), pai);
+  c->setObjectName(QString::fromLatin1(nome));
+  c->setChecked(marcada);
+  return c;
+}
+
+QComboBox* Lista(QWidget* pai, const char* nome, std::initializer_list<const char*> itens) {
+  auto* c = new QComboBox(pai);
+  c->setObjectName(QString::fromLatin1(nome));
+  for (const char* i : itens) c->addItem(QString::fromUtf8(i));
+  c->setCurrentIndex(0);
+  return c;
+}
+
+rtl::TDateTime DataDe(const QDateEdit* d) {
+  const QDate q = d->date();
+  return rtl::EncodeDate(q.year(), q.month(), q.day());
+}
+
+const char* const kRotulosTotais[14] = {
+    "Valor Total ICMS:",    "Valor Total ICMS ST:",  "Valor Total Frete:",     "Valor Total NFE:",
+    "Valor Total Desconto:", "Valor Total IMP. IMP.:", "Valor Total IPI:",     "Valor Total COFINS:",
+    "Valor Total PIS ST:",  "Valor Total COFINS ST:", "Valor Total Seguro:",  "Valor Total PIS:",
+    "Valor Total ISSQN:",   "Total Monofásico:"};
+
+}  // namespace
+
+TPaginaNFeEmitidas::TPaginaNFeEmitidas(QWidget* pagina, QWidget* grupo, QBoxLayout* lg, QBoxLayout* lp,
+                                       hostdb::TQuorIBDatabase& banco, QDateEdit* data1, QDateEdit* data2)
+    : data1_(data1), data2_(data2) {
+  IBTransNFe = std::make_unique<hostdb::TQuorIBTransaction>();
+  IBTransNFe->SetDefaultDatabase(&banco);
+  Qry_NFe = std::make_unique<hostdb::TQuorIBQuery>();
+  Qry_NFe->Database = &banco;
+  Qry_NFe->Transaction = IBTransNFe.get();
+
+  CAutorizadas = Caixa(grupo, "CAutorizadas", "Autorizadas", true);
+  CRejeitadas = Caixa(grupo, "CRejeitadas", "Rejeitadas", true);
+  CCanceladas = Caixa(grupo, "CCanceladas", "Canceladas", true);
+  COutro = Caixa(grupo, "COutro", "Outro", true);
+  CEntradas = Caixa(grupo, "CEntradas", "Entradas", true);
+  CSaidas = Caixa(grupo, "CSaidas", "Saídas", true);
+  CPessoa = Lista(grupo, "CPessoa", {"TODAS", "FISICA", "JURIDICA"});
+  CDestino = Lista(grupo, "CDestino", {"TODAS", "INTERNAS", "INTERESTADUAIS"});
+  CTipo = Lista(grupo, "CTipo", {"TODAS", "NORMAL", "COMPLEMENTAR", "AJUSTE", "DEVOLUCAO"});
+  CEstabelecimento = Lista(grupo, "CEstabelecimento", {"TODOS", "ATACADISTA", "VAREJISTA"});
+  CSelecao = Caixa(grupo, "CSelecao", "Seleção", false);
+  CCliente = Caixa(grupo, "CCliente", "Associar cliente", true);
+  for (QWidget* w : {static_cast<QWidget*>(CAutorizadas), static_cast<QWidget*>(CRejeitadas),
+                     static_cast<QWidget*>(CCanceladas), static_cast<QWidget*>(COutro),
+                     static_cast<QWidget*>(CEntradas), static_cast<QWidget*>(CSaidas)})
+    lg->addWidget(w);
+  const std::pair<const char*, QComboBox*> listas[] = {
+      {"F/J:", CPessoa}, {"Dest:", CDestino}, {"Tipo:", CTipo}, {"Est:", CEstabelecimento}};
+  for (const auto& [rotulo, c] : listas) {
+    lg->addWidget(new QLabel(QString::fromUtf8(rotulo), grupo));
+    lg->addWidget(c);
+  }
+  lg->addWidget(CSelecao);
+  lg->addWidget(CCliente);
+
+  auto* botoes = new QHBoxLayout;
+  BtArquivosXML = new QPushButton(QStringLiteral("Consultar"), pagina);
+  BtArquivosXML->setObjectName(QStringLiteral("BtArquivosXML"));
+  BtOperacaoNFe = new QPushButton(QStringLiteral("NF-e"), pagina);
+  BtOperacaoNFe->setObjectName(QStringLiteral("BtOperacaoNFe"));
+  botoes->addWidget(BtArquivosXML);
+  botoes->addWidget(BtOperacaoNFe);
+  botoes->addStretch(1);
+  lp->addLayout(botoes);
+
+  Grade2 = new QTableView(pagina);
+  Grade2->setObjectName(QStringLiteral("Grade2"));
+  Grade2->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Grade2->setSelectionMode(QAbstractItemView::SingleSelection);
+  Grade2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DS_NFe = new hostdb::TDataSetModel(Qry_NFe.get(), pagina);
+  Grade2->setModel(DS_NFe);
+  lp->addWidget(Grade2, 1);
+
+  auto* painel = new QGridLayout;
+  for (int i = 0; i < 14; ++i) {
+    Totais[i] = new QLabel(QStringLiteral("0,00"), pagina);
+    painel->addWidget(new QLabel(QString::fromUtf8(kRotulosTotais[i]), pagina), i / 5, (i % 5) * 2);
+    painel->addWidget(Totais[i], i / 5, (i % 5) * 2 + 1);
+  }
+  LQuantidade = new QLabel(QStringLiteral("0"), pagina);
+  LQuantidade->setObjectName(QStringLiteral("LQuantidade"));
+  painel->addWidget(new QLabel(QStringLiteral("Quantidade:"), pagina), 2, 8);
+  painel->addWidget(LQuantidade, 2, 9);
+  auto* cfop = new QGroupBox(QStringLiteral("Resumo CFOP"), pagina);
+  auto* lc = new QGridLayout(cfop);
+  lc->addWidget(new QLabel(QStringLiteral("Dentro UF"), cfop), 0, 0);
+  lc->addWidget(new QLabel(QStringLiteral("Fora UF"), cfop), 0, 2);
+  LDentroCpf = new QLabel(QStringLiteral("0,00"), cfop);
+  LDentroCnpj = new QLabel(QStringLiteral("0,00"), cfop);
+  LForaCpf = new QLabel(QStringLiteral("0,00"), cfop);
+  LForaCnpj = new QLabel(QStringLiteral("0,00"), cfop);
+  const std::pair<QLabel*, std::pair<int, int>> figuras[] = {
+      {LDentroCpf, {1, 0}}, {LDentroCnpj, {2, 0}}, {LForaCpf, {1, 2}}, {LForaCnpj, {2, 2}}};
+  for (const auto& [l, pos] : figuras) {
+    lc->addWidget(new QLabel(pos.first == 1 ? QStringLiteral("CPF:") : QStringLiteral("CNPJ:"), cfop), pos.first,
+                  pos.second);
+    lc->addWidget(l, pos.first, pos.second + 1);
+  }
+  painel->addWidget(cfop, 0, 10, 3, 1);
+  lp->addLayout(painel);
+
+  QObject::connect(BtArquivosXML, &QPushButton::clicked, pagina, Protegido([this] { Consultar1Click(); }));
+  QObject::connect(BtOperacaoNFe, &QPushButton::clicked, pagina, Protegido([this] { LocalizarNota1Click(); }));
+}
+
+// The grid's model listens to the list, which goes before the page's widgets.
+TPaginaNFeEmitidas::~TPaginaNFeEmitidas() { delete DS_NFe; }
+
+void TPaginaNFeEmitidas::ConsultarNFe(bool porStatus, const std::string& razao, int pessoa, int destino,
+                                      bool cliente) {
+  LQuantidade->setText(QStringLiteral("0"));
+  TFiltroNFe f;
+  f.autorizadas = CAutorizadas->isChecked();
+  f.rejeitadas = CRejeitadas->isChecked();
+  f.canceladas = CCanceladas->isChecked();
+  f.outro = COutro->isChecked();
+  f.entradas = CEntradas->isChecked();
+  f.saidas = CSaidas->isChecked();
+  f.pessoa = pessoa;
+  f.destino = destino;
+  f.tipo = CTipo->currentText().toStdString();
+  f.estabelecimento = CEstabelecimento->currentText().toStdString();
+  f.selecao = CSelecao->isChecked();
+  f.cliente = cliente;
+  f.porStatus = porStatus;
+  const TConsultaNFe c = MontarConsultaNFe(f);
+  if (c.linhas.empty()) {
+    MostrarAviso("Selecione pelo menos um status de NFe para consultar.");
+    return;
+  }
+  IBTransNFe->SetActive(false);
+  IBTransNFe->SetActive(true);
+  Qry_NFe->Close();
+  Qry_NFe->SetSQL(c.linhas);
+  Qry_NFe->ParamByName("xDATA1").SetAsDate(DataDe(data1_));
+  Qry_NFe->ParamByName("xDATA2").SetAsDate(DataDe(data2_));
+  Qry_NFe->ParamByName("xEMITENTE").SetAsString(razao);
+  if (c.comTipo) Qry_NFe->ParamByName("xTIPO").SetAsString(f.tipo);
+  if (c.comEstabelecimento) Qry_NFe->ParamByName("xTIPO_ESTABELECIMENTO").SetAsString(f.estabelecimento);
+  Qry_NFe->Open();
+  const TTotaisNFe t = TotalizarNFe(*Qry_NFe, UfEmitente ? UfEmitente() : std::string());
+  const double valores[14] = {t.icms,  t.icmsSt, t.frete,  t.totalNfe, t.desconto, t.imp,   t.ipi,
+                              t.cofins, t.pisSt, t.cofinsSt, t.seguro, t.pis,      t.issqn, t.monofasico};
+  for (int i = 0; i < 14; ++i) Totais[i]->setText(QString::fromStdString(FormatarValorNFe(valores[i])));
+  LDentroCpf->setText(QString::fromStdString(FormatarValorNFe(t.dentroCpf)));
+  LDentroCnpj->setText(QString::fromStdString(FormatarValorNFe(t.dentroCnpj)));
+  LForaCpf->setText(QString::fromStdString(FormatarValorNFe(t.foraCpf)));
+  LForaCnpj->setText(QString::fromStdString(FormatarValorNFe(t.foraCnpj)));
+  LQuantidade->setText(QString::number(t.quantidade));
+}
+
+void TPaginaNFeEmitidas::Consultar1Click() {
+  ConsultarNFe(false, Razao ? Razao() : std::string(), CPessoa->currentIndex(), CDestino->currentIndex(),
+               CCliente->isChecked());
+}
+
+void TPaginaNFeEmitidas::LocalizarNota1Click() {
+  std::string resposta;
+  if (!InputQuery("Localizar NF-e", "Número:", resposta)) return;
+  const int numero = rtl::StrToInt(resposta);
+  if (!Qry_NFe->Active()) {
+    MostrarAviso("Não foi possível encontrar essa NF-e");
+    return;
+  }
+  for (Qry_NFe->First(); !Qry_NFe->Eof(); Qry_NFe->Next())
+    if (Qry_NFe->FieldByName("NUMERO").AsInteger() == numero) return;
+  Qry_NFe->First();
+  MostrarAviso("Não foi possível encontrar essa NF-e");
+}
+
+}  // namespace plugin
