@@ -6,7 +6,8 @@
 // scales against one thread:
 //   ratio <case> docs_per_second=<d> rsa_sign_per_second=<r> ratio=<d/r>
 //   scaling <case> threads=<n> speedup=<s> rsa_speedup=<rs>
-// With --benchmark_repetitions the medians are used; with
+// With --benchmark_repetitions the medians of the rounds are used (also
+// when only the aggregates are reported); with
 // --benchmark_enable_random_interleaving the rounds of the cases and of the
 // floor are interleaved, so that a loaded machine weighs on both alike.
 #include <benchmark/benchmark.h>
@@ -84,8 +85,12 @@ class TRelatorio : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const TNomeDoCaso n = Separar(r.benchmark_name());
+      // Each round, or the median alone when only the aggregates are reported.
+      const bool rodada = r.run_type == Run::RT_Iteration;
+      const bool mediana =
+          r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && SoAgregados(runs);
+      if ((!rodada && !mediana) || r.error_occurred) continue;
+      const TNomeDoCaso n = Separar(r.run_name.str());
       if (auto it = r.counters.find("rsa_sign_per_second"); it != r.counters.end())
         rsa_[n.threads].push_back(it->second.value);
       if (auto it = r.counters.find("docs_per_second"); it != r.counters.end()) {
@@ -126,6 +131,11 @@ public:
   }
 
 private:
+  static bool SoAgregados(const std::vector<Run>& runs) {
+    return std::none_of(runs.begin(), runs.end(),
+                        [](const Run& r) { return r.run_type == Run::RT_Iteration; });
+  }
+
   std::map<int, std::vector<double>> rsa_;
   std::map<std::string, std::map<int, std::vector<double>>> casos_;
   std::vector<std::string> ordem_;
