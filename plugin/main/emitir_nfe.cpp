@@ -51,6 +51,15 @@ double Peso(const hostdb::TIBDatabase& banco, int pedido, const char* unidade) {
                  rtl::IntToStr(pedido) + ") and (Upper(unidadepeso) = '" + unidade + "')");
 }
 
+}  // namespace
+
+double PesoPedido(const hostdb::TIBDatabase& banco, int pedido) {
+  if (hostdb::ModoWebServer(&banco)) return 0;
+  return Peso(banco, pedido, "G") / 1000 + Peso(banco, pedido, "KG");
+}
+
+namespace {
+
 void PreencherLista(QComboBox* c, rtl::TClientDataSet& ds, const char* campo) {
   if (!ds.Active()) return;
   for (ds.First(); !ds.Eof(); ds.Next()) c->addItem(Q(ds.FieldByName(campo).AsString()));
@@ -139,10 +148,7 @@ std::unique_ptr<TFormNFe> PrepararNFePedido(TFormPrincipal& w) {
   f->ENumeracao->setText(Q(pedido.FieldByName("COD_CLIENTE").AsString()));
   f->EQuantidade->setText(Q(pedido.FieldByName("VOLUME").AsString()));
 
-  double peso = 0;
-  if (!hostdb::ModoWebServer(&banco)) peso = Peso(banco, numeroPedido, "G") / 1000 + Peso(banco, numeroPedido, "KG");
-  f->EPesoBruto->setText(Q(FormatarValor("0.0000", rtl::Currency(peso))));
-  f->EPesoLiquido->setText(f->EPesoBruto->text());
+  f->BtPesoClick();
 
   int com60 = 0, pneus = 0;
   rtl::TClientDataSet& itens = *w.Qry_Produtos_Pedido;

@@ -22,6 +22,8 @@
 #include "plugin/guarda.h"
 #include "plugin/invoice/gerar_nfe.h"
 #include "plugin/invoice/salvar_nfe.h"
+#include "plugin/main/emitir_nfe.h"
+#include "plugin/main/form_dados.h"
 #include "plugin/prompter.h"
 #include "plugin/retencao_entrada.h"
 #include "rtl/ini.h"
@@ -165,6 +167,8 @@ TFormNFe::TFormNFe()
   connect(CTipoTransp, &QComboBox::currentIndexChanged, this, Protegido([this] { CTipoTranspChange(); }));
   connect(CFinalidade, &QComboBox::activated, this, Protegido([this] { CFinalidadeClick(); }));
   connect(BtCriar, &QPushButton::clicked, this, Protegido([this] { BtCriarClick(); }));
+  connect(BtAlterar, &QPushButton::clicked, this, Protegido([this] { BtAlterarClick(); }));
+  connect(BtPeso, &QPushButton::clicked, this, Protegido([this] { BtPesoClick(); }));
   connect(BtFechar, &QPushButton::clicked, this, &QDialog::close);
 }
 
@@ -255,9 +259,7 @@ TFormNFe::TResultadoEnvio TFormNFe::Enviar() {
     MostrarInformacao("O CPF do transportador é obrigatório quando o tipo de transporte é pelo Emitente");
     return TResultadoEnvio::Parado;
   }
-  transacao_->SetDefaultDatabase(BancoHost);
-  consulta_->Database = BancoHost;
-  consulta_->Transaction = transacao_.get();
+  ApontarConsulta(BancoHost);
 
   std::string chaveComplementada;
   if (CFinalidade->currentText() == "COMPLEMENTAR" &&
@@ -331,6 +333,104 @@ TFormNFe::TResultadoEnvio TFormNFe::Enviar() {
   if (!erroImpressao.empty()) MostrarAviso("A NF-e foi autorizada, mas o DANFE não foi impresso: " + erroImpressao);
   accept();
   return TResultadoEnvio::Concluido;
+}
+
+void TFormNFe::ApontarConsulta(hostdb::TIBDatabase* banco) {
+  if (transacao_->InTransaction()) transacao_->Commit();
+  consulta_->Close();
+  transacao_->SetDefaultDatabase(banco);
+  consulta_->Database = banco;
+  consulta_->Transaction = transacao_.get();
+}
+
+bool TFormNFe::OutraUF() {
+  Emitentes->First();
+  Emitentes->Locate("RAZAO", rtl::Variant(Emitente));
+  return Emitentes->FieldByName("UF").AsString() != Pedido->FieldByName("UF").AsString();
+}
+
+void TFormNFe::BtPesoClick() {
+  const std::string peso =
+      FormatarValor("0.0000", rtl::Currency(PesoPedido(*BancoHost, Pedido->FieldByName("PEDIDO").AsInteger())));
+  EPesoBruto->setText(Q(peso));
+  EPesoLiquido->setText(Q(peso));
+}
+
+void TFormNFe::PrepararDados(TFormDados& d) {
+  for (QComboBox* c : {d.CCFOP, d.CCSTICMS, d.CCSTIPI, d.CCSTPIS, d.CCSTCOFINS}) c->clear();
+  ApontarConsulta(BancoSuporte);
+  hostdb::TQuorIBQuery& q = *consulta_;
+  auto encher = [&](QComboBox* c) {
+    for (q.First(); !q.Eof(); q.Next())
+      c->addItem(Q(q.FieldByName("CODIGO").AsString() + " - " + q.FieldByName("DESCRICAO").AsString()));
+    q.Close();
+  };
+  int de = 0, ate = 4999;
+  if (CEntSaida->currentText() == "SAIDA") {
+    de = OutraUF() ? 6000 : 5000;
+    ate = de + 999;
+  }
+  q.SetSQL({"select * from cfop where (codigo between :xcod1 and :xcod2) order by codigo"});
+  q.ParamByName("xcod1").SetAsInteger(de);
+  q.ParamByName("xcod2").SetAsInteger(ate);
+  q.Open();
+  encher(d.CCFOP);
+  q.SetSQL({"select * from cst_icms order by codigo"});
+  q.Open();
+  encher(d.CCSTICMS);
+  q.SetSQL({"select * from cst_ipi order by codigo"});
+  q.Open();
+  encher(d.CCSTIPI);
+  q.SetSQL({"select * from cst_pis_cofins order by codigo"});
+  q.Open();
+  for (q.First(); !q.Eof(); q.Next()) {
+    const QString e = Q(q.FieldByName("CODIGO").AsString() + " - " + q.FieldByName("DESCRICAO").AsString());
+    d.CCSTPIS->addItem(e);
+    d.CCSTCOFINS->addItem(e);
+  }
+  q.Close();
+  for (QComboBox* c : {d.CCFOP, d.CCSTICMS, d.CCSTIPI, d.CCSTPIS, d.CCSTCOFINS}) {
+    c->insertItem(0, QString::fromUtf8(TFormDados::kManter));
+    c->setCurrentIndex(0);
+  }
+}
+
+bool TFormNFe::AplicarDados(const TFormDados& d) {
+  if (d.NadaEscolhido()) return false;
+  if (!Confirmar("Deseja realmente alterar esses índices para todos os produtos do pedido?")) return false;
+  const bool outra = OutraUF();
+  rtl::TClientDataSet& itens = *Produtos;
+  itens.ReadOnly = false;
+  auto escolhido = [](const QComboBox* c, int n) {
+    return c->currentIndex() > 0 ? rtl::Utf8Copy(S(c->currentText()), 1, n) : std::string();
+  };
+  const std::string cfop = escolhido(d.CCFOP, 4);
+  const std::pair<const QComboBox*, const char*> csts[] = {
+      {d.CCSTICMS, "CST_ICMS"}, {d.CCSTIPI, "CST_IPI"}, {d.CCSTPIS, "CST_PIS"}, {d.CCSTCOFINS, "CST_COFINS"}};
+  for (itens.First(); !itens.Eof(); itens.Next()) {
+    itens.Edit();
+    if (!cfop.empty()) itens.FieldByName(outra ? "CFOP_FORA_UF" : "CFOP_DENTRO_UF").SetAsInteger(rtl::StrToInt(cfop));
+    for (const auto& [lista, campo] : csts)
+      if (lista->currentIndex() > 0) itens.FieldByName(campo).SetAsString(escolhido(lista, 2));
+    if (d.CICMS->isChecked()) {
+      itens.FieldByName(outra ? "ICMS_FUF_CNPJ" : "ICMS_DUF_CNPJ").SetAsCurrency(Valor(d.EICMS));
+      itens.FieldByName(outra ? "ICMS_FUF_CPF" : "ICMS_DUF_CPF").SetAsCurrency(Valor(d.EICMS));
+    }
+    if (d.CIPI->isChecked()) itens.FieldByName("IPI").SetAsCurrency(Valor(d.EIPI));
+    if (d.CPIS->isChecked()) itens.FieldByName("PIS").SetAsCurrency(Valor(d.EPIS));
+    if (d.CCOFINS->isChecked()) itens.FieldByName("COFINS").SetAsCurrency(Valor(d.ECOFINS));
+    itens.Post();
+  }
+  itens.First();
+  itens.ReadOnly = true;
+  return true;
+}
+
+void TFormNFe::BtAlterarClick() {
+  TFormDados d(this);
+  PrepararDados(d);
+  if (d.exec() != QDialog::Accepted) return;
+  AplicarDados(d);
 }
 
 void TFormNFe::GravarNumeros(int numero) {

@@ -28,6 +28,8 @@ class TVstNFe;
 
 namespace plugin {
 
+class TFormDados;
+
 class TFormNFe : public QDialog {
 public:
   TFormNFe();
@@ -82,6 +84,16 @@ public:
   void CTipoTranspChange();
   void CFinalidadeClick();
   void BtCriarClick();
+  void BtAlterarClick();
+  void BtPesoClick();
+
+  // The fiscal-data dialog's lists from the support database, each with
+  // "Manter os dados atuais" first and selected.
+  void PrepararDados(TFormDados& d);
+  // What the fiscal-data dialog chose, written into every item of the
+  // loaded products (not into the database), after the user confirms;
+  // false when nothing was chosen or the user said No.
+  bool AplicarDados(const TFormDados& d);
 
 protected:
   void showEvent(QShowEvent* e) override;  // FormShow
@@ -93,6 +105,8 @@ private:
   enum class TResultadoEnvio { Concluido, Duplicado, Parado };
   TResultadoEnvio Enviar();
   void GravarNumeros(int numero);
+  void ApontarConsulta(hostdb::TIBDatabase* banco);
+  bool OutraUF();
 
   std::unique_ptr<hostdb::TQuorIBTransaction> transacao_;
   std::unique_ptr<hostdb::TQuorIBQuery> consulta_;

@@ -13,10 +13,12 @@
 #include <string>
 
 #include "envio_nfe_test_util.h"
+#include "hostdb/quor_ib_database.h"
 #include "hostdb/zendro_consts.h"
 #include "nfe/services/notas_fiscais.h"
 #include "plugin/estado.h"
 #include "plugin/invoice/gerar_nfe.h"
+#include "plugin/main/form_dados.h"
 #include "plugin/main/form_nfe.h"
 #include "prompter_roteirizado.h"
 #include "rtl/ini.h"
@@ -137,6 +139,50 @@ TEST_F(FormNFeTest, TheRetryStopsAfterItsBound) {
   }
   EXPECT_NE(f->result(), QDialog::Accepted);
   EXPECT_EQ(Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"), "1000");
+}
+
+TEST_F(FormNFeTest, FiscalDataReplaceTheChosenFieldsOfEveryItem) {
+  hostdb::TQuorIBDatabase suporte;
+  suporte.DatabaseName = bancos_.Suporte();
+  suporte.Params.Add("user_name=SYSDBA");
+  suporte.UseRegProps = false;
+  auto f = Dialogo(5001, 1001);
+  f->BancoSuporte = &suporte;
+  plugin::TFormDados d;
+  f->PrepararDados(d);
+  // A sale inside the state: the CFOP of 5000 to 5999.
+  ASSERT_EQ(d.CCFOP->count(), 5);
+  EXPECT_EQ(d.CCFOP->currentText(), "Manter os dados atuais");
+  EXPECT_EQ(d.CCFOP->itemText(1).toStdString(), "5102 - Venda de mercadoria adquirida ou recebida de terceiros");
+  EXPECT_EQ(d.CCSTPIS->count(), d.CCSTCOFINS->count());
+  {
+    vst_test::PrompterNoEscopo p;
+    EXPECT_FALSE(f->AplicarDados(d));  // nothing chosen, nothing asked
+  }
+  std::vector<std::string> antes;
+  for (itens_.First(); !itens_.Eof(); itens_.Next())
+    antes.push_back(itens_.FieldByName("CST_IPI").AsString() + itens_.FieldByName("CFOP_DENTRO_UF").AsString());
+  d.CIPI->setChecked(true);
+  EXPECT_TRUE(d.EIPI->isEnabled());
+  d.EIPI->setText("5,5");
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente alterar esses índices para todos os produtos do pedido?");
+    EXPECT_TRUE(f->AplicarDados(d));
+  }
+  std::vector<std::string> depois;
+  for (itens_.First(); !itens_.Eof(); itens_.Next()) {
+    EXPECT_EQ(itens_.FieldByName("IPI").AsCurrency(), rtl::Currency(5.5));
+    depois.push_back(itens_.FieldByName("CST_IPI").AsString() + itens_.FieldByName("CFOP_DENTRO_UF").AsString());
+  }
+  EXPECT_EQ(antes, depois);
+  // The weights still come from the host database.
+  Executar({"UPDATE PRODUTOS SET PESO = 125, UNIDADEPESO = 'g' WHERE CODIGO = 101",
+            "UPDATE PRODUTOS SET PESO = 1.5, UNIDADEPESO = 'KG' WHERE CODIGO = 102",
+            "UPDATE PRODUTOS SET PESO = 9, UNIDADEPESO = 'LB' WHERE CODIGO = 104"});
+  f->BtPesoClick();  // 4 × 125 g + 12 × 1.5 kg; pounds count nowhere
+  EXPECT_EQ(f->EPesoBruto->text(), "18,5000");
+  EXPECT_EQ(f->EPesoLiquido->text(), "18,5000");
 }
 
 TEST(FormNFe, NumericFieldsTakeOnlyDigitsAndEnterMovesOn) {

@@ -134,14 +134,9 @@ TEST_F(GerarNFeEnvioTest, AFailedWriteKeepsTheOldRow) {
   const std::string chave = nfe_.NotasFiscais()[0].NumID();
   plugin::SalvarNFe(db_, nfe_, {}, "Zendro.Net", kRazaoRN, true);
   // The database refuses the second write of the row (a trigger stands for any failure).
-  Isql(
-       "CREATE EXCEPTION E_FALHA 'falha de teste';\n"
-       "SET TERM ^ ;\n"
-       "CREATE TRIGGER T_FALHA FOR NFE BEFORE INSERT OR UPDATE AS BEGIN\n"
-       "  IF (NEW.MENSAGEM CONTAINING 'FALHA') THEN EXCEPTION E_FALHA;\n"
-       "END^\n"
-       "SET TERM ; ^\n"
-       "COMMIT;\n");
+  Executar({"CREATE EXCEPTION E_FALHA 'falha de teste'"});
+  Executar({"CREATE TRIGGER T_FALHA FOR NFE BEFORE INSERT OR UPDATE AS BEGIN "
+            "IF (NEW.MENSAGEM CONTAINING 'FALHA') THEN EXCEPTION E_FALHA; END"});
   EXPECT_ANY_THROW(plugin::SalvarNFe(db_, nfe_, {}, "FALHA", kRazaoRN, true));
   auto row = Linha("select * from nfe where chave = '" + chave + "'");
   EXPECT_EQ(row["MENSAGEM"], "Autorizado o uso da NF-e - Zendro.Net");
