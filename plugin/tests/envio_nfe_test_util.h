@@ -47,6 +47,7 @@ protected:
     }
   }
   ~EnvioNFeTeste() override {
+    db_.Close();
     foundation::TimeZoneConfGlobal().SetModoDeteccao(modo_);
     foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto_);
   }
@@ -110,10 +111,17 @@ protected:
     }
     return r;
   }
-  // The first column of that row.
+  // The first column of the first row, read on the test's connection.
   std::string Valor(const std::string& sql) {
-    const auto r = Linha(sql);
-    return r.empty() ? std::string() : r.begin()->second;
+    hostdb::TQuorIBQuery q;
+    q.Database = &db_;
+    q.Transaction = &tr_;
+    q.SetSQL({sql});
+    q.Open();
+    const std::string v = q.IsEmpty() ? std::string() : q.Fields(0).AsString();
+    q.Close();
+    if (tr_.InTransaction()) tr_.Commit();
+    return v;
   }
 
   rtl::ScopedClock relogio_{std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2024, 5, 10, 9, 0, 0, 0), -180)};

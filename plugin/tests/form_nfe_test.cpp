@@ -68,6 +68,7 @@ protected:
 };
 
 TEST_F(FormNFeTest, SendWritesTheRowTheNumbersAndTheDefaults) {
+  EnviarAntes(5002, 990, rtl::EncodeDateTime(2024, 5, 10, 8, 0, 0, 0));  // another invoice of the issuer
   auto f = Dialogo(5001, 1001);
   f->CDanfe->setChecked(true);
   f->CTransportador->setCurrentText("JOSÉ CARLOS MOTORISTA");
@@ -89,6 +90,7 @@ TEST_F(FormNFeTest, SendWritesTheRowTheNumbersAndTheDefaults) {
 }
 
 TEST_F(FormNFeTest, AnInterstateSaleByTheIssuersFreightNeedsTheCarriersCPF) {
+  EnviarAntes(5002, 990, rtl::EncodeDateTime(2024, 5, 10, 8, 0, 0, 0));  // another invoice of the issuer
   auto f = Dialogo(5003, 1001);
   {
     vst_test::PrompterNoEscopo p;
@@ -96,7 +98,7 @@ TEST_F(FormNFeTest, AnInterstateSaleByTheIssuersFreightNeedsTheCarriersCPF) {
               "O CPF do transportador é obrigatório quando o tipo de transporte é pelo Emitente");
     f->BtCriarClick();
   }
-  EXPECT_TRUE(autoridade_.Pedidos("NFeAutorizacao4").empty());
+  EXPECT_EQ(autoridade_.Pedidos("NFeAutorizacao4").size(), 1u);  // the earlier invoice only
   // Freight by the recipient: "O PROPRIO", no CPF asked, nothing to remember.
   f->CTipoTransp->setCurrentIndex(1);
   EXPECT_EQ(f->CTransportador->currentText(), "O PROPRIO");
