@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTableView>
 
 #include "hostdb/data_set_model.h"
@@ -48,6 +49,28 @@ const char* const kRotulosTotais[14] = {
     "Valor Total Desconto:", "Valor Total IMP. IMP.:", "Valor Total IPI:",     "Valor Total COFINS:",
     "Valor Total PIS ST:",  "Valor Total COFINS ST:", "Valor Total Seguro:",  "Valor Total PIS:",
     "Valor Total ISSQN:",   "Total Monofásico:"};
+
+// Grade2KeyDown: F5 and F6 in the grid.
+class TTeclasGrade2 : public QObject {
+public:
+  TTeclasGrade2(QObject* pai, std::function<void()> f5, std::function<void()> f6)
+      : QObject(pai), f5_(std::move(f5)), f6_(std::move(f6)) {}
+
+protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      const int tecla = static_cast<QKeyEvent*>(e)->key();
+      if (tecla == Qt::Key_F5 || tecla == Qt::Key_F6) {
+        (tecla == Qt::Key_F5 ? f5_ : f6_)();
+        return true;
+      }
+    }
+    return QObject::eventFilter(o, e);
+  }
+
+private:
+  std::function<void()> f5_, f6_;
+};
 
 }  // namespace
 
@@ -130,9 +153,21 @@ TPaginaNFeEmitidas::TPaginaNFeEmitidas(QWidget* pagina, QWidget* grupo, QBoxLayo
     lc->addWidget(l, pos.first, pos.second + 1);
   }
   painel->addWidget(cfop, 0, 10, 3, 1);
+  LSelecaoIndividual = new QPushButton(QStringLiteral("Individual - F5"), pagina);
+  LSelecaoIndividual->setObjectName(QStringLiteral("LSelecaoIndividual"));
+  LSelecaoTodos = new QPushButton(QStringLiteral("Todos - F6"), pagina);
+  LSelecaoTodos->setObjectName(QStringLiteral("LSelecaoTodos"));
+  for (QPushButton* b : {LSelecaoIndividual, LSelecaoTodos}) b->setFlat(true);
+  painel->addWidget(LSelecaoIndividual, 3, 0);
+  painel->addWidget(LSelecaoTodos, 3, 1);
   lp->addLayout(painel);
 
   QObject::connect(BtArquivosXML, &QPushButton::clicked, pagina, Protegido([this] { Consultar1Click(); }));
+  auto individual = Protegido([this] { SelecaoIndividualNFe(*Qry_NFe); });
+  auto todos = Protegido([this] { SelecaoTodosNFe(*Qry_NFe); });
+  QObject::connect(LSelecaoIndividual, &QPushButton::clicked, pagina, individual);
+  QObject::connect(LSelecaoTodos, &QPushButton::clicked, pagina, todos);
+  Grade2->installEventFilter(new TTeclasGrade2(Grade2, individual, todos));
   QObject::connect(BtOperacaoNFe, &QPushButton::clicked, pagina, Protegido([this] { LocalizarNota1Click(); }));
 }
 

@@ -38,6 +38,7 @@ public:
   QCheckBox *CAutorizadas, *CRejeitadas, *CCanceladas, *COutro, *CEntradas, *CSaidas, *CSelecao, *CCliente;
   QComboBox *CPessoa, *CDestino, *CTipo, *CEstabelecimento;
   QPushButton *BtArquivosXML, *BtOperacaoNFe;
+  QPushButton *LSelecaoIndividual, *LSelecaoTodos;  // "Individual - F5", "Todos - F6"
   QTableView* Grade2;
   hostdb::TDataSetModel* DS_NFe;
   // Totals panel in its order, then the quantity and the four "Resumo CFOP" figures.

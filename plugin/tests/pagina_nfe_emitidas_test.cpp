@@ -5,10 +5,13 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <string>
 
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
+#include "hostdb/utils.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin_test_util.h"
@@ -88,6 +91,23 @@ TEST_F(PaginaNFeEmitidasTest, LocalizarMovesToTheInvoiceOrSaysItIsNotThere) {
   prompter->Espera(TTipoPrompt::Entrada, "Número:", {true, "999"});
   prompter->Espera(TTipoPrompt::Aviso, "Não foi possível encontrar essa NF-e");
   p.BtOperacaoNFe->click();
+}
+
+TEST_F(PaginaNFeEmitidasTest, F5AndF6MarkTheRowsOfTheList) {
+  plugin::TPaginaNFeEmitidas& p = *w.PaginaNFe;
+  hostdb::utils::LimparSelecao();
+  p.BtArquivosXML->click();
+  p.LSelecaoIndividual->click();
+  EXPECT_EQ(1, hostdb::utils::QuantidadeSelecionados());
+  EXPECT_EQ(2, p.Qry_NFe->RecNo());
+  p.LSelecaoTodos->click();  // a marked row: the whole selection is cleared
+  EXPECT_EQ(0, hostdb::utils::QuantidadeSelecionados());
+  QTest::keyClick(p.Grade2, Qt::Key_F6);
+  EXPECT_EQ(3, hostdb::utils::QuantidadeSelecionados());
+  EXPECT_EQ(1, p.Qry_NFe->RecNo());
+  QTest::keyClick(p.Grade2, Qt::Key_F5);
+  EXPECT_EQ(2, hostdb::utils::QuantidadeSelecionados());
+  hostdb::utils::LimparSelecao();
 }
 
 }  // namespace
