@@ -473,6 +473,26 @@ std::string FoldAccents(std::string_view s) {
   return out;
 }
 
+std::string UpperAsciiName(std::string_view s, std::string_view alsoKept) {
+  std::string out;
+  for (char32_t c : ToU32(s)) {
+    auto in = [c](std::u32string_view set) { return set.find(c) != std::u32string_view::npos; };
+    if (in(U"ÀÁÂÃÄÅàáâãäå")) out += 'A';
+    else if (in(U"Çç")) out += 'C';
+    else if (in(U"ÈÉÊËèéêë")) out += 'E';
+    else if (in(U"ÌÍÎÏìíîï")) out += 'I';
+    else if (in(U"Ññ")) out += 'N';
+    else if (in(U"ÒÓÔÕÖòóôõö")) out += 'O';
+    else if (in(U"ÙÚÛÜùúûü")) out += 'U';
+    else if (in(U"Ýýÿ")) out += 'Y';
+    else if (c > 127) out += ' ';
+    else if (c == ' ' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+             (c >= 'a' && c <= 'z') || alsoKept.find(static_cast<char>(c)) != std::string_view::npos)
+      out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  return out;
+}
+
 std::string Win1252ToUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size() + s.size() / 4);

@@ -111,6 +111,11 @@ size_t FindNonXmlChar(std::string_view s);
 std::string StripAccents(std::string_view s);
 // Only the accent folding (other characters kept).
 std::string FoldAccents(std::string_view s);
+// A name as the printed documents show it: the accented Latin vowels, C, N and Y
+// folded to their capital letters, ASCII letters upper-cased, digits, blanks,
+// '-' and the characters of alsoKept kept, other ASCII characters dropped and
+// any other character a blank.
+std::string UpperAsciiName(std::string_view s, std::string_view alsoKept = {});
 
 // Windows-1252 <-> UTF-8 (the only place the 8-bit code page exists in the program).
 std::string Win1252ToUtf8(std::string_view s);

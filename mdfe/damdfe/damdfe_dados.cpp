@@ -130,24 +130,7 @@ rtl::TClientDataSet* TDAMDFeDados::DataSet(const std::string& Nome) {
 
 rtl::TClientDataSet& TDAMDFeDados::DS(const char* Nome) { return *DataSet(Nome); }
 
-std::string TDAMDFeDados::NormalizarTextoMDFe(const std::string& Texto) {
-  std::string r;
-  for (char32_t c : rtl::ToU32(Texto)) {
-    auto em = [c](std::u32string_view s) { return s.find(c) != std::u32string_view::npos; };
-    if (em(U"ÀÁÂÃÄÅàáâãäå")) r += 'A';
-    else if (em(U"Çç")) r += 'C';
-    else if (em(U"ÈÉÊËèéêë")) r += 'E';
-    else if (em(U"ÌÍÎÏìíîï")) r += 'I';
-    else if (em(U"Ññ")) r += 'N';
-    else if (em(U"ÒÓÔÕÖòóôõö")) r += 'O';
-    else if (em(U"ÙÚÛÜùúûü")) r += 'U';
-    else if (em(U"YÝýÿ")) r += 'Y';
-    else if (c > 127) r += ' ';
-    else if (c == ' ' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-      r += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  }
-  return r;
-}
+std::string TDAMDFeDados::NormalizarTextoMDFe(const std::string& Texto) { return rtl::UpperAsciiName(Texto); }
 
 void TDAMDFeDados::PreencherDadosMDFe() {
   for (auto& [n, ds] : FDataSets)

@@ -83,6 +83,12 @@ TEST(Accents, FoldAndStrip) {
   EXPECT_EQ(FoldAccents("Açaí – ok"), "Acai – ok");
 }
 
+TEST(Accents, UpperAsciiName) {
+  EXPECT_EQ(UpperAsciiName("São João d'Aliança – Sta. Rita"), "SAO JOAO DALIANCA   STA RITA");
+  EXPECT_EQ(UpperAsciiName("São João d'Aliança", "'"), "SAO JOAO D'ALIANCA");
+  EXPECT_EQ(UpperAsciiName("Ýpsilon-ÿ Ω 12"), "YPSILON-Y   12");
+}
+
 TEST(CodePage1252, RoundTrip) {
   const std::string utf8 = "Preço € “x” ção";
   std::string ansi = Utf8ToWin1252(utf8);

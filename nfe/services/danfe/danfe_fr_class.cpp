@@ -188,25 +188,8 @@ void TVstNFeFRClass::PreencherDadosNFe() {
   PreencherInformacoesAdicionais();
 }
 
-std::string TVstNFeFRClass::NormalizarTexto(const std::string& Texto) {
-  std::string out;
-  for (char32_t c : rtl::ToU32(Texto)) {
-    auto in = [c](std::u32string_view set) { return set.find(c) != std::u32string_view::npos; };
-    if (in(U"ÀÁÂÃÄÅàáâãäå")) out += 'A';
-    else if (in(U"Çç")) out += 'C';
-    else if (in(U"ÈÉÊËèéêë")) out += 'E';
-    else if (in(U"ÌÍÎÏìíîï")) out += 'I';
-    else if (in(U"Ññ")) out += 'N';
-    else if (in(U"ÒÓÔÕÖòóôõö")) out += 'O';
-    else if (in(U"ÙÚÛÜùúûü")) out += 'U';
-    else if (in(U"Ýýÿ")) out += 'Y';
-    else if (c > 127) out += ' ';
-    else if (c == ' ' || c == '\'' || c == '-' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-             (c >= 'a' && c <= 'z'))
-      out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  }
-  return out;
-}
+// Names keep their apostrophes ("D'ALIANCA").
+std::string TVstNFeFRClass::NormalizarTexto(const std::string& Texto) { return rtl::UpperAsciiName(Texto, "'"); }
 
 // ----------------------------------------------------------------- Parametros
 
