@@ -27,6 +27,8 @@
 #include "plugin/main/consulta_pedidos.h"
 #include "plugin/main/emitente.h"
 #include "plugin/main/emitir_nfe.h"
+#include "plugin/main/form_config_nfe.h"
+#include "plugin/main/form_consulta_cnpj.h"
 #include "plugin/main/form_status.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/main/tratar_excecao.h"
@@ -198,6 +200,10 @@ void TFormPrincipal::CriarPaginaPedidos() {
   BtProdutos = Botao(TabEmissao, "BtProdutos", "Produtos Pedido (MultiCamadas)");
   botoes->addWidget(BtNfe);
   botoes->addWidget(BtProdutos);
+  BtCadastro = Botao(TabEmissao, "BtCadastro", "Consultar CPF/CNPJ");
+  botoes->addWidget(BtCadastro);
+  BtNota = Botao(TabEmissao, "BtNota", "Configurações");
+  botoes->addWidget(BtNota);
   botoes->addStretch(1);
 
   DS_Pedidos = new hostdb::TDataSetModel(Qry_Pedidos.get(), this);
@@ -209,6 +215,8 @@ void TFormPrincipal::CriarPaginaPedidos() {
   connect(BtConsultar3, &QPushButton::clicked, this, Protegido([this] { BtConsultar3Click(); }));
   connect(BtProdutos, &QPushButton::clicked, this, Protegido([this] { ConsultarProdutosPedido(); }));
   connect(BtNfe, &QPushButton::clicked, this, Protegido([this] { EmitirNFePedido(*this); }));
+  connect(BtCadastro, &QPushButton::clicked, this, Protegido([this] { BtCadastroClick(*this); }));
+  connect(BtNota, &QPushButton::clicked, this, Protegido([this] { BtNotaClick(*this); }));
   connect(Grade, &QTableView::doubleClicked, this, Protegido([this] { ConsultarProdutosPedido(); }));
   connect(Grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& atual, const QModelIndex&) {

@@ -77,6 +77,8 @@ public:
   hostdb::TDataSetModel* DS_Produtos = nullptr;
   QPushButton* BtNfe = nullptr;
   QPushButton* BtProdutos = nullptr;
+  QPushButton* BtCadastro = nullptr;  // "Consultar CPF/CNPJ"
+  QPushButton* BtNota = nullptr;      // "Configurações"
 
   // Issued-invoice page ("NF-e Emitidas").
   QDateEdit* DConsultaNFe1 = nullptr;
