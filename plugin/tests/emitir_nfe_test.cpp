@@ -1,20 +1,28 @@
 // The NF-e command on the orders page of the demo database: the order's
-// checks with their messages, the dialog's proposals, and an order typed on
-// the page sent through the dialog to the local authority.
+// checks with their messages, the dialog's proposals, an order typed on the
+// page sent through the dialog to the local authority with the process's
+// DANFE printer, and the complementary invoice of an issued one.
 #ifdef VST_AUTHORITY_EXE
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QDialog>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 
 #include "envio_nfe_test_util.h"
+#include "nfe/services/danfe/danfe_fr.h"
 #include "plugin/estado.h"
+#include "plugin/impressoras.h"
 #include "plugin/main/emitir_nfe.h"
 #include "plugin/main/form_nfe.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/pagina_nfe_emitidas.h"
 #include "prompter_roteirizado.h"
 
 namespace {
@@ -35,6 +43,28 @@ protected:
     w.AtualizarCaches();
     w.CarregarEmitentes();
     w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(vst_test::kRazaoRN), Qt::MatchEndsWith));
+    // The process's printer as the start-up sets it, with the shipped templates;
+    // a preview is counted and closed at once.
+    std::filesystem::create_directory(host_ / "Report");
+    for (const char* t : {"DANFeRetrato.fr3", "EVENTOS.fr3"})
+      std::filesystem::copy_file(std::string(VST_SOURCE_DIR "/share/Report/") + t, host_ / ("Report/" + std::string(t)));
+    plugin::ConfigurarImpressoraDANFE(danfe);
+    danfe.dmDanfe().frxReport().OnPreview = [this](QDialog& d) {
+      ++previas;
+      QTimer::singleShot(0, &d, &QDialog::reject);
+    };
+  }
+  ~EmitirNFeTest() override { danfe.dmDanfe().frxReport().OnPreview = nullptr; }
+
+  // The dialog prepared for the order, pointed at the authority.
+  std::unique_ptr<plugin::TFormNFe> Dialogo(int numero) {
+    Pedido(numero);
+    std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
+    if (!f) return f;
+    autoridade_.Apontar(*f->NfeEmissao);
+    f->NfeEmissao->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
+    f->NfeEmissao->WebServices().RetRecepcao.Dormir = [](uint32_t) {};
+    return f;
   }
 
   void Pedido(int numero) {
@@ -43,13 +73,16 @@ protected:
   }
 
   plugin::TFormPrincipal w{nullptr};
+  nfe::TVstNFeDANFEFR& danfe = plugin::ImpressoraDANFE();
+  int previas = 0;
 };
 
 TEST_F(EmitirNFeTest, AnOrderTypedOnThePageIsSentThroughTheDialog) {
   vst_test::PrompterNoEscopo p;
-  Pedido(5001);
-  std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
+  std::unique_ptr<plugin::TFormNFe> f = Dialogo(5001);
   ASSERT_TRUE(f);
+  EXPECT_EQ(f->NfeEmissao.get(), danfe.VstNFe());
+  EXPECT_EQ(&danfe, f->NfeEmissao->DANFE());
   EXPECT_EQ(f->ENumero->text(), "1001");
   EXPECT_EQ(f->windowTitle(), QString::fromUtf8("AUTO PEÇAS POTIGUAR LTDA"));
   EXPECT_EQ(f->ENumeracao->text(), "1");
@@ -59,14 +92,108 @@ TEST_F(EmitirNFeTest, AnOrderTypedOnThePageIsSentThroughTheDialog) {
   EXPECT_FALSE(f->CRepetirVeiculo->isChecked());
   EXPECT_EQ(f->MInfo->toPlainText().toStdString(),
             "Srs.Clientes: Solicitem os .XML das suas NF-e, através do e-mail ");
-  autoridade_.Apontar(*f->NfeEmissao);
-  f->NfeEmissao->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
-  f->NfeEmissao->WebServices().RetRecepcao.Dormir = [](uint32_t) {};
   f->BtCriarClick();
   EXPECT_EQ(f->result(), QDialog::Accepted);
   EXPECT_EQ(autoridade_.Pedidos("NFeAutorizacao4").size(), 1u);
+  EXPECT_EQ(1, previas) << "without direct printing the DANFE is previewed";
   Pedido(5001);
   EXPECT_EQ(w.Qry_Pedidos->FieldByName("NUMERO_NFE").AsInteger(), 1001);
+}
+
+TEST_F(EmitirNFeTest, DirectPrintingSwitchesTheSharedPrinterForLaterPrints) {
+  const std::string impresso = host_ / "impresso.pdf";
+  danfe.dmDanfe().frxReport().PrintOptions.OutputFile = impresso;
+  plugin::Estado().danfeDireto = true;
+  {
+    vst_test::PrompterNoEscopo p;
+    std::unique_ptr<plugin::TFormNFe> f = Dialogo(5001);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->CDanfe->isChecked());
+    f->BtCriarClick();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(0, previas);
+  EXPECT_FALSE(danfe.MostrarPreview) << "the printer keeps the choice after the dialog";
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"), {QString::fromStdString(impresso), QStringLiteral("-")});
+  ASSERT_TRUE(pdftotext.waitForFinished(30000));
+  const std::string texto = pdftotext.readAllStandardOutput().toStdString();
+  EXPECT_NE(texto.find("AUTO PEÇAS POTIGUAR LTDA"), std::string::npos) << texto;
+
+  // The next dialog proposes the remembered choice; unticked, it previews again.
+  vst_test::PrompterNoEscopo p;
+  std::unique_ptr<plugin::TFormNFe> f = Dialogo(5002);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->CDanfe->isChecked());
+  f->CDanfe->setChecked(false);
+  f->BtCriarClick();
+  EXPECT_EQ(f->result(), QDialog::Accepted);
+  EXPECT_EQ(1, previas);
+  EXPECT_TRUE(danfe.MostrarPreview);
+}
+
+TEST_F(EmitirNFeTest, AComplementaryInvoiceOfAnIssuedOneIsAuthorised) {
+  {
+    vst_test::PrompterNoEscopo p;
+    std::unique_ptr<plugin::TFormNFe> f = Dialogo(5001);
+    ASSERT_TRUE(f);
+    f->BtCriarClick();
+    ASSERT_EQ(f->result(), QDialog::Accepted);
+  }
+  // The main window's component as the start-up leaves it, with the printer.
+  danfe.SetVstNFe(w.NfeConsulta.get());
+  autoridade_.Apontar(*w.NfeConsulta);
+  w.NfeConsulta->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
+  w.NfeConsulta->WebServices().RetRecepcao.Dormir = [](uint32_t) {};
+  w.DConsultaNFe1->setDate(QDate(2024, 5, 1));
+  w.DConsultaNFe2->setDate(QDate(2024, 5, 31));
+  w.PaginaNFe->BtArquivosXML->click();
+  hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
+  ASSERT_TRUE(lista.Locate("NUMERO", rtl::Variant(1001)));
+  const std::string complementada = lista.FieldByName("CHAVE").AsString();
+  const std::string total = lista.FieldByName("TOTAL_NFE").AsString();
+  ASSERT_EQ(44u, complementada.size());
+
+  previas = 0;
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Entrada, "Número:", {true, "1002"});
+    p->Espera(TTipoPrompt::Informacao,
+              "LEMBRETE: Se essa nf-e somada a outras fazem parte de um \n"
+              "carregamento que deverá ser entregue pela Empresa. Emita o MDF-e");
+    plugin::EmitirNFeComplementar(w);
+    ASSERT_FALSE(p->vistos.empty());
+    EXPECT_EQ("NF-e", p->vistos[0].titulo);
+    EXPECT_EQ("1002", p->vistos[0].valor) << "the issuer's last number plus one";
+  }
+  EXPECT_EQ(2u, autoridade_.Pedidos("NFeAutorizacao4").size());
+  EXPECT_EQ(1, previas);
+  EXPECT_EQ("1002", Valor("select numero_nfe from emitente_nfe where razao = '" + std::string(vst_test::kRazaoRN) + "'"));
+  EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+  EXPECT_EQ("AUTORIZADA", Valor("select status from nfe where numero = 1002"));
+  const std::string chave = Valor("select chave from nfe where numero = 1002");
+  const std::string xml = rtl::ReadFileBytes(w.NfeConsulta->LocalizarArquivoNFe(chave));
+  for (const std::string& parte :
+       {std::string("<natOp>NOTA COMPLEMENTAR</natOp>"), std::string("<finNFe>2</finNFe>"),
+        "<refNFe>" + complementada + "</refNFe>", std::string("<xProd>NOTA COMPLEMENTAR A NOTA FISCAL N 1001"),
+        std::string("<infCpl>NOTA FISCAL COMPLEMENTAR A NOTA FISCAL N 1001. NOTA EMITIDA EM CONFORMIDADE"),
+        std::string("<cStat>100</cStat>"), std::string("<dest><CNPJ>45678901000175</CNPJ>")})
+    EXPECT_NE(xml.find(parte), std::string::npos) << parte;
+  EXPECT_NE(xml.find("<vProd>" + rtl::StringReplace(total, ",", ".")), std::string::npos) << total;
+}
+
+TEST_F(EmitirNFeTest, AComplementaryInvoiceNeedsTheSavedFile) {
+  Executar({"INSERT INTO NFE (NUMERO, STATUS, PESSOA_F_J, CNPJ, UF_DESTINO, TOTAL_NFE, E_S, DATA_EMISSAO, "
+            "EMITENTE, CHAVE) VALUES (77, 'AUTORIZADA', 'J', '45678901000175', 'RN', 10, 'S', '2024-05-10', '" +
+            std::string(vst_test::kRazaoRN) + "', '24240511222333000181550010000000771000000771')"});
+  w.DConsultaNFe1->setDate(QDate(2024, 5, 1));
+  w.DConsultaNFe2->setDate(QDate(2024, 5, 31));
+  w.PaginaNFe->BtArquivosXML->click();
+  ASSERT_EQ(77, w.PaginaNFe->Qry_NFe->FieldByName("NUMERO").AsInteger());
+  vst_test::PrompterNoEscopo p;
+  p->Espera(TTipoPrompt::Informacao, "Arquivo não encontrado");
+  plugin::EmitirNFeComplementar(w);
+  EXPECT_TRUE(autoridade_.Pedidos("NFeAutorizacao4").empty());
 }
 
 TEST_F(EmitirNFeTest, TheChecksOfTheOrderStopTheCommand) {
