@@ -30,6 +30,7 @@
 #include "plugin/main/form_config_nfe.h"
 #include "plugin/main/form_consulta_cnpj.h"
 #include "plugin/main/form_status.h"
+#include "plugin/main/comandos_nfe_emitidas.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/main/tratar_excecao.h"
 #include "plugin/prompter.h"
@@ -259,6 +260,7 @@ void TFormPrincipal::CriarPaginaNFe() {
   lg->addStretch(1);
   PaginaNFe->Razao = [this] { return ChaveEmitente(); };
   PaginaNFe->UfEmitente = [this] { return Coluna(LerEmitente(), "UF"); };
+  ComandosNFe = std::make_unique<TComandosNFeEmitidas>(*this);
 }
 
 void TFormPrincipal::CriarPaginaMDFe() {

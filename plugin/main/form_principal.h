@@ -39,6 +39,7 @@ class TClientDataSet;
 namespace plugin {
 
 class TPaginaNFeEmitidas;
+class TComandosNFeEmitidas;
 
 class TFormPrincipal : public QWidget {
 public:
@@ -84,6 +85,7 @@ public:
   QDateEdit* DConsultaNFe1 = nullptr;
   QDateEdit* DConsultaNFe2 = nullptr;
   std::unique_ptr<TPaginaNFeEmitidas> PaginaNFe;  // its filters, list, grid and totals
+  std::unique_ptr<TComandosNFeEmitidas> ComandosNFe;  // summaries, export, e-mails
 
   // Start-up: the host database on the path given by the host with its user
   // and password, then the support database of the settings file with the

@@ -1,0 +1,28 @@
+#pragma once
+// A read-only statement on a connection of its own (each transaction holds
+// its own connection), so the page's lists and their transactions stay as they are.
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+
+namespace plugin {
+
+class TConsultaPropria {
+public:
+  explicit TConsultaPropria(hostdb::TQuorIBDatabase& banco) {
+    transacao_.SetDefaultDatabase(&banco);
+    Q.Database = &banco;
+    Q.Transaction = &transacao_;
+  }
+  ~TConsultaPropria() {
+    Q.Close();
+    if (transacao_.InTransaction()) transacao_.Commit();
+  }
+
+private:
+  hostdb::TQuorIBTransaction transacao_;
+
+public:
+  hostdb::TQuorIBQuery Q;
+};
+
+}  // namespace plugin

@@ -1,0 +1,83 @@
+// E-mail of the current row's invoice to the customer's registered address.
+#include <filesystem>
+#include <system_error>
+
+#include "nfe/services/danfe/danfe_fr.h"
+#include "nfe/services/notas_fiscais.h"
+#include "nfe/services/vst_nfe.h"
+#include "plugin/impressoras.h"
+#include "plugin/main/comandos_nfe_emitidas.h"
+#include "plugin/main/consulta_propria.h"
+#include "plugin/main/form_principal.h"
+#include "plugin/main/pagina_nfe_emitidas.h"
+#include "plugin/prompter.h"
+#include "rtl/exception.h"
+#include "rtl/files.h"
+#include "rtl/strings.h"
+#include "rtl/text.h"
+
+namespace plugin {
+
+namespace fs = std::filesystem;
+
+std::string TComandosNFeEmitidas::EmailDoCliente() {
+  hostdb::TQuorIBQuery& lista = *w_.PaginaNFe->Qry_NFe;
+  TConsultaPropria c(*w_.AIBZendro);
+  c.Q.SetSQL({"select clientes.e_mail from clientes, nfe where (nfe.cnpj = clientes.cpf_cnpj) and "
+              "(nfe.numero = :xNUMERO) and (nfe.emitente = :xEMITENTE)"});
+  c.Q.ParamByName("xNUMERO").SetAsInteger(lista.FieldByName("NUMERO").AsInteger());
+  c.Q.ParamByName("xEMITENTE").SetAsString(w_.ChaveEmitente());
+  c.Q.Open();
+  return c.Q.IsEmpty() ? std::string() : rtl::LowerCase(rtl::Trim(c.Q.Fields(0).AsString()));
+}
+
+void TComandosNFeEmitidas::PrepararImpressora() {
+  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
+  danfe.SetVstNFe(w_.NfeConsulta.get());
+  w_.NfeConsulta->SetDANFE(&danfe);
+  danfe.FastFile = rtl::HostFolder() + "Report/DANFeRetrato.fr3";
+  danfe.FastFileEvento = rtl::HostFolder() + "Report/EVENTOS.fr3";
+  danfe.SetPathPDF(w_.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
+}
+
+void TComandosNFeEmitidas::EnviarporEmail1Click() {
+  hostdb::TQuorIBQuery& lista = *w_.PaginaNFe->Qry_NFe;
+  if (!lista.Active() || lista.IsEmpty()) return;
+  const std::string para = EmailDoCliente();
+  if (para.empty()) {
+    MostrarErro("E-mail não cadastrado");
+    return;
+  }
+  if (!EnderecoEmailValido(para)) {
+    MostrarErro("E-mail do cliente inválido: " + para);
+    return;
+  }
+  PrepararImpressora();
+  nfe::TVstNFe& n = *w_.NfeConsulta;
+  const std::string arquivo = n.LocalizarArquivoNFe(lista.FieldByName("CHAVE").AsString());
+  if (arquivo.empty()) {
+    MostrarAviso("Arquivo da NF-e não encontrado");
+    return;
+  }
+  n.NotasFiscais().Clear();
+  n.NotasFiscais().LoadFromFile(arquivo);
+  std::string copia = arquivo;
+  copia.replace(copia.size() - std::string("-nfe.xml").size(), std::string::npos, "-Bck.xml");
+  std::error_code ec;
+  fs::copy_file(arquivo, copia, fs::copy_options::overwrite_existing, ec);
+  if (ec) throw rtl::EInOutError("Não foi possível copiar o arquivo: " + copia);
+  n.Consultar();
+
+  const nfe::TNFe& nota = n.NotasFiscais()[0].NFe();
+  rtl::TStringList linhas;
+  linhas.Add("Segue Anexo Arquivo XML da NF-e e Danfe");
+  linhas.Add("Chave: " + nota.procNFe.chNFe);
+  linhas.Add("Protocolo :" + nota.procNFe.nProt);
+  linhas.Add("Mensagem automática. Não retornar");
+  Correio.Conta = LerContaEmail();
+  rtl::TStringList cc;
+  if (!Correio.Conta.copiaPara.empty()) cc.Add(Correio.Conta.copiaPara);
+  n.NotasFiscais()[0].EnviarEmail(para, "NF-e Emitida por " + nota.Emit.xNome, &linhas, true, &cc);
+}
+
+}  // namespace plugin
