@@ -33,13 +33,6 @@ public:
   // ---- e-mail to the customer ----
   void EnviarporEmail1Click();  // the invoice, its XML and DANFE
 
-  // ---- summaries ----
-  void Saltos2Click();
-  void SubTotais2Click();
-  void ResumodeFaturamentoPB1Click();
-  void ResumodeFaturamentoRN1Click();
-  void RelatrioAcessriodeGNRE1Click();
-
   // The listed rows' invoice files that exist (the one locator), in list order;
   // the list returns to its first row.
   std::vector<std::string> ArquivosDaLista(bool comProgresso);
