@@ -152,9 +152,11 @@ void TDAMDFeDados::PreencherDadosMDFe() {
       break;
     case moAquaviario: {
       const Taquav& a = m.aquav;
-      DS("ModalAqua").AppendRecord({rtl::Variant(foundation::FormatarCNPJ(a.CNPJAgeNav)), rtl::Variant(a.tpEmb),
-                                    rtl::Variant(a.cEmbar), rtl::Variant(a.xEmbar), rtl::Variant(a.nViagem),
-                                    rtl::Variant(a.cPrtEmb), rtl::Variant(a.cPrtDest)});
+      // An agency left out prints as nothing, not as a CNPJ of zeros.
+      const std::string agencia = a.CNPJAgeNav.empty() ? std::string() : foundation::FormatarCNPJ(a.CNPJAgeNav);
+      DS("ModalAqua").AppendRecord({rtl::Variant(agencia), rtl::Variant(a.tpEmb), rtl::Variant(a.cEmbar),
+                                    rtl::Variant(a.xEmbar), rtl::Variant(a.nViagem), rtl::Variant(a.cPrtEmb),
+                                    rtl::Variant(a.cPrtDest)});
       break;
     }
     case moFerroviario: {

@@ -3,6 +3,7 @@
 // from an event lot.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,15 @@ TEST_F(DAMDFeDadosTest, RoadManifestFillsItsBlocks) {
   EXPECT_EQ(Linhas("Identificacao"), 1);
 }
 
+TEST_F(DAMDFeDadosTest, WaterwayAgencyPrintsAsGivenOrNotAtAll) {
+  TMDFe m = testing::MDFeAquaviario();
+  Preencher(m);
+  EXPECT_EQ(Campo("ModalAqua", "CNPJAgeNav"), "");
+  m.aquav.CNPJAgeNav = testing::kCNPJOutro;
+  Preencher(m);
+  EXPECT_EQ(Campo("ModalAqua", "CNPJAgeNav"), "11.444.777/0001-61");
+}
+
 TEST_F(DAMDFeDadosTest, TransportAndCargoUnitsShareTheDocumentRows) {
   TMDFe m = testing::MDFeRodoviario();
   m.infDoc.infMunDescarga.Clear();
@@ -158,6 +168,63 @@ TEST_F(DAMDFeDadosTest, ContingencyTextAndEvents) {
   // A manifest fill leaves the events alone.
   Preencher(m);
   EXPECT_EQ(Linhas("Eventos"), 1);
+}
+
+// Every field of every data set gets a value from one of the fixture
+// manifests or from an event lot of the three event kinds; only the two
+// texts no MDF-e event carries stay empty.
+TEST_F(DAMDFeDadosTest, EveryFieldIsFilledByTheFixturesAndTheEvents) {
+  std::set<std::string> preenchidos;
+  const auto colher = [&] {
+    for (const std::string& nome : TDAMDFeDados::NomesDataSets()) {
+      rtl::TClientDataSet& ds = *dados.DataSet(nome);
+      for (ds.First(); !ds.Eof(); ds.Next())
+        for (int f = 0; f < ds.FieldCount(); ++f)
+          if (!rtl::Trim(ds.Fields(f).AsString()).empty()) preenchidos.insert(nome + "." + ds.Fields(f).FieldName());
+    }
+  };
+  impressora.Site = "www.teste.com.br";
+  impressora.Logo = "logo.png";
+  impressora.Usuario = "OPERADOR";
+  for (const auto& f : testing::Fixturas()) {
+    TMDFe m = f.Criar();
+    m.rodo.CIOT = "999888777666";  // the single CIOT of the older layout
+    m.aquav.CNPJAgeNav = testing::kCNPJOutro;
+    Preencher(m);
+    colher();
+  }
+  TEventoMDFe lote;
+  const std::string chave = testing::Chave(58, 7);
+  for (auto tipo : {foundation::teEncerramento, foundation::teCancelamento, foundation::teInclusaoCondutor}) {
+    auto& item = lote.Evento.Add();
+    TInfEvento& e = item.InfEvento;
+    e.chMDFe = chave;
+    e.tpEvento = tipo;
+    e.nSeqEvento = 1;
+    e.versaoEvento = "3.00";
+    e.dhEvento = rtl::EncodeDateTime(2025, 3, 12, 9, 0, 0);
+    e.detEvento.nProt = "935250000000045";
+    e.detEvento.dtEnc = rtl::EncodeDate(2025, 3, 12);
+    e.detEvento.cUF = 31;
+    e.detEvento.cMun = 3106200;
+    e.detEvento.xJust = "JUSTIFICATIVA DO CANCELAMENTO";
+    e.detEvento.xNome = "NOVO CONDUTOR";
+    e.detEvento.CPF = testing::kCPFOutro;
+    item.RetInfEvento.cStat = 135;
+    item.RetInfEvento.xMotivo = "Evento registrado";
+    item.RetInfEvento.nProt = "935250000000046";
+    item.RetInfEvento.dhRegEvento = rtl::EncodeDateTime(2025, 3, 12, 9, 0, 5);
+  }
+  dados.EventoMDFe = &lote;
+  dados.PreencherEventosMDFe();
+  colher();
+  std::vector<std::string> vazios;
+  for (const std::string& nome : TDAMDFeDados::NomesDataSets()) {
+    rtl::TClientDataSet& ds = *dados.DataSet(nome);
+    for (int f = 0; f < ds.FieldCount(); ++f)
+      if (!preenchidos.count(nome + "." + ds.Fields(f).FieldName())) vazios.push_back(nome + "." + ds.Fields(f).FieldName());
+  }
+  EXPECT_EQ(vazios, (std::vector<std::string>{"Eventos.xCondUso", "Eventos.xCorrecao"}));
 }
 
 }  // namespace

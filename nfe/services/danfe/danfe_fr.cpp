@@ -7,6 +7,7 @@
 #include "nfe/services/inut_nfe.h"
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
+#include "report/modelo_impressao.h"
 #include "report/pdf_export.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
@@ -32,15 +33,11 @@ void TVstNFeDANFEFR::SetTributosPercentualPersonalizado(double v) {
 
 void TVstNFeDANFEFR::CarregarModelo(const std::string& Arquivo, const std::string& NaoAssinalado,
                                     const std::string& Invalido) {
-  report::TReport& r = FdmDanfe->frxReport();
-  if (rtl::Trim(Arquivo).empty()) throw EVstNFeDANFEFR(NaoAssinalado);
-  if (rtl::UpperCase(rtl::RightStr(Arquivo, 4)) != ".FR3") {
-    r.LoadFromString(Arquivo);
-    return;
+  switch (report::CarregarModelo(FdmDanfe->frxReport(), Arquivo)) {
+    case report::TCargaModelo::NaoAssinalado: throw EVstNFeDANFEFR(NaoAssinalado);
+    case report::TCargaModelo::ArquivoInexistente: throw EVstNFeDANFEFR(Invalido + "\"" + Arquivo + "\" inválido.");
+    case report::TCargaModelo::Carregado: break;
   }
-  const std::string arquivo = rtl::NormalizePath(Arquivo);
-  if (!rtl::FileExists(arquivo)) throw EVstNFeDANFEFR(Invalido + "\"" + Arquivo + "\" inválido.");
-  r.LoadFromFile(arquivo);
 }
 
 bool TVstNFeDANFEFR::PrepararRelatorio(TNFe* NFe) {
@@ -190,11 +187,9 @@ void TVstNFeDANFEFR::ExportarPDF(const std::string& Nome, const std::string& Tit
   pdf.EmbeddedFonts = false;
   pdf.Background = false;
   const std::string pasta = PathPDF();
-  pdf.FileName = pasta + Nome;
-  FArquivoPDF = pdf.FileName;
-  if (!rtl::DirectoryExists(pasta) && !rtl::ForceDirectories(pasta))
+  FArquivoPDF = pasta + Nome;
+  if (!report::ExportarPDF(FdmDanfe->frxReport(), pdf, pasta, Nome))
     throw EVstNFeDANFEFR("Não foi possível criar a pasta \"" + pasta + "\".");
-  FdmDanfe->frxReport().Export(pdf);
 }
 
 void TVstNFeDANFEFR::ImprimirEVENTOPDF(TNFe*) {
