@@ -134,6 +134,15 @@ void GravarConfiguracao(const TOpcoesHost& opcoes) {
   ini.UpdateFile();
 }
 
+void PrepararPastaHost(const TOpcoesHost& opcoes) {
+  GravarConfiguracao(opcoes);
+  try {
+    GravarCachesDoHost(opcoes);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vst-host: cache do host não gravado: %s\n", e.what());
+  }
+}
+
 TJanelaHost::TJanelaHost(const TOpcoesHost& opcoes) : opcoes_(opcoes) {
   setObjectName(QStringLiteral("JanelaHost"));
   setWindowTitle(QStringLiteral("Zendro.Net"));

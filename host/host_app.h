@@ -38,6 +38,10 @@ void GravarConfiguracao(const TOpcoesHost& opcoes);
 // the host database, the centres and the XML address from the options.
 // Raises the database's error when it cannot be read.
 void GravarCachesDoHost(const TOpcoesHost& opcoes);
+// Both of the above as the host does at start: a settings file that cannot
+// be written raises; an unreadable database only leaves the caches unwritten
+// (reported on stderr), since the plug-in reports it itself when it starts.
+void PrepararPastaHost(const TOpcoesHost& opcoes);
 
 // The calls the plug-in made into the host, in order ("SetLibOpen 1").
 const std::vector<std::string>& ChamadasDoPlugin();

@@ -14,16 +14,10 @@ int main(int argc, char** argv) {
   host::TOpcoesHost opcoes;
   try {
     opcoes = host::LerOpcoes(args);
-    host::GravarConfiguracao(opcoes);
+    host::PrepararPastaHost(opcoes);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vst-host: %s\n", e.what());
     return 2;
-  }
-  try {
-    host::GravarCachesDoHost(opcoes);
-  } catch (const std::exception& e) {
-    // The plug-in reports an unreachable database itself when it starts.
-    std::fprintf(stderr, "vst-host: cache do host não gravado: %s\n", e.what());
   }
   host::TJanelaHost janela(opcoes);
   if (!janela.Carregar()) {

@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QLineEdit>
 
+#include "dfe/backends/ssl_http_comum.h"
 #include "hostdb/utils.h"
 #include "hostdb/zendro_consts.h"
 #include "nfe/services/danfe/danfe_fr.h"
@@ -27,6 +28,8 @@ void LerPadroes() {
   e.motoristaPadrao = ini.ReadString(hostdb::kSecaoGeral, hostdb::kChaveDefMotorista, "");
   e.veiculoPadrao = ini.ReadString(hostdb::kSecaoGeral, hostdb::kChaveDefVeiculo, "");
   e.danfeDireto = ini.ReadBool(hostdb::kSecaoGeral, hostdb::kChaveDefDANFE, false);
+  // The roots the authorities' servers chain to (ICP-Brasil) are in no system store here.
+  dfe::SetArquivoCAsHTTPS(ini.ReadString("DFe", "ArquivoCAs", ""));
 }
 
 }  // namespace
