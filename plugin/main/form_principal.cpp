@@ -32,6 +32,7 @@
 #include "plugin/main/form_status.h"
 #include "plugin/main/comandos_nfe_emitidas.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
+#include "plugin/main/protecao_senhas.h"
 #include "plugin/main/tratar_excecao.h"
 #include "plugin/prompter.h"
 #include "rtl/data_set.h"
@@ -389,6 +390,7 @@ TLinhaEmitente TFormPrincipal::LerEmitente() {
   if (!Qry_Geral->IsEmpty())
     for (int i = 0; i < Qry_Geral->FieldCount(); ++i)
       linha[Qry_Geral->Fields(i).FieldName()] = Qry_Geral->Fields(i).AsString();
+  if (!linha.empty()) ProtegerSenhasDaLinha(*AIBZendro, ChaveEmitente(), linha, windowTitle().toStdString());
   return linha;
 }
 

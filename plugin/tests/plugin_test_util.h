@@ -2,6 +2,7 @@
 // Temporary host folders of the plug-in's tests.
 #include <QProcess>
 #include <QStringList>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -12,13 +13,16 @@
 
 namespace vst_test {
 
-// A fresh host folder (settings file, error log, TempData) for the scope.
+// A fresh host folder (settings file, error log, TempData) for the scope,
+// with the key file of the stored passwords in it (never the user's own).
 class HostTemporario {
 public:
   HostTemporario() : path_(rtl::IncludeTrailingPathDelimiter(rtl::MakeTempFolder("vst-plugin-"))) {
     rtl::SetHostFolder(path_);
+    ::setenv("VESTREL_CHAVE_SEGREDOS", (path_ + "segredos.chave").c_str(), 1);
   }
   ~HostTemporario() {
+    ::unsetenv("VESTREL_CHAVE_SEGREDOS");
     rtl::SetHostFolder("");
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
