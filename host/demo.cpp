@@ -25,8 +25,6 @@
 #include <vector>
 
 #include "host_app.h"
-#include "hostdb/quor_ib_database.h"
-#include "hostdb/quor_ib_query.h"
 
 namespace {
 
@@ -102,16 +100,8 @@ public:
   // The row as the database holds it, read after the window has closed.
   void ConferirLinha() {
     if (Falhou() || chave_.isEmpty()) return;
-    hostdb::TQuorIBDatabase banco;
-    banco.DatabaseName = host_.banco;
-    banco.Params.Add("user_name=" + host_.usuario);
-    banco.Params.Add("password=" + host_.senha);
-    hostdb::TQuorIBTransaction tr;
-    tr.SetDefaultDatabase(&banco);
-    hostdb::TQuorIBQuery q;
-    q.Database = &banco;
-    q.Transaction = &tr;
-    banco.SetConnected(true);
+    host::TConexaoHost c(host_);
+    hostdb::TQuorIBQuery& q = c.q;
     q.SetSQL({"SELECT PROTOCOLO, STATUS FROM NFE WHERE CHAVE = :xCHAVE"});
     q.ParamByName("xCHAVE").SetAsString(chave_.toStdString());
     q.Open();
@@ -123,8 +113,6 @@ public:
       if (protocolo != protocolo_.toStdString() || status != status_.toStdString())
         Falha("a linha da tabela NFE difere da página: protocolo " + protocolo + ", status " + status);
     }
-    q.Close();
-    banco.SetConnected(false);
   }
 
   void Relatar() const {

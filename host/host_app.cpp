@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "hostdb/quor_ib_database.h"
-#include "hostdb/quor_ib_query.h"
 #include "rtl/datetime.h"
 #include "rtl/files.h"
 #include "rtl/ini.h"
@@ -96,18 +94,25 @@ TOpcoesHost LerOpcoes(const std::vector<std::string>& args) {
   return o;
 }
 
-void GravarCachesDoHost(const TOpcoesHost& opcoes) {
-  TDadosCache dados;
-  hostdb::TQuorIBDatabase banco;
+TConexaoHost::TConexaoHost(const TOpcoesHost& opcoes) {
   banco.DatabaseName = opcoes.banco;
   banco.Params.Add("user_name=" + opcoes.usuario);
   banco.Params.Add("password=" + opcoes.senha);
-  hostdb::TQuorIBTransaction tr;
   tr.SetDefaultDatabase(&banco);
-  hostdb::TQuorIBQuery q;
   q.Database = &banco;
   q.Transaction = &tr;
   banco.SetConnected(true);
+}
+
+TConexaoHost::~TConexaoHost() {
+  q.Close();
+  banco.SetConnected(false);
+}
+
+void GravarCachesDoHost(const TOpcoesHost& opcoes) {
+  TDadosCache dados;
+  TConexaoHost c(opcoes);
+  hostdb::TQuorIBQuery& q = c.q;
   q.SetSQLText("SELECT CURRENT_DATE FROM RDB$DATABASE");
   q.Open();
   dados.dataServidor = q.Fields(0).AsDateTime();
@@ -117,7 +122,6 @@ void GravarCachesDoHost(const TOpcoesHost& opcoes) {
   for (q.First(); !q.Eof(); q.Next())
     dados.vendedores.push_back({q.FieldByName("CODIGO").AsInteger(), q.FieldByName("NOME").AsString()});
   q.Close();
-  banco.SetConnected(false);
   dados.emailNFe = opcoes.emailNFe;
   dados.centros = opcoes.centros;
   GravarCaches(dados);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cache_host.h"
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
 #include "plugin/vestrel.h"
 
 namespace host {
@@ -25,6 +27,16 @@ struct TOpcoesHost {
   std::string emailNFe;         // address for XML requests (seg06)
   bool abrir = true;            // open the plug-in at start
   int sairApos = -1;            // milliseconds to run, -1 = until closed
+};
+
+// A connection of the host's own to its database (path, user and password
+// of the options), connected, with one query on it.
+struct TConexaoHost {
+  explicit TConexaoHost(const TOpcoesHost& opcoes);
+  ~TConexaoHost();
+  hostdb::TQuorIBDatabase banco;
+  hostdb::TQuorIBTransaction tr;
+  hostdb::TQuorIBQuery q;
 };
 
 // Reads the command line; raises std::invalid_argument with the usage text.

@@ -26,33 +26,34 @@ protected:
     Executar("UPDATE EMITENTE_NFE SET CERTIFICADO_SENHA = 'senha do pfx', PROXY_SENHA = NULL");
   }
 
+  ~ProtecaoSenhasTest() override { db.Close(); }
+
+  // A statement on the test's own connection.
+  std::unique_ptr<hostdb::TQuorIBQuery> Consulta(const std::string& sql) {
+    if (!db.Connected()) {
+      db.DatabaseName = bancos.Host();
+      db.Params.Add("user_name=SYSDBA");
+      db.UseRegProps = false;
+      tr.SetDefaultDatabase(&db);
+    }
+    auto q = std::make_unique<hostdb::TQuorIBQuery>();
+    q->Database = &db;
+    q->Transaction = &tr;
+    q->SetSQL({sql});
+    return q;
+  }
   void Executar(const std::string& sql) {
-    hostdb::TQuorIBDatabase db;
-    db.DatabaseName = bancos.Host();
-    db.Params.Add("user_name=SYSDBA");
-    hostdb::TQuorIBTransaction tr;
-    tr.SetDefaultDatabase(&db);
-    hostdb::TQuorIBQuery q;
-    q.Database = &db;
-    q.Transaction = &tr;
-    q.SetSQL({sql});
-    q.ExecSQL();
+    Consulta(sql)->ExecSQL();
     tr.Commit();
   }
-
   std::string Senha(const std::string& cd, const char* coluna = plugin::kColunaSenhaCertificado) {
-    hostdb::TQuorIBDatabase db;
-    db.DatabaseName = bancos.Host();
-    db.Params.Add("user_name=SYSDBA");
-    hostdb::TQuorIBTransaction tr;
-    tr.SetDefaultDatabase(&db);
-    hostdb::TQuorIBQuery q;
-    q.Database = &db;
-    q.Transaction = &tr;
-    q.SetSQL({std::string("SELECT ") + coluna + " FROM EMITENTE_NFE WHERE CD = :xCD"});
-    q.ParamByName("xCD").SetAsString(cd);
-    q.Open();
-    return q.Fields(0).AsString();
+    auto q = Consulta(std::string("SELECT ") + coluna + " FROM EMITENTE_NFE WHERE CD = :xCD");
+    q->ParamByName("xCD").SetAsString(cd);
+    q->Open();
+    const std::string v = q->Fields(0).AsString();
+    q->Close();
+    if (tr.InTransaction()) tr.Commit();
+    return v;
   }
 
   // The main window on the RN issuer, its component configured from the row.
@@ -67,6 +68,8 @@ protected:
 
   vst_test::HostTemporario host;
   vst_test::BancosDemo bancos{host};
+  hostdb::TQuorIBDatabase db;
+  hostdb::TQuorIBTransaction tr;
   vst_test::PrompterNoEscopo prompter;
   std::unique_ptr<plugin::TFormPrincipal> w;
 };
