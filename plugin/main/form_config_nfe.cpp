@@ -18,6 +18,7 @@
 #include "nfe/services/vst_nfe.h"
 #include "plugin/guarda.h"
 #include "plugin/impressoras.h"
+#include "plugin/main/controles.h"
 #include "plugin/main/emitente.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/prompter.h"
@@ -35,12 +36,6 @@ template <class T>
 T* Controle(QWidget* pai, const char* nome) {
   auto* c = new T(pai);
   c->setObjectName(QString::fromLatin1(nome));
-  return c;
-}
-
-QComboBox* Lista(QWidget* pai, const char* nome, std::initializer_list<const char*> itens) {
-  auto* c = Controle<QComboBox>(pai, nome);
-  for (const char* i : itens) c->addItem(QString::fromUtf8(i));
   return c;
 }
 
@@ -95,8 +90,8 @@ TFormConfigNFe::TFormConfigNFe(QWidget* pai) : QDialog(pai) {
 
   auto* geral = new QWidget;
   auto* lg = new QFormLayout(geral);
-  cbDanfe = Lista(geral, "cbDanfe", {"Retrato", "Paisagem"});
-  cbFormaEmissao = Lista(geral, "cbFormaEmissao", {"teNormal", "teContingencia", "teSCAN", "teDPEC", "teFSDA",
+  cbDanfe = CriarLista(geral, "cbDanfe", {"Retrato", "Paisagem"});
+  cbFormaEmissao = CriarLista(geral, "cbFormaEmissao", {"teNormal", "teContingencia", "teSCAN", "teDPEC", "teFSDA",
                                                    "teSVCAN", "teSVCRS", "teSVCSP", "teOffLine"});
   edtLogoMarca = Controle<QLineEdit>(geral, "edtLogoMarca");
   sbtnLogoMarca = BotaoArquivo(geral, "sbtnLogoMarca");
@@ -116,7 +111,7 @@ TFormConfigNFe::TFormConfigNFe(QWidget* pai) : QDialog(pai) {
   auto* destino = new QFormLayout;
   cbUF = Controle<QComboBox>(webservice, "cbUF");
   for (const char* uf : kUFs) cbUF->addItem(QString::fromLatin1(uf));
-  cbAmbiente = Lista(webservice, "cbAmbiente", {"Teste", "Producao"});
+  cbAmbiente = CriarLista(webservice, "cbAmbiente", {"Teste", "Producao"});
   ckVisualizar = Controle<QCheckBox>(webservice, "ckVisualizar");
   ckVisualizar->setText(QStringLiteral("Visualizar Mensagem"));
   destino->addRow(QStringLiteral("Selecione UF de Destino:"), cbUF);
@@ -141,7 +136,7 @@ TFormConfigNFe::TFormConfigNFe(QWidget* pai) : QDialog(pai) {
 
   auto* outros = new QWidget;
   auto* lo = new QFormLayout(outros);
-  CCat = Lista(outros, "CCat", {"SIM", "NÃO"});
+  CCat = CriarLista(outros, "CCat", {"SIM", "NÃO"});
   lo->addRow(QStringLiteral("Usar CAT:"), CCat);
   Paginas->addTab(outros, QStringLiteral("Outros"));
 

@@ -25,6 +25,7 @@
 #include "plugin/guarda.h"
 #include "plugin/impressoras.h"
 #include "plugin/main/configurar_componentes.h"
+#include "plugin/main/controles.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/main/lote_evento.h"
 #include "plugin/prompter.h"
@@ -44,14 +45,6 @@ QPushButton* Botao(QWidget* pai, const char* nome, const char* texto) {
   b->setObjectName(QString::fromLatin1(nome));
   b->setAutoDefault(false);
   return b;
-}
-
-QComboBox* Lista(QWidget* pai, const char* nome, std::initializer_list<const char*> itens) {
-  auto* c = new QComboBox(pai);
-  c->setObjectName(QString::fromLatin1(nome));
-  for (const char* i : itens) c->addItem(QString::fromUtf8(i));
-  c->setCurrentIndex(0);
-  return c;
 }
 
 hostdb::TEditXP* EditInteiro(QWidget* pai, const char* nome) {
@@ -80,7 +73,7 @@ TFormManifestacao::TFormManifestacao(QWidget* pai) : QDialog(pai) {
   setModal(true);
   EChave = EditInteiro(this, "EChave");
   EChave->setMinimumWidth(360);
-  CTipo = Lista(this, "CTipo",
+  CTipo = CriarLista(this, "CTipo",
                 {"210200 - Confirmação da Operação", "210210 - Ciência da Operação",
                  "210220 - Desconhecimento da Operação", "210240 - Operação não Realizada"});
   MJustificativa = new hostdb::TMemoXP(this);
@@ -162,12 +155,12 @@ TFormDestinadas::TFormDestinadas(const std::string& cnpj, nfe::TVstNFe& componen
   setObjectName(QStringLiteral("FormDestinadas"));
   setWindowTitle(QStringLiteral("Consultar NF-e Destinadas"));
   setModal(true);
-  CNFe = Lista(this, "CNFe",
+  CNFe = CriarLista(this, "CNFe",
                {"0 - Todas as NF-e",
                 "1 - NF-e(Desconhecimento da operação, Operação não Realizada ou Confirmação da Operação)",
                 "2 - NF-e(Desconhecimento da operação, Operação não Realizada ou Confirmação da Operação, "
                 "incluindo as NF-e que também não tiveram a Ciência da Operação)"});
-  CEmissor = Lista(this, "CEmissor",
+  CEmissor = CriarLista(this, "CEmissor",
                    {"0 - Todos os Emitentes / Remetentes",
                     "1 - NF-e emitidas por emissores / remetentes que não tenham a mesma raiz do CNPJ do "
                     "destinatário"});
