@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "hostdb/prompter.h"
+#include "hostdb/utils.h"
 
 namespace plugin {
 
@@ -83,6 +84,14 @@ TResposta TPrompterQt::Perguntar(const TPrompt& p) {
       r.valor = escolha.toStdString();
       break;
     }
+    case TTipoPrompt::Escolha: {
+      QStringList itens;
+      for (const std::string& i : p.itens) itens << Q(i);
+      QString escolha;
+      r.aceito = hostdb::utils::InputCombo(Titulo(p), Q(p.texto), itens, escolha);
+      r.valor = escolha.toStdString();
+      break;
+    }
   }
   return r;
 }
@@ -119,6 +128,15 @@ bool InputQuery(const std::string& titulo, const std::string& texto, std::string
   TResposta r = Prompter().Perguntar({TTipoPrompt::Entrada, texto, titulo, valor, {}});
   if (r.aceito) valor = std::move(r.valor);
   return r.aceito;
+}
+bool InputCombo(const std::string& titulo, const std::string& texto, const std::vector<std::string>& itens,
+                std::string& escolha) {
+  TPrompt p{TTipoPrompt::Escolha, texto, titulo, {}, {}};
+  p.itens = itens;
+  TResposta r = Prompter().Perguntar(p);
+  if (!r.aceito || r.valor.empty()) return false;
+  escolha = std::move(r.valor);
+  return true;
 }
 
 }  // namespace plugin

@@ -3,6 +3,7 @@
 // plug-in goes through the one prompter, so that tests can answer them.
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -17,6 +18,7 @@ enum class TTipoPrompt {
   AbrirArquivo,
   SalvarArquivo,
   EscolherPasta,
+  Escolha,      // drop-down prompt: a caption, a prompt and its items
 };
 
 struct TPrompt {
@@ -25,6 +27,7 @@ struct TPrompt {
   std::string titulo;   // caption of the box; empty for the application's title
   std::string valor;    // proposed text, file or folder
   std::string filtro;   // file dialogs: "XML (*.xml)"
+  std::vector<std::string> itens = {};  // the drop-down prompt's items
 };
 
 struct TResposta {
@@ -58,5 +61,8 @@ void MostrarAviso(const std::string& texto);
 bool Confirmar(const std::string& texto);
 // Input box: true with `valor` replaced when confirmed; false leaves it.
 bool InputQuery(const std::string& titulo, const std::string& texto, std::string& valor);
+// Drop-down prompt: true with the chosen item in `escolha` for OK with an item chosen.
+bool InputCombo(const std::string& titulo, const std::string& texto, const std::vector<std::string>& itens,
+                std::string& escolha);
 
 }  // namespace plugin

@@ -14,6 +14,7 @@
 #include "mdfe/manifestos.h"
 #include "mdfe/vst_mdfe.h"
 #include "mdfe/web_services_mdfe.h"
+#include "autoridade_mdfe.h"
 #include "mdfe_fixtures.h"
 #include "mdfe_test_util.h"
 #include "rtl/files.h"
@@ -28,41 +29,7 @@ using vst_test::TempDir;
 
 const std::string kSchemas = VST_SCHEMAS_DIR;
 
-class AutoridadeMDFe {
-public:
-  AutoridadeMDFe(const std::string& pastaHost, std::vector<std::string> cenarios = {}) {
-    const auto& c = vst_test::TestCerts::Get();
-    authority::AuthorityProcess::Options o;
-    o.executable = VST_AUTHORITY_EXE;
-    o.caFile = c.Pem("ca");
-    o.certFile = c.Pem("servidor");
-    o.keyFile = c.Key("servidor");
-    o.schemasDir = VST_SCHEMAS_DIR;
-    o.dataDir = VST_DATA_DIR;
-    o.clock = "2025-03-10T09:00:00";
-    o.lifetimeSeconds = 300;
-    o.scenarios = std::move(cenarios);
-    std::string erro;
-    iniciada_ = processo_.Start(o, &erro);
-    EXPECT_TRUE(iniciada_) << erro;
-    auto url = [&](const char* s) { return processo_.Url("SVRS", s); };
-    rtl::WriteFileBytes(rtl::IncludeTrailingPathDelimiter(pastaHost) + "VstMDFeServicos.ini",
-                        "[MDFe_SP_H]\r\nUsar=MDFe_SVRS_H\r\n\r\n[MDFe_SVRS_H]\r\n"
-                        "MDFeStatusServico_3.00=" + url("MDFeStatusServico") + "\r\n"
-                        "MDFeRecepcao_3.00=" + url("MDFeRecepcao") + "\r\n"
-                        "MDFeRetRecepcao_3.00=" + url("MDFeRetRecepcao") + "\r\n"
-                        "MDFeConsultaProtocolo_3.00=" + url("MDFeConsulta") + "\r\n"
-                        "RecepcaoEvento_3.00=" + url("MDFeRecepcaoEvento") + "\r\n"
-                        "MDFeConsNaoEnc_3.00=" + url("MDFeConsNaoEnc") + "\r\n"
-                        "MDFeDistDFeInt_1.00=" + url("MDFeDistribuicaoDFe") + "\r\n\r\n");
-  }
-  bool Iniciada() const { return iniciada_; }
-  authority::AuthorityProcess& Processo() { return processo_; }
-
-private:
-  authority::AuthorityProcess processo_;
-  bool iniciada_ = false;
-};
+using testing::AutoridadeMDFe;
 
 class VstMDFeTest : public ::testing::Test {
 protected:

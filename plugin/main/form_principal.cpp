@@ -34,6 +34,7 @@
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/main/protecao_senhas.h"
 #include "plugin/main/tratar_excecao.h"
+#include "plugin/manifest/pagina_mdfe.h"
 #include "plugin/prompter.h"
 #include "rtl/data_set.h"
 #include "rtl/datetime.h"
@@ -268,6 +269,7 @@ void TFormPrincipal::CriarPaginaMDFe() {
   TabMDFeEmitidos = new QWidget;
   TabMDFeEmitidos->setObjectName(QStringLiteral("TabMDFeEmitidos"));
   PageControl->addTab(TabMDFeEmitidos, QStringLiteral("MDF-e Emitidos"));
+  PaginaMDFe = std::make_unique<TPaginaMDFeEmitidos>(*this, TabMDFeEmitidos);
 }
 
 void TFormPrincipal::FormCreate() {

@@ -40,6 +40,7 @@ namespace plugin {
 
 class TPaginaNFeEmitidas;
 class TComandosNFeEmitidas;
+class TPaginaMDFeEmitidos;
 
 class TFormPrincipal : public QWidget {
 public:
@@ -86,6 +87,8 @@ public:
   QDateEdit* DConsultaNFe2 = nullptr;
   std::unique_ptr<TPaginaNFeEmitidas> PaginaNFe;  // its filters, list, grid and totals
   std::unique_ptr<TComandosNFeEmitidas> ComandosNFe;  // summaries, export, e-mails
+  // Manifest page ("MDF-e Emitidos").
+  std::unique_ptr<TPaginaMDFeEmitidos> PaginaMDFe;
 
   // Start-up: the host database on the path given by the host with its user
   // and password, then the support database of the settings file with the

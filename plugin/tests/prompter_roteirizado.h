@@ -24,6 +24,7 @@ inline const char* NomeTipo(plugin::TTipoPrompt t) {
     case T::AbrirArquivo: return "AbrirArquivo";
     case T::SalvarArquivo: return "SalvarArquivo";
     case T::EscolherPasta: return "EscolherPasta";
+    case T::Escolha: return "Escolha";
   }
   return "?";
 }

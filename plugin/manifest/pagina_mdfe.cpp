@@ -1,0 +1,343 @@
+#include "plugin/manifest/pagina_mdfe.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "foundation/codes/event_codes.h"
+#include "foundation/codigos_ibge.h"
+#include "hostdb/data_set_model.h"
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+#include "hostdb/utils.h"
+#include "mdfe/env_evento_mdfe.h"
+#include "mdfe/manifestos.h"
+#include "mdfe/vst_mdfe.h"
+#include "mdfe/web_services_mdfe.h"
+#include "plugin/guarda.h"
+#include "plugin/lote_evento.h"
+#include "plugin/main/form_principal.h"
+#include "plugin/main/localizar_arquivos.h"
+#include "plugin/manifest/emitir_mdfe.h"
+#include "plugin/manifest/salvar_mdfe.h"
+#include "plugin/prompter.h"
+#include "plugin/retencao_entrada.h"
+#include "rtl/datetime.h"
+#include "rtl/exception.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace plugin {
+
+namespace {
+
+struct TColunaMDFe {
+  const char* campo;
+  const char* titulo;
+  const char* mascara;
+};
+
+// The grid's columns in their order.
+const TColunaMDFe kColunas[] = {
+    {"NUMERO", "Número", "###.###.###"},      {"DATA_EMISSAO", "Data Emissão", ""},
+    {"CHAVE", "Chave", ""},                   {"PROTOCOLO", "Protocolo", ""},
+    {"CPF_MOTORISTA", "CPF", ""},             {"MOTORISTA", "Motorista", ""},
+    {"UF_DESCARREGAMENTO", "UF Desc", ""},    {"TOTAL", "Total", "#,###,###,##0.00"},
+    {"PESO", "Peso", "#,###,###,##0.00"},     {"STATUS", "Status", ""}};
+
+// OpenDialog1: a file chosen by the user; false when cancelled.
+bool EscolherArquivo(std::string& arquivo) {
+  TPrompt p{TTipoPrompt::AbrirArquivo, "Selecione a NFe/MDFe", {}, {},
+            "Arquivos NFE (*-nfe.XML);;Arquivos MDFE (*-mdfe.XML);;Arquivos XML (*.XML);;Todos os Arquivos (*.*)"};
+  TResposta r = Prompter().Perguntar(p);
+  if (!r.aceito || r.valor.empty()) return false;
+  arquivo = std::move(r.valor);
+  return true;
+}
+
+void Carregar(mdfe::TVstMDFe& c, const std::string& arquivo) {
+  c.Manifestos().Clear();
+  if (!c.Manifestos().LoadFromFile(arquivo)) throw rtl::Exception("O arquivo não contém um MDF-e");
+}
+
+}  // namespace
+
+TPaginaMDFeEmitidos::TPaginaMDFeEmitidos(TFormPrincipal& janela, QWidget* pagina) : w_(janela) {
+  IBTransMDFe = std::make_unique<hostdb::TQuorIBTransaction>();
+  IBTransMDFe->SetDefaultDatabase(w_.AIBZendro.get());
+  Qry_MDFe = std::make_unique<hostdb::TQuorIBQuery>();
+  Qry_MDFe->Database = w_.AIBZendro.get();
+  Qry_MDFe->Transaction = IBTransMDFe.get();
+
+  auto* botoes = new QHBoxLayout;
+  BtConsultarMDFe = new QPushButton(QStringLiteral("Consultar"), pagina);
+  BtConsultarMDFe->setObjectName(QStringLiteral("BtConsultarMDFe"));
+  BtMDFe = new QPushButton(QStringLiteral("MDF-e"), pagina);
+  BtMDFe->setObjectName(QStringLiteral("BtMDFe"));
+  MenuMDFe = new QMenu(BtMDFe);
+  MenuMDFe->setObjectName(QStringLiteral("MenuMDFe"));
+  auto entrada = [&](const char* nome, const char* texto, void (TPaginaMDFeEmitidos::*f)()) {
+    QAction* a = MenuMDFe->addAction(QString::fromUtf8(texto));
+    a->setObjectName(QString::fromLatin1(nome));
+    QObject::connect(a, &QAction::triggered, pagina, Protegido([this, f] { (this->*f)(); }));
+    return a;
+  };
+  Atualizar1 = entrada("Atualizar1", "Atualizar", &TPaginaMDFeEmitidos::Atualizar1Click);
+  Importar2 = entrada("Importar2", "Importar", &TPaginaMDFeEmitidos::Importar2Click);
+  MenuItem6 = entrada("MenuItem6", "Imprimir", &TPaginaMDFeEmitidos::MenuItem6Click);
+  ImprimirXML1 = entrada("ImprimirXML1", "Imprimir (XML)", &TPaginaMDFeEmitidos::ImprimirXML1Click);
+  MenuItem7 = entrada("MenuItem7", "Cancelar", &TPaginaMDFeEmitidos::MenuItem7Click);
+  Encerrar1 = entrada("Encerrar1", "Encerrar", &TPaginaMDFeEmitidos::Encerrar1Click);
+  EncerrarXML1 = entrada("EncerrarXML1", "Encerrar (XML)", &TPaginaMDFeEmitidos::EncerrarXML1Click);
+  BtMDFe->setMenu(MenuMDFe);
+  botoes->addWidget(BtConsultarMDFe);
+  botoes->addWidget(BtMDFe);
+  botoes->addStretch(1);
+
+  Grade3 = new QTableView(pagina);
+  Grade3->setObjectName(QStringLiteral("Grade3"));
+  Grade3->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Grade3->setSelectionMode(QAbstractItemView::SingleSelection);
+  Grade3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grade3->verticalHeader()->setDefaultSectionSize(20);
+  // Odd records on the window colour, even ones on the light 3-D colour; the
+  // selected cell blue with a white font.
+  QPalette cores = Grade3->palette();
+  cores.setColor(QPalette::Base, cores.color(QPalette::Window));
+  cores.setColor(QPalette::AlternateBase, cores.color(QPalette::Midlight));
+  cores.setColor(QPalette::Highlight, Qt::blue);
+  cores.setColor(QPalette::HighlightedText, Qt::white);
+  Grade3->setPalette(cores);
+  Grade3->setAlternatingRowColors(true);
+  DS_MDFe = new hostdb::TDataSetModel(Qry_MDFe.get(), pagina);
+  Grade3->setModel(DS_MDFe);
+  hostdb::utils::FormatarTitulosGrade(Grade3);
+
+  QObject::connect(BtConsultarMDFe, &QPushButton::clicked, pagina, Protegido([this] { BtConsultarMDFeClick(); }));
+  QObject::connect(Grade3->horizontalHeader(), &QHeaderView::sectionClicked, pagina, [this](int coluna) {
+    Proteger([&] {
+      if (rtl::TField* f = DS_MDFe->FieldOfColumn(coluna))
+        hostdb::utils::OrdenarPorColuna(*Qry_MDFe, f->FieldName());
+    });
+  });
+  QObject::connect(Grade3->selectionModel(), &QItemSelectionModel::currentRowChanged, pagina,
+                   [this](const QModelIndex& atual, const QModelIndex&) {
+                     Proteger([&] {
+                       if (atual.isValid() && Qry_MDFe->Active() && Qry_MDFe->RecNo() != atual.row() + 1)
+                         Qry_MDFe->SetRecNo(atual.row() + 1);
+                     });
+                   });
+
+  auto* lay = new QVBoxLayout(pagina);
+  lay->addLayout(botoes);
+  lay->addWidget(Grade3, 1);
+}
+
+// The grid's model listens to the list, which goes before the page's widgets.
+TPaginaMDFeEmitidos::~TPaginaMDFeEmitidos() { delete DS_MDFe; }
+
+void TPaginaMDFeEmitidos::ConsultarMDFe(const std::string& razao) {
+  IBTransMDFe->SetActive(false);
+  IBTransMDFe->SetActive(true);
+  Qry_MDFe->Close();
+  Qry_MDFe->SetSQL({std::string("SELECT * FROM MDFE WHERE ((STATUS = ") + "'AUTORIZADO'" + ") OR (STATUS = " +
+                    "'OUTRO'" + ")) AND " + "      (EMITENTE =:xEMITENTE) " + "ORDER BY NUMERO, DATA_EMISSAO"});
+  Qry_MDFe->ParamByName("xEMITENTE").SetAsString(razao);
+  Qry_MDFe->Open();
+  for (int i = 0; i < Qry_MDFe->FieldCount(); ++i) Qry_MDFe->Fields(i).Visible = false;
+  for (const TColunaMDFe& c : kColunas) {
+    rtl::TField& f = Qry_MDFe->FieldByName(c.campo);
+    f.Visible = true;
+    f.DisplayLabel = c.titulo;
+    f.DisplayFormat = c.mascara;
+  }
+  DS_MDFe->SetDataSet(Qry_MDFe.get());
+  QHeaderView* titulos = Grade3->horizontalHeader();
+  for (int visual = 0; visual < static_cast<int>(std::size(kColunas)); ++visual)
+    for (int logica = 0; logica < DS_MDFe->columnCount(); ++logica)
+      if (DS_MDFe->FieldOfColumn(logica)->FieldName() == kColunas[visual].campo)
+        titulos->moveSection(titulos->visualIndex(logica), visual);
+  Qry_MDFe->Last();
+  Qry_MDFe->First();
+}
+
+void TPaginaMDFeEmitidos::BtConsultarMDFeClick() { ConsultarMDFe(w_.ChaveEmitente()); }
+
+std::string TPaginaMDFeEmitidos::ArquivoDaLinha() {
+  if (!Qry_MDFe->Active() || Qry_MDFe->IsEmpty()) return "";
+  return LocalizarArquivoMDFe(*w_.MDFeConsulta, Qry_MDFe->FieldByName("CHAVE").AsString());
+}
+
+void TPaginaMDFeEmitidos::ImportarXMLMDFe(const std::string& arquivo) {
+  try {
+    Carregar(*w_.MDFeConsulta, arquivo);
+    SalvarMDFe(*w_.AIBZendro, *w_.MDFeConsulta, true, true);
+  } catch (const std::exception& e) {
+    MostrarErro(std::string("Erro:") + e.what() + "\n" + arquivo);
+  }
+  ConsultarMDFe(w_.ChaveEmitente());
+}
+
+void TPaginaMDFeEmitidos::Importar2Click() {
+  LigarDAMDFE(*w_.MDFeConsulta);
+  std::string arquivo;
+  if (!EscolherArquivo(arquivo)) return;
+  ImportarXMLMDFe(arquivo);
+}
+
+void TPaginaMDFeEmitidos::MenuItem6Click() {
+  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  LigarDAMDFE(c);
+  const std::string arquivo = ArquivoDaLinha();
+  if (arquivo.empty()) {
+    MostrarAviso("Arquivo não encontrado ou é de outro emitente");
+    return;
+  }
+  Carregar(c, arquivo);
+  c.Manifestos().Imprimir();
+  c.Manifestos().Clear();
+}
+
+void TPaginaMDFeEmitidos::ImprimirXML1Click() {
+  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  LigarDAMDFE(c);
+  std::string arquivo;
+  if (!EscolherArquivo(arquivo)) return;
+  Carregar(c, arquivo);
+  c.Manifestos().Imprimir();
+  c.Manifestos().Clear();
+}
+
+void TPaginaMDFeEmitidos::Atualizar1Click() {
+  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  LigarDAMDFE(c);
+  w_.ConfigurarMDFe(c);
+  const std::string arquivo = ArquivoDaLinha();
+  if (arquivo.empty()) {
+    MostrarAviso("Arquivo não encontrado");
+    return;
+  }
+  Carregar(c, arquivo);
+  {
+    TRetencaoEntrada retencao(&w_);
+    SalvarMDFe(*w_.AIBZendro, c, true, true);
+  }
+  BtConsultarMDFeClick();
+  c.Manifestos().Clear();
+}
+
+void TPaginaMDFeEmitidos::EnviarEMostrar(int64_t lote, bool atualizarLinha) {
+  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  {
+    TRetencaoEntrada retencao(&w_);
+    c.EnviarEvento(lote);
+  }
+  auto& retorno = c.WebServices().EnvEvento.RetornoEvento().retEvento;
+  mdfe::TRetInfEvento vazio;
+  const mdfe::TRetInfEvento& r = retorno.Count() > 0 ? retorno[0].RetInfEvento : vazio;
+  const std::string resposta = "Motivo: " + r.xMotivo + "\nChave: " + r.chMDFe + "\nTipo de Evento: " +
+                               foundation::TpEventoToStr(r.tpEvento) + "\nData/Hora do Registro de Evento: " +
+                               rtl::DateTimeToStr(r.dhRegEvento) + "\nProtocolo: " + r.nProt;
+  if (r.cStat == 135 || r.cStat == 155) {
+    if (atualizarLinha) {
+      Atualizar1Click();
+    } else {
+      // The closed manifest is the one loaded from the chosen file.
+      {
+        TRetencaoEntrada retencao(&w_);
+        SalvarMDFe(*w_.AIBZendro, c, true, true);
+      }
+      BtConsultarMDFeClick();
+      c.Manifestos().Clear();
+    }
+  }
+  MostrarAviso(resposta);
+}
+
+void TPaginaMDFeEmitidos::MenuItem7Click() {
+  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  LigarDAMDFE(c);
+  w_.ConfigurarMDFe(c);
+  const int64_t lote = LoteEvento();
+  const std::string arquivo = ArquivoDaLinha();
+  if (arquivo.empty()) {
+    MostrarAviso("Arquivo não encontrado");
+    return;
+  }
+  std::string justificativa;
+  if (!InputQuery("Cancelamento de MDF-e", "Justificativa", justificativa)) return;
+  Carregar(c, arquivo);
+  const mdfe::TMDFe& m = c.Manifestos()[0].MDFe();
+  c.EventoMDFe().Evento.Clear();
+  mdfe::TInfEvento& e = c.EventoMDFe().Evento.New().InfEvento;
+  e.tpAmb = c.Configuracoes().WebServices().Ambiente;
+  e.chMDFe = Qry_MDFe->FieldByName("CHAVE").AsString();
+  e.CNPJ = Qry_MDFe->FieldByName("CPF_CNPJ_EMITENTE").AsString();
+  e.SetcOrgao(m.Ide.cUF);
+  e.dhEvento = rtl::Now();
+  e.tpEvento = foundation::teCancelamento;
+  e.nSeqEvento = 1;
+  e.detEvento.nProt = m.procMDFe.nProt;
+  e.detEvento.xJust = rtl::Trim(justificativa);
+  EnviarEMostrar(lote, true);
+}
+
+void TPaginaMDFeEmitidos::Encerrar(const std::string& arquivo, bool daLista) {
+  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  const int64_t lote = LoteEvento();
+  Carregar(c, arquivo);
+  c.EventoMDFe().Evento.Clear();
+  const mdfe::TMDFe& m = c.Manifestos()[0].MDFe();
+  const int uf = foundation::UFParaCodigoUF(m.Ide.UFFim);
+  std::vector<std::string> municipios;
+  const auto& descargas = m.infDoc.infMunDescarga;
+  for (int i = 0; i < descargas.Count(); ++i)
+    if (descargas[i].cMunDescarga / 100000 == uf)
+      municipios.push_back(rtl::IntToStr(descargas[i].cMunDescarga) + " | " + descargas[i].xMunDescarga);
+  std::string escolhido;
+  if (!InputCombo("Encerramento", "Informe o município de encerramento:", municipios, escolhido)) return;
+
+  mdfe::TInfEvento& e = c.EventoMDFe().Evento.New().InfEvento;
+  if (daLista) {
+    e.chMDFe = Qry_MDFe->FieldByName("CHAVE").AsString();
+    e.CNPJ = Qry_MDFe->FieldByName("CPF_CNPJ_EMITENTE").AsString();
+  } else {
+    e.chMDFe = rtl::Copy(m.infMDFe.Id, 5, 44);
+    e.CNPJ = m.emit.CNPJCPF;
+  }
+  e.dhEvento = rtl::Now();
+  e.tpEvento = foundation::teEncerramento;
+  e.nSeqEvento = 1;
+  e.detEvento.nProt = m.procMDFe.nProt;
+  e.detEvento.dtEnc = rtl::Date();
+  e.detEvento.cUF = rtl::StrToInt(rtl::Copy(escolhido, 1, 2));
+  e.detEvento.cMun = rtl::StrToInt(rtl::Copy(escolhido, 1, 7));
+  EnviarEMostrar(lote, daLista);
+}
+
+void TPaginaMDFeEmitidos::Encerrar1Click() {
+  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  LigarDAMDFE(c);
+  w_.ConfigurarMDFe(c);
+  const std::string arquivo = ArquivoDaLinha();
+  if (arquivo.empty()) {
+    MostrarAviso("Arquivo não encontrado");
+    return;
+  }
+  Encerrar(arquivo, true);
+}
+
+void TPaginaMDFeEmitidos::EncerrarXML1Click() {
+  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  LigarDAMDFE(c);
+  w_.ConfigurarMDFe(c);
+  std::string arquivo;
+  if (!EscolherArquivo(arquivo)) return;
+  Encerrar(arquivo, false);
+}
+
+}  // namespace plugin

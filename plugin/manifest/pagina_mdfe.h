@@ -1,0 +1,61 @@
+#pragma once
+// The page "MDF-e Emitidos": the issuer's open manifests and the commands
+// that follow an issued manifest (refresh, import, print, cancel, close).
+#include <memory>
+#include <string>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace hostdb {
+class TDataSetModel;
+class TQuorIBQuery;
+class TQuorIBTransaction;
+}  // namespace hostdb
+
+namespace plugin {
+
+class TFormPrincipal;
+
+class TPaginaMDFeEmitidos {
+public:
+  TPaginaMDFeEmitidos(TFormPrincipal& janela, QWidget* pagina);
+  ~TPaginaMDFeEmitidos();
+
+  std::unique_ptr<hostdb::TQuorIBTransaction> IBTransMDFe;
+  std::unique_ptr<hostdb::TQuorIBQuery> Qry_MDFe;
+  QPushButton* BtConsultarMDFe = nullptr;
+  QPushButton* BtMDFe = nullptr;
+  QMenu* MenuMDFe = nullptr;
+  QAction *Atualizar1 = nullptr, *Importar2 = nullptr, *MenuItem6 = nullptr, *ImprimirXML1 = nullptr,
+          *MenuItem7 = nullptr, *Encerrar1 = nullptr, *EncerrarXML1 = nullptr;
+  QTableView* Grade3 = nullptr;
+  hostdb::TDataSetModel* DS_MDFe = nullptr;
+
+  // The open (authorised or other) manifests of the issuer's legal name.
+  void ConsultarMDFe(const std::string& razao);
+  void BtConsultarMDFeClick();
+  void ImportarXMLMDFe(const std::string& arquivo);
+
+  void Atualizar1Click();
+  void Importar2Click();
+  void MenuItem6Click();  // Imprimir
+  void ImprimirXML1Click();
+  void MenuItem7Click();  // Cancelar
+  void Encerrar1Click();
+  void EncerrarXML1Click();
+
+  // The manifest file of the list's row; "" when there is none.
+  std::string ArquivoDaLinha();
+
+private:
+  void Encerrar(const std::string& arquivo, bool daLista);
+  void EnviarEMostrar(int64_t lote, bool atualizarLinha);
+
+  TFormPrincipal& w_;
+};
+
+}  // namespace plugin
