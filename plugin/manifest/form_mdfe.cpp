@@ -319,16 +319,17 @@ std::vector<TNoMDFe> TFormMDFe::ArvoreNotas() const {
 }
 
 int TFormMDFe::UltimoNumero() {
+  if (Tr_Geral2->InTransaction()) Tr_Geral2->Commit();
+  Qry_Geral2->Close();
   Qry_Geral2->Database = Banco;
   Tr_Geral2->SetDefaultDatabase(Banco);
-  if (!Tr_Geral2->InTransaction()) Tr_Geral2->StartTransaction();
-  Qry_Geral2->Close();
+  Tr_Geral2->StartTransaction();
   Qry_Geral2->SetSQL({"select numero_mdfe as numero from emitente_nfe where razao = :xRAZAO"});
   Qry_Geral2->ParamByName("xRAZAO").SetAsString(Razao);
   Qry_Geral2->Open();
   const int numero = Qry_Geral2->IsEmpty() ? 0 : Qry_Geral2->Fields(0).AsInteger();
   Qry_Geral2->Close();
-  Tr_Geral2->Commit();
+  if (Tr_Geral2->InTransaction()) Tr_Geral2->Commit();
   return numero;
 }
 
@@ -367,6 +368,7 @@ void TFormMDFe::BtEnviarClick() {
     MostrarErro("Erro no envio da MDF-e");
     return;
   }
+  if (Tr_Geral2->InTransaction()) Tr_Geral2->Commit();
   Tr_Geral2->StartTransaction();
   try {
     Qry_Geral2->SetSQL({"update emitente_nfe set numero_mdfe = :xNUMERO where razao = :xRAZAO"});

@@ -1,0 +1,306 @@
+// Manifests on the demo database and the local authority: invoices selected
+// on the issued-invoice page become a road manifest through the dialog,
+// which is authorised, saved, written into MDFE and numbered; then the
+// page's commands close it (by the list and by a chosen file), cancel
+// another, and import a file.
+#ifdef VST_AUTHORITY_EXE
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QTreeWidget>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "dfe/tests/test_certs.h"
+#include "foundation/chave_acesso.h"
+#include "foundation/time_zone.h"
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+#include "hostdb/utils.h"
+#include "mdfe/manifestos.h"
+#include "mdfe/tests/autoridade_mdfe.h"
+#include "mdfe/vst_mdfe.h"
+#include "mdfe/web_services_mdfe.h"
+#include "plugin/main/form_principal.h"
+#include "plugin/main/nfe_emitidas.h"
+#include "plugin/main/pagina_nfe_emitidas.h"
+#include "plugin/manifest/emitir_mdfe.h"
+#include "plugin/manifest/form_mdfe.h"
+#include "plugin/manifest/pagina_mdfe.h"
+#include "plugin_test_util.h"
+#include "prompter_roteirizado.h"
+#include "rtl/files.h"
+#include "rtl/text.h"
+
+namespace {
+
+using plugin::TTipoPrompt;
+
+const char* const kRazaoRN = "DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA";
+const char* const kNatal = "2408102 | Natal";
+
+class MDFeEmissaoTest : public ::testing::Test {
+protected:
+  MDFeEmissaoTest() {
+    foundation::TimeZoneConfGlobal().Ler(modo_, texto_);
+    foundation::TimeZoneConfGlobal().SetModoDeteccao(foundation::tzPCN);
+    std::filesystem::create_directory_symlink(VST_SCHEMAS_DIR, host_ / "Schemas");
+    saida_ = host_ / "Saida/";
+    w.ConectarBancos(bancos_.Host(), "SYSDBA", "");
+    Executar({"update emitente_nfe set certificado_caminho = '" + vst_test::TestCerts::Get().Pfx("ecnpj") +
+                  "', certificado_senha = '" + vst_test::kSenhaCertificados + "', caminho_resposta = '" + saida_ +
+                  "' where cd = 'CORVAN'",
+              Nota(301, "AUTORIZADA", "45678901000175", "1200000.50", "1500.5"),
+              Nota(302, "AUTORIZADA", "45678901000175", "100", "10"),
+              Nota(303, "CANCELADA", "45678901000175", "70", "7"),
+              Nota(304, "AUTORIZADA", "13579246000101", "50.25", "2")});
+    w.AtualizarCaches();
+    w.CarregarEmitentes();
+    w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(kRazaoRN), Qt::MatchEndsWith));
+    w.ConfigurarMDFe(*w.MDFeConsulta);
+    Apontar(*w.MDFeConsulta);
+    w.DConsultaNFe1->setDate(QDate(2025, 3, 1));
+    w.DConsultaNFe2->setDate(QDate(2025, 3, 31));
+    hostdb::utils::IniciarSelecao("NFE");
+    hostdb::utils::LimparSelecao();
+  }
+  ~MDFeEmissaoTest() override {
+    hostdb::utils::LimparSelecao();
+    foundation::TimeZoneConfGlobal().SetModoDeteccao(modo_);
+    foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto_);
+  }
+  void SetUp() override { ASSERT_TRUE(autoridade_.Iniciada()); }
+
+  static std::string Chave(int numero) {
+    return foundation::GerarChaveAcesso(24, rtl::EncodeDate(2025, 3, 5), "11222333000181", 1, numero, 1, numero);
+  }
+  static std::string Nota(int numero, const char* status, const char* cnpj, const char* total, const char* peso) {
+    return "INSERT INTO NFE (NUMERO, STATUS, PESSOA_F_J, CNPJ, UF_DESTINO, TOTAL_NFE, PESO_TOTAL, E_S, "
+           "DATA_EMISSAO, EMITENTE, CHAVE) VALUES (" + std::to_string(numero) + ", '" + status + "', 'J', '" + cnpj +
+           "', 'RN', " + total + ", " + peso + ", 'S', '2025-03-05', '" + kRazaoRN + "', '" + Chave(numero) + "')";
+  }
+
+  void Executar(const std::vector<std::string>& comandos) {
+    hostdb::TQuorIBTransaction tr;
+    tr.SetDefaultDatabase(w.AIBZendro.get());
+    hostdb::TQuorIBQuery q;
+    q.Database = w.AIBZendro.get();
+    q.Transaction = &tr;
+    tr.StartTransaction();
+    for (const std::string& c : comandos) {
+      q.SetSQL({c});
+      q.ExecSQL();
+    }
+    tr.Commit();
+  }
+
+  // The component trusts the test CA and does not wait between its receipt queries.
+  static void Apontar(mdfe::TVstMDFe& c) {
+    c.Configuracoes().WebServices().SetArquivoCAs(vst_test::TestCerts::Get().Pem("ca"));
+    c.Configuracoes().WebServices().SetTimeOut(15000);
+    c.WebServices().RetRecepcao.Dormir = [](uint32_t) {};
+  }
+
+  // The issued-invoice page lists the period, every invoice is selected, and
+  // the manifest dialog is prepared for them.
+  std::unique_ptr<plugin::TFormMDFe> Preparar() {
+    plugin::TPaginaNFeEmitidas& p = *w.PaginaNFe;
+    p.CSelecao->setChecked(false);
+    p.Consultar1Click();
+    hostdb::utils::LimparSelecao();
+    plugin::SelecaoTodosNFe(*p.Qry_NFe);
+    auto f = plugin::PrepararMDFe(w);
+    if (f) Apontar(*f->MDFeEmissao);
+    return f;
+  }
+
+  // A manifest sent through the dialog with the first driver and vehicle; its key.
+  std::string Emitir() {
+    auto f = Preparar();
+    f->CMotoristas->setCurrentIndex(0);
+    f->BtAdicionarCondutorClick();
+    f->CVeiculos->setCurrentIndex(0);
+    f->BtEnviarClick();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    return f->MDFeEmissao->Manifestos().Count() > 0 ? f->MDFeEmissao->Manifestos()[0].NumID() : "";
+  }
+
+  std::string Arquivo(const std::string& chave) { return saida_ + "MDFe/" + chave + "-mdfe.xml"; }
+
+  // isql-fb on the host database, the main window's connection closed meanwhile.
+  std::map<std::string, std::string> Linha(const std::string& sql) {
+    w.AIBZendro->SetConnected(false);
+    QProcess p;
+    p.start(QStringLiteral("isql-fb"),
+            {"-q", "-ch", "UTF8", "-user", "SYSDBA", QString::fromStdString(bancos_.Host())});
+    p.write(QByteArray::fromStdString("SET LIST ON;\n" + sql + ";\n"));
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(60000));
+    std::map<std::string, std::string> r;
+    for (const std::string& l : rtl::Split(p.readAllStandardOutput().toStdString(), '\n')) {
+      const size_t esp = l.find(' ');
+      if (esp != std::string::npos) r[l.substr(0, esp)] = rtl::Trim(l.substr(esp));
+    }
+    w.AIBZendro->SetConnected(true);
+    return r;
+  }
+
+  // The manifest's row listed on the page, the list on it.
+  bool NaLista(const std::string& chave) {
+    w.PaginaMDFe->BtConsultarMDFeClick();
+    return w.PaginaMDFe->Qry_MDFe->Locate("CHAVE", rtl::Variant(chave));
+  }
+
+  std::vector<std::string> NaoEncerrados() {
+    auto& naoEnc = w.MDFeConsulta->WebServices().ConsMDFeNaoEnc;
+    naoEnc.CNPJ = "11222333000181";
+    EXPECT_TRUE(naoEnc.Executar()) << naoEnc.MsgNaoEnc;
+    std::vector<std::string> r;
+    for (int i = 0; i < naoEnc.InfMDFe().Count(); ++i) r.push_back(naoEnc.InfMDFe()[i].chMDFe);
+    return r;
+  }
+
+  rtl::ScopedClock relogio_{std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2025, 3, 10, 5, 30, 0), -180)};
+  vst_test::HostTemporario host_;
+  vst_test::BancosDemo bancos_{host_};
+  mdfe::testing::AutoridadeMDFe autoridade_{host_.Path()};
+  foundation::TTimeZoneModoDeteccao modo_;
+  std::string texto_, saida_;
+  plugin::TFormPrincipal w{nullptr};
+};
+
+TEST_F(MDFeEmissaoTest, SelectedInvoicesBecomeAnAuthorisedRoadManifestThatIsThenClosed) {
+  vst_test::PrompterNoEscopo prompter;
+  auto f = Preparar();
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(w.PaginaNFe->CSelecao->isChecked());
+
+  // By municipality, the cancelled invoice left out, with the values the generator reads.
+  QTreeWidget* arvore = f->LNFe;
+  ASSERT_EQ(arvore->topLevelItemCount(), 2);
+  EXPECT_EQ(arvore->topLevelItem(0)->text(0).toStdString(), kNatal);
+  ASSERT_EQ(arvore->topLevelItem(0)->childCount(), 2);
+  const QTreeWidgetItem* primeira = arvore->topLevelItem(0)->child(0);
+  EXPECT_EQ(primeira->text(0).toStdString(), Chave(301));
+  EXPECT_EQ(primeira->child(0)->text(0).toStdString(), "TOTAL = 1.200.000,50");
+  EXPECT_EQ(primeira->child(1)->text(0).toStdString(), "PESO = 1.500,50");
+  EXPECT_EQ(arvore->topLevelItem(1)->text(0).toStdString(), "2408003 | Mossoró");
+  EXPECT_EQ(f->CUFDest->count(), 1);
+  EXPECT_EQ(f->CUFDest->currentText().toStdString(), "RN");
+  EXPECT_EQ(f->ENumero->text().toStdString(), "11");
+  // The remembered drivers (the active ones) and vehicles.
+  EXPECT_EQ(f->CMotoristas->count(), 2);
+  EXPECT_EQ(f->CMotoristas->currentIndex(), -1);
+  EXPECT_EQ(f->CVeiculos->count(), 2);
+
+  f->CMotoristas->setCurrentIndex(f->CMotoristas->findText(QString::fromUtf8("JOSÉ CARLOS MOTORISTA")));
+  EXPECT_EQ(f->ECPF->text().toStdString(), "52998224725");
+  f->BtAdicionarCondutorClick();
+  prompter->Espera(TTipoPrompt::Aviso, "CPF/Motorista já inserido");
+  f->BtAdicionarCondutorClick();
+  EXPECT_EQ(f->LCondutores->count(), 1);
+  f->CVeiculos->setCurrentIndex(f->CVeiculos->findText("QGH4C56"));
+  EXPECT_EQ(f->Veiculo.proprietario, "TRANSPORTES SERTÃO LTDA");
+  EXPECT_EQ(f->Veiculo.capacidadeKg, 5000);
+
+  f->BtEnviarClick();
+  ASSERT_EQ(f->result(), QDialog::Accepted);
+  const std::string chave = f->MDFeEmissao->Manifestos()[0].NumID();
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ(f->MDFeEmissao->Manifestos()[0].cStat(), 100);
+
+  // The processed manifest, valid against the official schema, for the configured environment.
+  const std::string arquivo = Arquivo(chave);
+  ASSERT_TRUE(rtl::FileExists(arquivo)) << arquivo;
+  QProcess xmllint;
+  xmllint.start("xmllint", {"--noout", "--schema", VST_SCHEMAS_DIR "/procMDFe_v3.00.xsd",
+                            QString::fromStdString(arquivo)});
+  ASSERT_TRUE(xmllint.waitForFinished(60000));
+  EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
+  const std::string xml = rtl::ReadFileBytes(arquivo);
+  EXPECT_NE(xml.find("<tpAmb>2</tpAmb>"), std::string::npos);
+  EXPECT_NE(xml.find("<nMDF>11</nMDF>"), std::string::npos);
+  EXPECT_NE(xml.find("<placa>QGH4C56</placa>"), std::string::npos);
+
+  // The row and the issuer's number, read by isql.
+  std::map<std::string, std::string> linha = Linha("select * from mdfe");
+  EXPECT_EQ(linha["NUMERO"], "11");
+  EXPECT_EQ(linha["CHAVE"], chave);
+  EXPECT_EQ(linha["STATUS"], "AUTORIZADO");
+  EXPECT_EQ(linha["PROTOCOLO"], f->MDFeEmissao->Manifestos()[0].MDFe().procMDFe.nProt);
+  EXPECT_EQ(linha["MOTORISTA"], "JOSÉ CARLOS MOTORISTA");
+  EXPECT_EQ(linha["CPF_MOTORISTA"], "52998224725");
+  EXPECT_EQ(linha["UF_DESCARREGAMENTO"], "RN");
+  EXPECT_EQ(linha["EMITENTE"], kRazaoRN);
+  EXPECT_EQ(linha["CPF_CNPJ_EMITENTE"], "11222333000181");
+  EXPECT_EQ(rtl::StrToFloat(linha["TOTAL"]), 1200150.75);
+  EXPECT_EQ(rtl::StrToFloat(linha["PESO"]), 1512.5);
+  EXPECT_EQ(Linha("select numero_mdfe from emitente_nfe where cd = 'CORVAN'")["NUMERO_MDFE"], "11");
+  f.reset();
+
+  // Closed from the list: the unloading municipalities of its final state are offered.
+  ASSERT_TRUE(NaLista(chave));
+  EXPECT_EQ(NaoEncerrados(), std::vector<std::string>{chave});
+  prompter->Espera(TTipoPrompt::Escolha, "Informe o município de encerramento:", {true, kNatal});
+  prompter->EsperaComeco(TTipoPrompt::Aviso, "Motivo: ");
+  w.PaginaMDFe->Encerrar1Click();
+  const std::vector<plugin::TPrompt>& vistos = prompter->vistos;
+  ASSERT_GE(vistos.size(), 3u);
+  // As the manifest carries the names.
+  EXPECT_EQ(vistos[vistos.size() - 2].itens, (std::vector<std::string>{kNatal, "2408003 | Mossoro"}));
+  EXPECT_NE(vistos.back().texto.find("Tipo de Evento: 110112"), std::string::npos) << vistos.back().texto;
+  EXPECT_NE(vistos.back().texto.find("Chave: " + chave), std::string::npos);
+  EXPECT_FALSE(NaLista(chave));
+  EXPECT_TRUE(NaoEncerrados().empty());
+  EXPECT_EQ(Linha("select status from mdfe")["STATUS"], "ENCERRADO");
+}
+
+TEST_F(MDFeEmissaoTest, ClosingByFileCancellingAndImporting) {
+  vst_test::PrompterNoEscopo prompter;
+  const std::string primeira = Emitir();
+  const std::string segunda = Emitir();
+  ASSERT_EQ(segunda.size(), 44u);
+  EXPECT_EQ(Linha("select numero_mdfe from emitente_nfe where cd = 'CORVAN'")["NUMERO_MDFE"], "12");
+
+  // "Encerrar (XML)" closes the manifest of the chosen file, with the first one selected in the list.
+  ASSERT_TRUE(NaLista(primeira));
+  prompter->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFe/MDFe", {true, Arquivo(segunda)});
+  prompter->Espera(TTipoPrompt::Escolha, "Informe o município de encerramento:", {true, kNatal});
+  prompter->EsperaComeco(TTipoPrompt::Aviso, "Motivo: ");
+  w.PaginaMDFe->EncerrarXML1Click();
+  EXPECT_FALSE(NaLista(segunda));
+  EXPECT_TRUE(NaLista(primeira));
+  EXPECT_EQ(NaoEncerrados(), std::vector<std::string>{primeira});
+
+  // A justification the authority refuses leaves the row as it was; then the cancellation.
+  ASSERT_TRUE(NaLista(primeira));
+  prompter->Espera(TTipoPrompt::Entrada, "Justificativa", {true, "curta"});
+  EXPECT_ANY_THROW(w.PaginaMDFe->MenuItem7Click());
+  EXPECT_TRUE(NaLista(primeira));
+  prompter->Espera(TTipoPrompt::Entrada, "Justificativa", {true, "  Carga devolvida ao emitente  "});
+  prompter->EsperaComeco(TTipoPrompt::Aviso, "Motivo: ");
+  w.PaginaMDFe->MenuItem7Click();
+  EXPECT_NE(prompter->vistos.back().texto.find("Tipo de Evento: 110111"), std::string::npos);
+  EXPECT_FALSE(NaLista(primeira));
+  EXPECT_EQ(Linha("select status from mdfe where chave = '" + primeira + "'")["STATUS"], "CANCELADO");
+  EXPECT_EQ(Linha("select status from mdfe where chave = '" + segunda + "'")["STATUS"], "ENCERRADO");
+
+  // Import: a file that is not a manifest is reported with its name; a manifest file writes its row.
+  const std::string outro = host_ / "outro.xml";
+  rtl::WriteFileBytes(outro, "<?xml version=\"1.0\"?><NFe/>");
+  prompter->EsperaComeco(TTipoPrompt::Erro, "Erro:");
+  w.PaginaMDFe->ImportarXMLMDFe(outro);
+  EXPECT_NE(prompter->vistos.back().texto.find("\n" + outro), std::string::npos);
+  Executar({"delete from mdfe"});
+  w.PaginaMDFe->ImportarXMLMDFe(Arquivo(segunda));
+  EXPECT_EQ(Linha("select status, numero from mdfe")["STATUS"], "ENCERRADO");
+}
+
+}  // namespace
+#endif
