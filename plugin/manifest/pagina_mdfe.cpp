@@ -161,6 +161,7 @@ void TPaginaMDFeEmitidos::ConsultarMDFe(const std::string& razao) {
     for (int logica = 0; logica < DS_MDFe->columnCount(); ++logica)
       if (DS_MDFe->FieldOfColumn(logica)->FieldName() == kColunas[visual].campo)
         titulos->moveSection(titulos->visualIndex(logica), visual);
+  Grade3->resizeColumnsToContents();
   Qry_MDFe->Last();
   Qry_MDFe->First();
 }
