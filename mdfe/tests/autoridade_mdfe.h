@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "authority_process.h"
+#include "dfe/tests/opcoes_autoridade.h"
 #include "rtl/files.h"
-#include "dfe/tests/test_certs.h"
 
 namespace mdfe::testing {
 
@@ -17,19 +17,8 @@ class AutoridadeMDFe {
 public:
   AutoridadeMDFe(const std::string& pastaHost, std::vector<std::string> cenarios = {},
                  const std::string& relogio = "2025-03-10T09:00:00") {
-    const auto& c = vst_test::TestCerts::Get();
-    authority::AuthorityProcess::Options o;
-    o.executable = VST_AUTHORITY_EXE;
-    o.caFile = c.Pem("ca");
-    o.certFile = c.Pem("servidor");
-    o.keyFile = c.Key("servidor");
-    o.schemasDir = VST_SCHEMAS_DIR;
-    o.dataDir = VST_DATA_DIR;
-    o.clock = relogio;
-    o.lifetimeSeconds = 300;
-    o.scenarios = std::move(cenarios);
     std::string erro;
-    iniciada_ = processo_.Start(o, &erro);
+    iniciada_ = processo_.Start(vst_test::OpcoesAutoridade(relogio, std::move(cenarios)), &erro);
     EXPECT_TRUE(iniciada_) << erro;
     auto url = [&](const char* s) { return processo_.Url("SVRS", s); };
     std::string tabela;

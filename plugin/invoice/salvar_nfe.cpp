@@ -7,6 +7,7 @@
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
+#include "plugin/conexao_propria.h"
 #include "rtl/datetime.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
@@ -128,16 +129,10 @@ std::string StatusNFe(std::string_view xMotivo) {
 void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const TProgressoSalvar& progresso,
                const std::string& sufixo, const std::string& emitente, bool substituir,
                const std::function<void()>& consultar) {
-  hostdb::TQuorIBDatabase db;
-  db.LoginPrompt = false;
-  db.DatabaseName = banco.DatabaseName;
-  db.Params.SetText(banco.Params.Text());
-  db.SetConnected(true);
-  hostdb::TQuorIBTransaction tr;
-  tr.SetDefaultDatabase(&db);
-  hostdb::TQuorIBQuery q;
-  q.Database = &db;
-  q.Transaction = &tr;
+  TConexaoPropria conexao(banco);
+  conexao.db.SetConnected(true);
+  hostdb::TQuorIBTransaction& tr = conexao.tr;
+  hostdb::TQuorIBQuery& q = conexao.q;
 
   nfe::TNFe& n = componente.NotasFiscais()[0].NFe();
   if (consultar) consultar();

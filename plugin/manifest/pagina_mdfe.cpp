@@ -213,15 +213,16 @@ void TPaginaMDFeEmitidos::ImprimirXML1Click() {
   c.Manifestos().Clear();
 }
 
-void TPaginaMDFeEmitidos::Atualizar1Click() {
-  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
-  LigarDAMDFE(c);
-  w_.ConfigurarMDFe(c);
+std::string TPaginaMDFeEmitidos::PrepararComando() {
+  LigarDAMDFE(*w_.MDFeConsulta);
+  w_.ConfigurarMDFe(*w_.MDFeConsulta);
   const std::string arquivo = ArquivoDaLinha();
-  if (arquivo.empty()) {
-    MostrarAviso("Arquivo não encontrado");
-    return;
-  }
+  if (arquivo.empty()) MostrarAviso("Arquivo não encontrado");
+  return arquivo;
+}
+
+void TPaginaMDFeEmitidos::AtualizarArquivo(const std::string& arquivo) {
+  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
   Carregar(c, arquivo);
   {
     TRetencaoEntrada retencao(&w_);
@@ -231,7 +232,12 @@ void TPaginaMDFeEmitidos::Atualizar1Click() {
   c.Manifestos().Clear();
 }
 
-void TPaginaMDFeEmitidos::EnviarEMostrar(int64_t lote, bool atualizarLinha) {
+void TPaginaMDFeEmitidos::Atualizar1Click() {
+  const std::string arquivo = PrepararComando();
+  if (!arquivo.empty()) AtualizarArquivo(arquivo);
+}
+
+void TPaginaMDFeEmitidos::EnviarEMostrar(int64_t lote, const std::string& arquivo) {
   mdfe::TVstMDFe& c = *w_.MDFeConsulta;
   {
     TRetencaoEntrada retencao(&w_);
@@ -243,32 +249,16 @@ void TPaginaMDFeEmitidos::EnviarEMostrar(int64_t lote, bool atualizarLinha) {
   const std::string resposta = "Motivo: " + r.xMotivo + "\nChave: " + r.chMDFe + "\nTipo de Evento: " +
                                foundation::TpEventoToStr(r.tpEvento) + "\nData/Hora do Registro de Evento: " +
                                rtl::DateTimeToStr(r.dhRegEvento) + "\nProtocolo: " + r.nProt;
-  if (r.cStat == 135 || r.cStat == 155) {
-    if (atualizarLinha) {
-      Atualizar1Click();
-    } else {
-      // The closed manifest is the one loaded from the chosen file.
-      {
-        TRetencaoEntrada retencao(&w_);
-        SalvarMDFe(*w_.AIBZendro, c, true, true);
-      }
-      BtConsultarMDFeClick();
-      c.Manifestos().Clear();
-    }
-  }
+  // The registered event's manifest, from the file it was loaded from, leaves the open list.
+  if (r.cStat == 135 || r.cStat == 155) AtualizarArquivo(arquivo);
   MostrarAviso(resposta);
 }
 
 void TPaginaMDFeEmitidos::MenuItem7Click() {
   mdfe::TVstMDFe& c = *w_.MDFeConsulta;
-  LigarDAMDFE(c);
-  w_.ConfigurarMDFe(c);
   const int64_t lote = LoteEvento();
-  const std::string arquivo = ArquivoDaLinha();
-  if (arquivo.empty()) {
-    MostrarAviso("Arquivo não encontrado");
-    return;
-  }
+  const std::string arquivo = PrepararComando();
+  if (arquivo.empty()) return;
   std::string justificativa;
   if (!InputQuery("Cancelamento de MDF-e", "Justificativa", justificativa)) return;
   Carregar(c, arquivo);
@@ -284,7 +274,7 @@ void TPaginaMDFeEmitidos::MenuItem7Click() {
   e.nSeqEvento = 1;
   e.detEvento.nProt = m.procMDFe.nProt;
   e.detEvento.xJust = rtl::Trim(justificativa);
-  EnviarEMostrar(lote, true);
+  EnviarEMostrar(lote, arquivo);
 }
 
 void TPaginaMDFeEmitidos::Encerrar(const std::string& arquivo, bool daLista) {
@@ -317,19 +307,12 @@ void TPaginaMDFeEmitidos::Encerrar(const std::string& arquivo, bool daLista) {
   e.detEvento.dtEnc = rtl::Date();
   e.detEvento.cUF = rtl::StrToInt(rtl::Copy(escolhido, 1, 2));
   e.detEvento.cMun = rtl::StrToInt(rtl::Copy(escolhido, 1, 7));
-  EnviarEMostrar(lote, daLista);
+  EnviarEMostrar(lote, arquivo);
 }
 
 void TPaginaMDFeEmitidos::Encerrar1Click() {
-  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
-  LigarDAMDFE(c);
-  w_.ConfigurarMDFe(c);
-  const std::string arquivo = ArquivoDaLinha();
-  if (arquivo.empty()) {
-    MostrarAviso("Arquivo não encontrado");
-    return;
-  }
-  Encerrar(arquivo, true);
+  const std::string arquivo = PrepararComando();
+  if (!arquivo.empty()) Encerrar(arquivo, true);
 }
 
 void TPaginaMDFeEmitidos::EncerrarXML1Click() {

@@ -53,7 +53,11 @@ public:
 
 private:
   void Encerrar(const std::string& arquivo, bool daLista);
-  void EnviarEMostrar(int64_t lote, bool atualizarLinha);
+  // Links the printer, configures the component and finds the row's file ("" shown as not found).
+  std::string PrepararComando();
+  // The manifest of the file queried, its row rewritten and the list shown again.
+  void AtualizarArquivo(const std::string& arquivo);
+  void EnviarEMostrar(int64_t lote, const std::string& arquivo);
 
   TFormPrincipal& w_;
 };

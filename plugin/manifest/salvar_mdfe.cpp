@@ -1,10 +1,9 @@
 #include "plugin/manifest/salvar_mdfe.h"
 
-#include "hostdb/quor_ib_database.h"
-#include "hostdb/quor_ib_query.h"
 #include "mdfe/manifestos.h"
 #include "mdfe/vst_mdfe.h"
 #include "mdfe/web_services_mdfe.h"
+#include "plugin/conexao_propria.h"
 #include "rtl/text.h"
 
 namespace plugin {
@@ -21,16 +20,10 @@ std::string StatusMDFe(std::string_view xMotivo) {
 }
 
 void SalvarMDFe(const hostdb::TIBDatabase& banco, mdfe::TVstMDFe& componente, bool consultar, bool apagar) {
-  hostdb::TQuorIBDatabase db;
-  db.LoginPrompt = false;
-  db.DatabaseName = banco.DatabaseName;
-  db.Params.SetText(banco.Params.Text());
-  db.SetConnected(true);
-  hostdb::TQuorIBTransaction tr;
-  tr.SetDefaultDatabase(&db);
-  hostdb::TQuorIBQuery q;
-  q.Database = &db;
-  q.Transaction = &tr;
+  TConexaoPropria conexao(banco);
+  conexao.db.SetConnected(true);
+  hostdb::TQuorIBTransaction& tr = conexao.tr;
+  hostdb::TQuorIBQuery& q = conexao.q;
 
   if (consultar) componente.Consultar();
   mdfe::Manifesto& manifesto = componente.Manifestos()[0];

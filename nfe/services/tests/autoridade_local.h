@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "authority_process.h"
+#include "dfe/tests/opcoes_autoridade.h"
 #include "dfe/tests/test_certs.h"
 #include "foundation/time_zone.h"
 #include "nfe/services/web_services.h"
@@ -22,19 +23,8 @@ public:
   // Writes the override table into pastaHost; the component must read its
   // service table after this (its first service look-up).
   explicit AutoridadeLocal(const std::string& pastaHost, std::vector<std::string> cenarios = {}) {
-    const auto& c = vst_test::TestCerts::Get();
-    authority::AuthorityProcess::Options o;
-    o.executable = VST_AUTHORITY_EXE;
-    o.caFile = c.Pem("ca");
-    o.certFile = c.Pem("servidor");
-    o.keyFile = c.Key("servidor");
-    o.schemasDir = VST_SCHEMAS_DIR;
-    o.dataDir = VST_DATA_DIR;
-    o.clock = "2024-05-10T12:00:00";
-    o.lifetimeSeconds = 300;
-    o.scenarios = std::move(cenarios);
     std::string erro;
-    iniciada_ = processo_.Start(o, &erro);
+    iniciada_ = processo_.Start(vst_test::OpcoesAutoridade("2024-05-10T12:00:00", std::move(cenarios)), &erro);
     EXPECT_TRUE(iniciada_) << erro;
     rtl::WriteFileBytes(rtl::IncludeTrailingPathDelimiter(pastaHost) + "VstNFeServicos.ini", Tabela());
   }
