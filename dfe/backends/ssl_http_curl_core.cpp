@@ -8,6 +8,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -31,9 +32,116 @@ int SslCtxIndex() {
   return index;
 }
 
+struct CallState;
+
+// A multi and an easy handle kept between calls: the connections the multi
+// holds are reused by the next call with the same key (same client
+// certificate, trusted roots, scheme, host and port, TLS range and proxy).
+// The TLS contexts of its connections point here, not at a call's state, so a
+// handshake on a reused connection never reaches a call that has ended.
+struct PooledHandle {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  std::string key;
+  std::chrono::steady_clock::time_point lastUse;
+  CallState* current = nullptr;  // the call using it; null while idle
+
+  PooledHandle() : multi(curl_multi_init()), easy(curl_easy_init()) {}
+  ~PooledHandle() {
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);  // closes its connections
+  }
+  PooledHandle(const PooledHandle&) = delete;
+  PooledHandle& operator=(const PooledHandle&) = delete;
+};
+
+// The idle handles of the process, each taken by one call at a time.
+class HandlePool {
+public:
+  static constexpr size_t kMaxIdlePerKey = 4;
+  // libcurl reuses no connection idle for longer than about two minutes.
+  static constexpr std::chrono::seconds kMaxIdle{120};
+
+  std::unique_ptr<PooledHandle> Take(const std::string& key) {
+    std::vector<std::unique_ptr<PooledHandle>> stale;
+    std::unique_ptr<PooledHandle> found;
+    {
+      std::lock_guard lock(mutex_);
+      const auto now = std::chrono::steady_clock::now();
+      for (auto it = idle_.begin(); it != idle_.end();) {
+        if (now - (*it)->lastUse > kMaxIdle) {
+          stale.push_back(std::move(*it));
+          it = idle_.erase(it);
+        } else if (!found && (*it)->key == key) {
+          found = std::move(*it);
+          it = idle_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    if (!found) {
+      found = std::make_unique<PooledHandle>();
+      found->key = key;
+    }
+    return found;
+  }
+
+  void Give(std::unique_ptr<PooledHandle> h) {
+    h->current = nullptr;
+    h->lastUse = std::chrono::steady_clock::now();
+    std::unique_ptr<PooledHandle> surplus;
+    std::lock_guard lock(mutex_);
+    size_t sameKey = 0;
+    for (const auto& i : idle_) sameKey += i->key == h->key;
+    if (sameKey >= kMaxIdlePerKey) surplus = std::move(h);  // freed after the lock
+    else idle_.push_back(std::move(h));
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<PooledHandle>> idle_;
+};
+
+// Never freed: calls may run while the process ends.
+HandlePool& Pool() {
+  static HandlePool* pool = new HandlePool();
+  return *pool;
+}
+
+std::string Hex(const unsigned char* d, unsigned n) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < n; ++i) {
+    out += kDigits[d[i] >> 4];
+    out += kDigits[d[i] & 15];
+  }
+  return out;
+}
+
+// What a kept connection must share with the request to carry it; digested,
+// so that no proxy password stays in the pool as text.
+std::string ConnectionKey(const TSSLHttpCurlRequest& req) {
+  const TUrlPartes url = DividirUrl(req.URL);
+  std::string k = rtl::LowerCase(url.Protocolo) + "://" + rtl::LowerCase(url.Host) + ":" +
+                  std::to_string(PortaEfetiva(url));
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned n = 0;
+  k += '\n';
+  if (req.ClientCert && X509_digest(req.ClientCert, EVP_sha256(), md, &n) == 1) k += Hex(md, n);
+  k += '\n' + req.ArquivoCAs + '\n' + (req.SomenteTLS12 ? "1.2" : "1.2+") + '\n' +
+       std::to_string(static_cast<int>(req.ProxyModo)) + '\n' + req.Proxy + '\n' + req.ProxyUser + '\n' +
+       req.ProxyPass;
+  if (EVP_Digest(k.data(), k.size(), md, &n, EVP_sha256(), nullptr) != 1) return k;
+  return Hex(md, n);
+}
+
 // State of one call, reached from the library's callbacks.
 struct CallState {
   const TSSLHttpCurlRequest* request = nullptr;
+  PooledHandle* handle = nullptr;
+  size_t sent = 0;        // bytes of the body handed to the library
+  bool answered = false;  // a status line of the server arrived in this call
   std::string body;
   std::string reason;
   bool clientCertRequested = false;  // the server asked and we had none
@@ -45,8 +153,8 @@ struct CallState {
 };
 
 int NoteClientCertRequest(SSL* ssl, X509**, EVP_PKEY**) {
-  if (auto* st = static_cast<CallState*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslCtxIndex())))
-    st->clientCertRequested = true;
+  if (auto* h = static_cast<PooledHandle*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), SslCtxIndex())))
+    if (h->current) h->current->clientCertRequested = true;
   return 0;  // no certificate to offer
 }
 
@@ -55,7 +163,7 @@ CURLcode OnSslCtx(CURL*, void* sslctx, void* userp) {
   auto* ctx = static_cast<SSL_CTX*>(sslctx);
   const TSSLHttpCurlRequest& req = *st->request;
   ERR_clear_error();
-  SSL_CTX_set_ex_data(ctx, SslCtxIndex(), st);
+  SSL_CTX_set_ex_data(ctx, SslCtxIndex(), st->handle);
   if (!req.ArquivoCAs.empty()) {
     if (X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), req.ArquivoCAs.c_str()) != 1) {
       st->sslSetupCode = erro_internet::kCanalSeguro;
@@ -89,10 +197,32 @@ size_t OnBody(char* data, size_t size, size_t count, void* userp) {
   return n;
 }
 
+size_t OnRead(char* buffer, size_t size, size_t count, void* userp) {
+  auto* st = static_cast<CallState*>(userp);
+  const std::string& body = st->request->Body;
+  const size_t n = std::min(size * count, body.size() - std::min(st->sent, body.size()));
+  std::memcpy(buffer, body.data() + st->sent, n);
+  st->sent += n;
+  return n;
+}
+
+// The library rewinds the body to send it again: after an answer that asks for
+// it (authentication), or on its own after a kept connection died without a
+// word. A request the server may already have applied (a lot, an event) is
+// never sent twice behind the caller's back: that rewind fails the call.
+int OnSeek(void* userp, curl_off_t offset, int origin) {
+  auto* st = static_cast<CallState*>(userp);
+  if (origin != SEEK_SET || offset != 0) return CURL_SEEKFUNC_CANTSEEK;
+  if (st->sent > 0 && !st->answered) return CURL_SEEKFUNC_FAIL;
+  st->sent = 0;
+  return CURL_SEEKFUNC_OK;
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* userp) {
   auto* st = static_cast<CallState*>(userp);
   std::string_view line(data, size * count);
   if (line.substr(0, 5) == "HTTP/") {
+    st->answered = true;
     // "HTTP/1.1 200 OK\r\n": the phrase after the status, for each answer
     // (an interim 100 Continue is replaced by the final one).
     size_t sp1 = line.find(' ');
@@ -168,6 +298,7 @@ int MapCurlError(CURLcode rc, long verifyResult, std::string_view detail, const 
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY: return e::kRespostaInvalida;
     case CURLE_PARTIAL_FILE: return e::kConexaoAbortada;
+    case CURLE_SEND_FAIL_REWIND: return e::kConexaoRedefinida;
     case CURLE_ABORTED_BY_CALLBACK: return e::kOperacaoCancelada;
     default: return e::kErroInterno;
   }
@@ -191,7 +322,6 @@ bool HasHeader(const std::vector<std::string>& headers, std::string_view name) {
   return false;
 }
 
-struct EasyDeleter { void operator()(CURL* c) const { curl_easy_cleanup(c); } };
 struct SlistDeleter { void operator()(curl_slist* l) const { curl_slist_free_all(l); } };
 struct X509Ref { void operator()(X509* x) const { X509_free(x); } };
 struct PkeyRef { void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); } };
@@ -271,15 +401,18 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
     keyRef.reset(req.ClientKey);
   }
 
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) {
+  std::unique_ptr<PooledHandle> handle = Pool().Take(ConnectionKey(req));
+  if (!handle->easy || !handle->multi) {
     answer.ErrorCode = erro_internet::kErroInterno;
     answer.ErrorDetail = "curl_easy_init";
     return answer;
   }
-  CURL* c = easy.get();
+  CURL* c = handle->easy;
+  curl_easy_reset(c);  // no option of an earlier call stays; its connections do
   CallState st;
   st.request = &req;
+  st.handle = handle.get();
+  handle->current = &st;
   st.lastProgress = Clock::now();
   char errbuf[CURL_ERROR_SIZE] = {0};
 
@@ -289,7 +422,10 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(c, CURLOPT_POST, 1L);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, req.Body.data());
+  curl_easy_setopt(c, CURLOPT_READFUNCTION, OnRead);
+  curl_easy_setopt(c, CURLOPT_READDATA, &st);
+  curl_easy_setopt(c, CURLOPT_SEEKFUNCTION, OnSeek);
+  curl_easy_setopt(c, CURLOPT_SEEKDATA, &st);
   curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.Body.size()));
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   if (!req.UserAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, req.UserAgent.c_str());
@@ -346,12 +482,7 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &st);
 
-  CURLM* multi = curl_multi_init();
-  if (!multi) {
-    answer.ErrorCode = erro_internet::kErroInterno;
-    answer.ErrorDetail = "curl_multi_init";
-    return answer;
-  }
+  CURLM* multi = handle->multi;
   curl_multi_add_handle(multi, c);
   abort_ = false;
   {
@@ -398,7 +529,6 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
     multi_ = nullptr;
   }
   curl_multi_remove_handle(multi, c);
-  curl_multi_cleanup(multi);
 
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -410,7 +540,7 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
   curl_off_t pretransfer = 0, uploaded = 0;
   curl_easy_getinfo(c, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
   curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &uploaded);
-  answer.Conectado = pretransfer > 0 || status != 0;
+  answer.Conectado = pretransfer > 0 || status != 0 || uploaded > 0;
   answer.PedidoEnviado =
       status != 0 || (answer.Conectado && uploaded == static_cast<curl_off_t>(req.Body.size()));
   answer.Status = static_cast<int>(status);
@@ -446,6 +576,10 @@ TSSLHttpCurlAnswer TSSLHttpCurlCore::Post(const TSSLHttpCurlRequest& req) {
     answer.Received = status != 0;
     if (!answer.Received) answer.ErrorCode = erro_internet::kRespostaInvalida;
   }
+  // Only a call that ended cleanly leaves its connection for the next; any
+  // other ends with its handle, which closes the connection.
+  if (answer.ErrorCode == 0) Pool().Give(std::move(handle));
+  else handle->current = nullptr;
   return answer;
 }
 

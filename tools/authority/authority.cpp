@@ -301,6 +301,7 @@ HttpResponse Authority::Handle(const HttpRequest& request, const Peer& peer) {
     if (q != std::string::npos) entry.soapAction.resize(q);
   }
   entry.cnpj = peer.cnpj;
+  entry.connection = peer.connection;
   entry.requestBody = request.body;
 
   Scenario scenario;
@@ -599,7 +600,7 @@ std::string Authority::Command(const std::string& line, bool* quit) {
       out += "REQ seq=" + std::to_string(e.seq) + " time=" + WallTime(e.wallMs) + " ms=" + std::to_string(e.wallMs) +
              " authtime=" + e.authorityTime + " method=" + e.method + " path=" + e.path +
              " action=" + Quote(e.soapAction) + " cnpj=" + (e.cnpj.empty() ? "-" : e.cnpj) +
-             " http=" + std::to_string(e.httpStatus) + " cstat=";
+             " conn=" + std::to_string(e.connection) + " http=" + std::to_string(e.httpStatus) + " cstat=";
       std::string cs;
       for (int c : e.cStats) cs += (cs.empty() ? "" : ",") + std::to_string(c);
       out += (cs.empty() ? "-" : cs) + " scenario=" + Quote(e.scenario) + " detail=" + Quote(e.detail) + "\n";

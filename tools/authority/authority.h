@@ -43,6 +43,7 @@ struct LogEntry {
   std::string authorityTime;      // the authority's clock at arrival
   std::string method, path, soapAction, contentType, cnpj, scenario, detail;
   int httpStatus = 0;
+  int connection = 0;             // the TLS connection it came on (Peer::connection)
   std::vector<int> cStats;        // the answer's status and those of its items
   std::string requestBody, responseBody;
 };

@@ -41,6 +41,7 @@ class AuthorityProcess {
     std::int64_t ms = 0;               // arrival, milliseconds since the epoch
     std::string time, authtime, method, path, action, cnpj, scenario, detail;
     int http = 0;
+    int conn = 0;  // the TLS connection the request came on: 1, 2 ... in the order they were accepted
     std::vector<int> cstats;
   };
 
@@ -161,6 +162,7 @@ class AuthorityProcess {
         else if (k == "action") e.action = v;
         else if (k == "cnpj") e.cnpj = v == "-" ? "" : v;
         else if (k == "http") e.http = std::atoi(v.c_str());
+        else if (k == "conn") e.conn = std::atoi(v.c_str());
         else if (k == "scenario") e.scenario = v;
         else if (k == "detail") e.detail = v;
         else if (k == "cstat" && v != "-") {

@@ -310,6 +310,7 @@ void TlsServer::Serve(int fd) {
     return;
   }
   Peer peer;
+  peer.connection = ++handshakes_;
   if (X509* cert = SSL_get1_peer_certificate(ssl)) {
     peer.cert.reset(cert, X509_free);
     peer.cnpj = CertificateCnpj(cert);

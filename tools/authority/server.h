@@ -44,6 +44,7 @@ struct Peer {
   std::shared_ptr<X509> cert;  // the verified client certificate
   std::string cnpj;            // from otherName 2.16.76.1.3.3 or the CN suffix "NAME:CNPJ"
   std::string subject;
+  int connection = 0;  // 1 for the first TLS connection the server accepted, and so on
 };
 
 // The CNPJ that an ICP-Brasil-like e-CNPJ certificate carries (empty when none).
@@ -85,6 +86,7 @@ class TlsServer {
   int port_ = 0;
   RequestHandler handler_;
   std::atomic<bool> stopping_{false};
+  std::atomic<int> handshakes_{0};
   std::thread acceptThread_;
   std::mutex connMutex_;
   std::vector<Connection> conns_;
