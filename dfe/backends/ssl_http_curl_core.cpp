@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "dfe/backends/certificado_openssl.h"
+#include "dfe/dfe_ssl_util.h"
 #include "rtl/text.h"
 
 namespace dfe {
@@ -109,16 +110,6 @@ HandlePool& Pool() {
   return *pool;
 }
 
-std::string Hex(const unsigned char* d, unsigned n) {
-  static const char* kDigits = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < n; ++i) {
-    out += kDigits[d[i] >> 4];
-    out += kDigits[d[i] & 15];
-  }
-  return out;
-}
-
 // What a kept connection must share with the request to carry it; digested,
 // so that no proxy password stays in the pool as text.
 std::string ConnectionKey(const TSSLHttpCurlRequest& req) {
@@ -128,12 +119,12 @@ std::string ConnectionKey(const TSSLHttpCurlRequest& req) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned n = 0;
   k += '\n';
-  if (req.ClientCert && X509_digest(req.ClientCert, EVP_sha256(), md, &n) == 1) k += Hex(md, n);
+  if (req.ClientCert && X509_digest(req.ClientCert, EVP_sha256(), md, &n) == 1) k += ParaHexa(std::string_view(reinterpret_cast<const char*>(md), n));
   k += '\n' + req.ArquivoCAs + '\n' + (req.SomenteTLS12 ? "1.2" : "1.2+") + '\n' +
        std::to_string(static_cast<int>(req.ProxyModo)) + '\n' + req.Proxy + '\n' + req.ProxyUser + '\n' +
        req.ProxyPass;
   if (EVP_Digest(k.data(), k.size(), md, &n, EVP_sha256(), nullptr) != 1) return k;
-  return Hex(md, n);
+  return ParaHexa(std::string_view(reinterpret_cast<const char*>(md), n));
 }
 
 // State of one call, reached from the library's callbacks.
