@@ -1,5 +1,7 @@
 #include "plugin/impressoras.h"
 
+#include "mdfe/damdfe/damdfe_fr.h"
+#include "mdfe/vst_mdfe.h"
 #include "nfe/services/danfe/danfe_fr.h"
 #include "rtl/files.h"
 
@@ -33,6 +35,26 @@ void ConfigurarImpressoraDANFE(nfe::TVstNFeDANFEFR& danfe) {
   danfe.FastFileEvento = relatorios + "/EVENTOS.fr3";
   danfe.EspessuraBorda = 1;
   danfe.Sistema = "QuorCorvan";
+}
+
+mdfe::TVstMDFeDAMDFEFR& ImpressoraDAMDFE() {
+  static mdfe::TVstMDFeDAMDFEFR* damdfe = new mdfe::TVstMDFeDAMDFEFR();
+  return *damdfe;
+}
+
+void VincularImpressoraDAMDFE(mdfe::TVstMDFe& componente) {
+  mdfe::TVstMDFeDAMDFEFR& damdfe = ImpressoraDAMDFE();
+  const std::string relatorios = rtl::HostFolder() + "Report";
+  damdfe.SetPathPDF(relatorios);
+  damdfe.ExpandirLogoMarca = false;
+  damdfe.MostrarPreview = true;
+  damdfe.MostrarStatus = true;
+  damdfe.TipoDAMDFe = foundation::tiRetrato;
+  damdfe.NumCopias = 1;
+  damdfe.FastFile = relatorios + "/DAMDFe_Retrato.fr3";
+  damdfe.FastFileEvento = relatorios + "/EVENTOS_MDFE.fr3";
+  damdfe.Sistema = "QuorCorvan";
+  componente.SetDAMDFE(&damdfe);
 }
 
 }  // namespace plugin

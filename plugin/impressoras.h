@@ -1,9 +1,14 @@
 #pragma once
-// The one DANFE printer of the process: created at the first use, never
-// freed, linked to the main window's NF-e component at every start-up.
+// The one DANFE printer and the one DAMDFE printer of the process: created
+// at the first use, never freed, linked to the main window's NF-e and MDF-e
+// components at every start-up.
 namespace nfe {
 class TVstNFeDANFEFR;
 }
+namespace mdfe {
+class TVstMDFe;
+class TVstMDFeDAMDFEFR;
+}  // namespace mdfe
 
 namespace plugin {
 
@@ -11,5 +16,11 @@ nfe::TVstNFeDANFEFR& ImpressoraDANFE();
 // The fixed settings of the start-up (the page orientation and the logo come
 // from the issuer's row when the component is configured).
 void ConfigurarImpressoraDANFE(nfe::TVstNFeDANFEFR& danfe);
+
+mdfe::TVstMDFeDAMDFEFR& ImpressoraDAMDFE();
+// The start-up settings of the DAMDFE printer, then the printer and the
+// component linked both ways (the issuer's row sets the rest when the
+// component is configured).
+void VincularImpressoraDAMDFE(mdfe::TVstMDFe& componente);
 
 }  // namespace plugin

@@ -58,6 +58,7 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
     ConfigurarImpressoraDANFE(danfe);
     janela->NfeConsulta->SetDANFE(&danfe);
     janela->ConfigurarNFe(*janela->NfeConsulta);
+    VincularImpressoraDAMDFE(*janela->MDFeConsulta);
     janela->ConfigurarMDFe(*janela->MDFeConsulta);
     janela->PageControl->setCurrentIndex(0);
     for (QTableView* grade : janela->findChildren<QTableView*>()) hostdb::utils::FormatarTitulosGrade(grade);

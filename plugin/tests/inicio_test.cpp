@@ -13,10 +13,12 @@
 #include "hostdb/quor_cd_db_combo_box.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
+#include "mdfe/damdfe/damdfe_fr.h"
 #include "mdfe/vst_mdfe.h"
 #include "nfe/services/danfe/danfe_fr.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"
+#include "plugin/impressoras.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/vestrel.h"
 #include "plugin_test_util.h"
@@ -172,6 +174,18 @@ TEST_F(CallProcTest, OpensTheWindowWithItsDatabasesListsAndComponentReady) {
   EXPECT_EQ(0.51, danfe->MargemDireita);
   EXPECT_EQ("QuorCorvan", danfe->Sistema);
   EXPECT_EQ(mdfe::ve300, w->MDFeConsulta->Configuracoes().Geral().VersaoDF);
+  // The process's DAMDFE printer, linked both ways to the manifest component, on the issuer's page.
+  auto* damdfe = dynamic_cast<mdfe::TVstMDFeDAMDFEFR*>(w->MDFeConsulta->DAMDFE());
+  ASSERT_NE(nullptr, damdfe);
+  EXPECT_EQ(&plugin::ImpressoraDAMDFE(), damdfe);
+  EXPECT_EQ(w->MDFeConsulta.get(), damdfe->VstMDFe());
+  EXPECT_EQ(foundation::tiPaisagem, damdfe->TipoDAMDFe);
+  EXPECT_EQ(host / "Report/", damdfe->PathPDF());
+  EXPECT_EQ(host / "Report/DAMDFe_Retrato.fr3", damdfe->FastFile);
+  EXPECT_EQ(host / "Report/EVENTOS_MDFE.fr3", damdfe->FastFileEvento);
+  EXPECT_TRUE(damdfe->MostrarPreview);
+  EXPECT_EQ(1, damdfe->NumCopias);
+  EXPECT_EQ("QuorCorvan", damdfe->Sistema);
 
   EXPECT_EQ("JOSÉ DA SILVA", plugin::Estado().motoristaPadrao);
   EXPECT_EQ("", plugin::Estado().veiculoPadrao);
@@ -189,6 +203,7 @@ TEST_F(CallProcTest, OpensTheWindowWithItsDatabasesListsAndComponentReady) {
   EXPECT_FALSE(banco->Connected()) << "closing disconnects the host database";
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(vivo.isNull()) << "closing frees the window";
+  EXPECT_EQ(nullptr, plugin::ImpressoraDAMDFE().VstMDFe()) << "the freed component lets go of the printer";
 }
 
 TEST_F(CallProcTest, SettingsWithoutTheDefaultsGiveEmptyTextsAndNoDirectPrinting) {
