@@ -335,6 +335,12 @@ void FormatarTitulosGrade(QTableView* grade) {
   if (!grade) return;
   grade->horizontalHeader()->setStyleSheet(
       "QHeaderView::section { background-color: rgb(86, 125, 176); color: white; font-weight: bold; }");
+  // Bold titles are wider than the default column: the columns fit their titles
+  // and data now and each time the grid is filled again.
+  grade->horizontalHeader()->ensurePolished();
+  grade->resizeColumnsToContents();
+  if (QAbstractItemModel* m = grade->model())
+    QObject::connect(m, &QAbstractItemModel::modelReset, grade, [grade] { grade->resizeColumnsToContents(); });
 }
 
 void OrdenarPorColuna(rtl::TClientDataSet& dados, const std::string& colunas, unsigned opcoes) {
