@@ -22,11 +22,30 @@ void TDataSetModel::SetDataSet(rtl::TClientDataSet* dataSet) {
   endResetModel();
 }
 
+void TDataSetModel::SetColumns(std::vector<TColumn> columns) {
+  beginResetModel();
+  defined_ = std::move(columns);
+  RebuildColumns();
+  endResetModel();
+}
+
 void TDataSetModel::RebuildColumns() {
   columns_.clear();
+  columnDefs_.clear();
   if (!dataSet_) return;
+  if (!defined_.empty()) {
+    for (const TColumn& c : defined_)
+      if (rtl::TField* f = dataSet_->FindField(c.Field)) {
+        columns_.push_back(f->Index());
+        columnDefs_.push_back(&c);
+      }
+    return;
+  }
   for (int i = 0; i < dataSet_->FieldCount(); ++i)
-    if (dataSet_->Fields(i).Visible) columns_.push_back(i);
+    if (dataSet_->Fields(i).Visible) {
+      columns_.push_back(i);
+      columnDefs_.push_back(nullptr);
+    }
 }
 
 void TDataSetModel::Listen(rtl::TDataEvent e) {
@@ -65,23 +84,24 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const {
   return static_cast<int>(columns_.size());
 }
 
-std::string TDataSetModel::CellText(const rtl::TField& field, const rtl::Variant& value) {
+std::string TDataSetModel::CellText(const rtl::TField& field, const rtl::Variant& value, const std::string& mask) {
   if (value.IsNull()) return {};
+  const std::string& format = mask.empty() ? field.DisplayFormat : mask;
   switch (field.DataType()) {
     case rtl::ftMemo: case rtl::ftFmtMemo: return "(MEMO)";
     case rtl::ftBlob: case rtl::ftBytes: case rtl::ftVarBytes: return "(BLOB)";
     case rtl::ftGraphic: return "(GRAPHIC)";
     case rtl::ftDate:
-      return rtl::FormatDateTime(field.DisplayFormat.empty() ? "dd/mm/yyyy" : field.DisplayFormat, value.AsDateTime());
+      return rtl::FormatDateTime(format.empty() ? "dd/mm/yyyy" : format, value.AsDateTime());
     case rtl::ftTime:
-      return rtl::FormatDateTime(field.DisplayFormat.empty() ? "hh:nn:ss" : field.DisplayFormat, value.AsDateTime());
+      return rtl::FormatDateTime(format.empty() ? "hh:nn:ss" : format, value.AsDateTime());
     case rtl::ftDateTime: case rtl::ftTimeStamp:
-      return rtl::FormatDateTime(field.DisplayFormat.empty() ? "dd/mm/yyyy hh:nn:ss" : field.DisplayFormat,
+      return rtl::FormatDateTime(format.empty() ? "dd/mm/yyyy hh:nn:ss" : format,
                                  value.AsDateTime());
     default: break;
   }
   if (field.IsNumeric()) {
-    if (!field.DisplayFormat.empty()) return rtl::FormatFloat(field.DisplayFormat, value.AsFloat(), ',', '.');
+    if (!format.empty()) return rtl::FormatFloat(format, value.AsFloat(), ',', '.');
     if (value.kind() == rtl::Variant::Kind::Currency) {
       std::string s = value.AsCurrency().ToString(4, ',');
       while (!s.empty() && s.back() == '0') s.pop_back();
@@ -96,8 +116,16 @@ std::string TDataSetModel::CellText(const rtl::TField& field, const rtl::Variant
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
   rtl::TField* field = FieldOfColumn(index.column());
   if (!field || !index.isValid() || index.row() >= rowCount()) return {};
+  const TColumn* def = columnDefs_[static_cast<size_t>(index.column())];
   if (role == Qt::DisplayRole) {
-    return QString::fromStdString(CellText(*field, dataSet_->Cell(index.row(), field->Index())));
+    return QString::fromStdString(
+        CellText(*field, dataSet_->Cell(index.row(), field->Index()), def ? def->Mask : std::string()));
+  }
+  if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && RowColors) {
+    QColor background, font;
+    RowColors(index.row(), background, font);
+    const QColor& c = role == Qt::BackgroundRole ? background : font;
+    return c.isValid() ? QVariant(c) : QVariant();
   }
   if (role == Qt::TextAlignmentRole) {
     if (field->Alignment == rtl::taRightJustify || (field->Alignment == rtl::taLeftJustify && field->IsNumeric()))
@@ -112,7 +140,9 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
   rtl::TField* field = FieldOfColumn(section);
-  return field ? QString::fromStdString(field->DisplayName()) : QVariant();
+  if (!field) return {};
+  const TColumn* def = columnDefs_[static_cast<size_t>(section)];
+  return QString::fromStdString(def && !def->Title.empty() ? def->Title : field->DisplayName());
 }
 
 }  // namespace hostdb

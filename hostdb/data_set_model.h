@@ -2,6 +2,10 @@
 // A Qt table model over a client data set: one column per visible field,
 // one row per visible record, texts as the fields show them.
 #include <QAbstractTableModel>
+#include <QColor>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "rtl/data_set.h"
 
@@ -23,8 +27,17 @@ public:
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-  // The text of one cell as the field's DisplayFormat shows it.
-  static std::string CellText(const rtl::TField& field, const rtl::Variant& value);
+  // The text of one cell as the field's DisplayFormat (or `mask`) shows it.
+  static std::string CellText(const rtl::TField& field, const rtl::Variant& value, const std::string& mask = {});
+
+  // A grid's own columns: these fields in this order, with their titles and
+  // masks (empty: the field's own). None given: every visible field.
+  struct TColumn {
+    std::string Field, Title, Mask;
+  };
+  void SetColumns(std::vector<TColumn> columns);
+  // The colours of a row (0-based visible row): an invalid colour keeps the grid's.
+  std::function<void(int row, QColor& background, QColor& font)> RowColors;
 
 Q_SIGNALS:
   // The data set's cursor moved to this row (0-based; -1 when none).
@@ -37,6 +50,8 @@ private:
   rtl::TClientDataSet* dataSet_ = nullptr;
   int listener_ = 0;
   std::vector<int> columns_;  // field index of each shown column
+  std::vector<TColumn> defined_;
+  std::vector<const TColumn*> columnDefs_;  // per shown column, null without definitions
 };
 
 }  // namespace hostdb

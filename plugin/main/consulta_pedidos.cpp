@@ -1,5 +1,9 @@
 #include "plugin/main/consulta_pedidos.h"
 
+#include <QColor>
+
+#include "plugin/main/grade.h"
+#include "rtl/data_set.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
 
@@ -97,6 +101,15 @@ const std::vector<std::string>& LinhasProdutosPedido() {
       "(PEDIDOS_PRODUTOS.COD_PEDIDO =:xPEDIDO)",
       "ORDER BY PRODUTOS.NOME, PRODUTOS.FABRICANTE, PRODUTOS.TIPO, PRODUTOS.COR"};
   return linhas;
+}
+
+void CoresLinhaPedido(const rtl::TClientDataSet& pedidos, int linha, QColor& fundo, QColor& fonte) {
+  fundo = CorAlternada(linha + 1);
+  const rtl::Variant& nfe = pedidos.Cell(linha, pedidos.FieldByName("NUMERO_NFE").Index());
+  if (!nfe.IsNull() && nfe.AsInteger() > 0) {
+    fundo = QColor(255, 255, 0);
+    fonte = QColor(255, 0, 0);
+  }
 }
 
 }  // namespace plugin

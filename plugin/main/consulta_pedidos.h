@@ -5,6 +5,12 @@
 #include <string_view>
 #include <vector>
 
+class QColor;
+
+namespace rtl {
+class TClientDataSet;
+}
+
 namespace plugin {
 
 enum class TModoPedidos { UmPedido, VendedorPeriodo, Periodo };
@@ -28,6 +34,10 @@ std::string LinhaFiltroFirma(std::string_view etiqueta, std::string_view cd);
 TConsultaPedidos MontarConsultaPedidos(int numeroPedido, int indiceVendedor,
                                        std::string_view entradaVendedor, std::string_view razao,
                                        std::string_view entradaEmitente, std::string_view cd);
+
+// The order grid's colours of a visible row (0-based): alternation by record
+// number; an order that already has its invoice yellow with a red font.
+void CoresLinhaPedido(const rtl::TClientDataSet& pedidos, int linha, QColor& fundo, QColor& fonte);
 
 // The fixed statement of an order's products (parameter xPEDIDO).
 const std::vector<std::string>& LinhasProdutosPedido();

@@ -31,6 +31,7 @@
 #include "plugin/main/form_consulta_cnpj.h"
 #include "plugin/main/form_status.h"
 #include "plugin/main/comandos_nfe_emitidas.h"
+#include "plugin/main/grade.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/main/protecao_senhas.h"
 #include "plugin/main/tratar_excecao.h"
@@ -72,15 +73,6 @@ QPushButton* Botao(QWidget* pai, const char* nome, const char* texto) {
   auto* b = new QPushButton(QString::fromUtf8(texto), pai);
   b->setObjectName(QString::fromLatin1(nome));
   return b;
-}
-
-QTableView* Grade(QWidget* pai, const char* nome) {
-  auto* g = Controle<QTableView>(pai, nome);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->verticalHeader()->setDefaultSectionSize(20);
-  return g;
 }
 
 QLabel* Rotulo(QWidget* pai, const char* texto) { return new QLabel(QString::fromUtf8(texto), pai); }
@@ -192,27 +184,30 @@ void TFormPrincipal::CriarPaginaPedidos() {
   filtro->addWidget(BtConsultar3);
   filtro->addStretch(1);
 
-  Grade = ::plugin::Grade(TabEmissao, "Grade");
+  Grade = CriarGrade(TabEmissao, "Grade");
   PanelProdutos = new QLabel(QStringLiteral("<B>PRODUTOS DO PEDIDO</B>"), TabEmissao);
   PanelProdutos->setObjectName(QStringLiteral("PanelProdutos"));
   PanelProdutos->setTextFormat(Qt::RichText);
-  Grade1 = ::plugin::Grade(TabEmissao, "Grade1");
+  Grade1 = CriarGrade(TabEmissao, "Grade1");
 
   auto* botoes = new QHBoxLayout;
   BtNfe = Botao(TabEmissao, "BtNfe", "Emitir NF-e");
   BtProdutos = Botao(TabEmissao, "BtProdutos", "Produtos Pedido (MultiCamadas)");
-  botoes->addWidget(BtNfe);
-  botoes->addWidget(BtProdutos);
+  BtNFCe = Botao(TabEmissao, "BtNFCe", "Emitir NFC-e");
+  BtStatusServico = Botao(TabEmissao, "BtStatusServico", "Status Serviço");
   BtCadastro = Botao(TabEmissao, "BtCadastro", "Consultar CPF/CNPJ");
-  botoes->addWidget(BtCadastro);
   BtNota = Botao(TabEmissao, "BtNota", "Configurações");
-  botoes->addWidget(BtNota);
+  for (QPushButton* b : {BtNfe, BtProdutos, BtNFCe, BtStatusServico, BtCadastro, BtNota}) botoes->addWidget(b);
   botoes->addStretch(1);
 
   DS_Pedidos = new hostdb::TDataSetModel(Qry_Pedidos.get(), this);
   DS_Produtos = new hostdb::TDataSetModel(Qry_Produtos_Pedido.get(), this);
-  Grade->setModel(DS_Pedidos);
-  Grade1->setModel(DS_Produtos);
+  DS_Pedidos->RowColors = [this](int linha, QColor& fundo, QColor& fonte) {
+    CoresLinhaPedido(*Qry_Pedidos, linha, fundo, fonte);
+  };
+  DS_Produtos->RowColors = [](int linha, QColor& fundo, QColor&) { fundo = CorAlternada(linha + 1); };
+  LigarGrade(Grade, DS_Pedidos);
+  LigarGrade(Grade1, DS_Produtos);
 
   connect(EPedido, &QLineEdit::returnPressed, this, Protegido([this] { EPedidoKeyDown(); }));
   connect(BtConsultar3, &QPushButton::clicked, this, Protegido([this] { BtConsultar3Click(); }));
@@ -221,13 +216,7 @@ void TFormPrincipal::CriarPaginaPedidos() {
   connect(BtCadastro, &QPushButton::clicked, this, Protegido([this] { BtCadastroClick(*this); }));
   connect(BtNota, &QPushButton::clicked, this, Protegido([this] { BtNotaClick(*this); }));
   connect(Grade, &QTableView::doubleClicked, this, Protegido([this] { ConsultarProdutosPedido(); }));
-  connect(Grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& atual, const QModelIndex&) {
-            Proteger([&] {
-              if (atual.isValid() && Qry_Pedidos->Active() && Qry_Pedidos->RecNo() != atual.row() + 1)
-                Qry_Pedidos->SetRecNo(atual.row() + 1);
-            });
-          });
+  connect(BtNFCe, &QPushButton::clicked, this, Protegido([] { MostrarInformacao("Em construção"); }));
   // The order list's data change: opened, or moved to another row.
   ouvintePedidos_ = Qry_Pedidos->AddListener([this](rtl::TDataEvent e) {
     if (e == rtl::TDataEvent::LayoutChange || e == rtl::TDataEvent::DataSetChange ||

@@ -79,8 +79,10 @@ public:
   hostdb::TDataSetModel* DS_Produtos = nullptr;
   QPushButton* BtNfe = nullptr;
   QPushButton* BtProdutos = nullptr;
-  QPushButton* BtCadastro = nullptr;  // "Consultar CPF/CNPJ"
-  QPushButton* BtNota = nullptr;      // "Configurações"
+  QPushButton* BtCadastro = nullptr;       // "Consultar CPF/CNPJ"
+  QPushButton* BtNota = nullptr;           // "Configurações"
+  QPushButton* BtNFCe = nullptr;           // "Emitir NFC-e": not built yet
+  QPushButton* BtStatusServico = nullptr;  // "Status Serviço"
 
   // Issued-invoice page ("NF-e Emitidas").
   QDateEdit* DConsultaNFe1 = nullptr;

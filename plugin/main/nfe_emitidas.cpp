@@ -1,6 +1,9 @@
 #include "plugin/main/nfe_emitidas.h"
 
+#include <QColor>
+
 #include "hostdb/utils.h"
+#include "plugin/main/grade.h"
 #include "rtl/data_set.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
@@ -91,7 +94,7 @@ TTotaisNFe TotalizarNFe(rtl::TClientDataSet& q, const std::string& ufEmitente) {
   return t;
 }
 
-std::string FormatarValorNFe(double v) { return rtl::FormatFloat("#,###,###,##0.00", v, ',', '.'); }
+std::string FormatarValorNFe(double v) { return rtl::FormatFloat(kMascaraValorNFe, v, ',', '.'); }
 
 namespace {
 
@@ -103,6 +106,13 @@ struct CamposSelecao {
 CamposSelecao Campos(const rtl::TClientDataSet& q) {
   return {rtl::Utf8Copy(q.FieldByName("CHAVE").AsString(), 25, 20), q.FieldByName("NUMERO").AsString(),
           q.FieldByName("CNPJ").AsString(), q.FieldByName("DATA_EMISSAO").AsDateTime()};
+}
+
+// The same fields of a visible row that is not the current one.
+CamposSelecao CamposDaLinha(const rtl::TClientDataSet& q, int linha) {
+  auto celula = [&](const char* campo) -> const rtl::Variant& { return q.Cell(linha, q.FieldByName(campo).Index()); };
+  return {rtl::Utf8Copy(celula("CHAVE").AsString(), 25, 20), celula("NUMERO").AsString(), celula("CNPJ").AsString(),
+          celula("DATA_EMISSAO").IsNull() ? 0 : celula("DATA_EMISSAO").AsDateTime()};
 }
 
 }  // namespace
@@ -132,6 +142,18 @@ void SelecaoTodosNFe(rtl::TClientDataSet& q) {
     hostdb::utils::LimparSelecao();
   }
   q.First();
+}
+
+}  // namespace plugin
+
+namespace plugin {
+
+void CoresLinhaNFe(const rtl::TClientDataSet& q, int linha, QColor& fundo, QColor& fonte) {
+  fundo = CorAlternada(linha + 1);
+  const rtl::Variant& mono = q.Cell(linha, q.FieldByName("TOTAL_MONOFASICO").Index());
+  if (!mono.IsNull() && mono.AsFloat() > 0) fonte = QColor(0, 0, 255);
+  const CamposSelecao c = CamposDaLinha(q, linha);
+  hostdb::utils::PintarSelecionado(c.chave, c.numero, c.cnpj, fundo, fonte, c.data);
 }
 
 }  // namespace plugin

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class QColor;
+
 namespace rtl {
 class TClientDataSet;
 }
@@ -41,7 +43,8 @@ struct TTotaisNFe {
 
 // Over every row of the list; the list returns to its first row.
 TTotaisNFe TotalizarNFe(rtl::TClientDataSet& lista, const std::string& ufEmitente);
-// The panel's amount mask.
+// The amount mask of the panel and the grid.
+inline constexpr const char* kMascaraValorNFe = "#,###,###,##0.00";
 std::string FormatarValorNFe(double v);
 
 // The current row's key in the "NFE" selection list (in memory only).
@@ -51,5 +54,10 @@ bool NFeSelecionada(const rtl::TClientDataSet& lista);
 void SelecaoIndividualNFe(rtl::TClientDataSet& lista);
 // "Todos - F6": an empty selection takes every listed row, else it is cleared whole.
 void SelecaoTodosNFe(rtl::TClientDataSet& lista);
+
+// The grid's colours of a visible row (0-based), each rule over the one
+// before: alternation by record number, a blue font when the invoice has a
+// monofásico total, red with a white font when it is in the selection.
+void CoresLinhaNFe(const rtl::TClientDataSet& lista, int linha, QColor& fundo, QColor& fonte);
 
 }  // namespace plugin

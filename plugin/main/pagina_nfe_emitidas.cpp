@@ -9,12 +9,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QHeaderView>
+#include <QMenu>
 #include <QTableView>
+#include <QToolButton>
 
 #include "hostdb/data_set_model.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "plugin/guarda.h"
+#include "plugin/main/grade.h"
 #include "plugin/main/nfe_emitidas.h"
 #include "plugin/prompter.h"
 #include "rtl/datetime.h"
@@ -49,6 +53,68 @@ const char* const kRotulosTotais[14] = {
     "Valor Total Desconto:", "Valor Total IMP. IMP.:", "Valor Total IPI:",     "Valor Total COFINS:",
     "Valor Total PIS ST:",  "Valor Total COFINS ST:", "Valor Total Seguro:",  "Valor Total PIS:",
     "Valor Total ISSQN:",   "Total Monofásico:"};
+
+QToolButton* BotaoComMenu(QWidget* pai, const char* nome, const char* texto, QMenu*& menu) {
+  auto* b = new QToolButton(pai);
+  b->setObjectName(QString::fromLatin1(nome));
+  b->setText(QString::fromUtf8(texto));
+  b->setPopupMode(QToolButton::MenuButtonPopup);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  menu = new QMenu(b);
+  b->setMenu(menu);
+  return b;
+}
+
+// An entry without its command: disabled until one is connected.
+QAction* Entrada(QMenu* menu, const char* nome, const char* texto) {
+  QAction* a = menu->addAction(QString::fromUtf8(texto));
+  a->setObjectName(QString::fromLatin1(nome));
+  a->setEnabled(false);
+  return a;
+}
+
+QMenu* SubMenu(QMenu* menu, const char* nome, const char* texto) {
+  QMenu* m = menu->addMenu(QString::fromUtf8(texto));
+  m->setObjectName(QString::fromLatin1(nome));
+  return m;
+}
+
+// An entry whose state the list's current row sets (the complementary invoice).
+const char* const kPorLinha = "vstPorLinha";
+const char* const kLigado = "vstLigado";
+
+const hostdb::TDataSetModel::TColumn kColunasGrade2[] = {
+    {"NUMERO", "Número", "###.###.###"},
+    {"SERIE", "Série", ""},
+    {"DATA_EMISSAO", "Data Emissão", ""},
+    {"NOME_RAZAO", "Nome/Razão Social", ""},
+    {"COD_CIDADE", "Cód. Cidade", ""},
+    {"CIDADE", "Cidade", ""},
+    {"UF", "UF", ""},
+    {"TIPO_ESTABELECIMENTO", "Tipo Est.", ""},
+    {"PRODUTOS", "Produtos", kMascaraValorNFe},
+    {"ICMS_ST", "ICMS ST", kMascaraValorNFe},
+    {"FRETE", "Frete", kMascaraValorNFe},
+    {"SEGURO", "Seguro", kMascaraValorNFe},
+    {"IPI", "IPI", kMascaraValorNFe},
+    {"OUTRAS_DESP", "Outras Desp.", kMascaraValorNFe},
+    {"DESCONTO", "Desconto", kMascaraValorNFe},
+    {"TOTAL_NFE", "Total NFe", kMascaraValorNFe},
+    {"BC_ICMS", "BC ICMS", kMascaraValorNFe},
+    {"ICMS", "ICMS", kMascaraValorNFe},
+    {"PIS", "PIS", kMascaraValorNFe},
+    {"COFINS", "COFINS", kMascaraValorNFe},
+    {"TIPO", "Tipo", ""},
+    {"PESO_TOTAL", "Peso Total", ""},
+    {"E_S", "E/S", ""},
+    {"STATUS", "Status", ""},
+    {"CHAVE", "Chave", ""},
+    {"CPF_CNPJ_MOTORISTA", "CPF / Transp", ""},
+    {"VEICULO", "Veículo", ""},
+    {"MENSAGEM", "Mensagem", ""},
+    {"PROTOCOLO", "Protocolo", ""},
+    {"RECIBO", "Recibo", ""},
+};
 
 // Grade2KeyDown: F5 and F6 in the grid.
 class TTeclasGrade2 : public QObject {
@@ -109,22 +175,65 @@ TPaginaNFeEmitidas::TPaginaNFeEmitidas(QWidget* pagina, QWidget* grupo, QBoxLayo
   lg->addWidget(CCliente);
 
   auto* botoes = new QHBoxLayout;
-  BtArquivosXML = new QPushButton(QStringLiteral("Consultar"), pagina);
-  BtArquivosXML->setObjectName(QStringLiteral("BtArquivosXML"));
-  BtOperacaoNFe = new QPushButton(QStringLiteral("NF-e"), pagina);
-  BtOperacaoNFe->setObjectName(QStringLiteral("BtOperacaoNFe"));
-  botoes->addWidget(BtArquivosXML);
-  botoes->addWidget(BtOperacaoNFe);
+  BtArquivosXML = BotaoComMenu(pagina, "BtArquivosXML", "Consultar", MenuArquivos);
+  BtEventos = BotaoComMenu(pagina, "BtEventos", "Eventos", MenuEventos);
+  BtOperacaoNFe = BotaoComMenu(pagina, "BtOperacaoNFe", "NF-e", MenuNFe);
+  BtEmitirMDFe = new QPushButton(QStringLiteral("Emitir MDF-e"), pagina);
+  BtEmitirMDFe->setObjectName(QStringLiteral("BtEmitirMDFe"));
+  BtEmitirMDFe->setEnabled(false);
+  for (QWidget* b : {static_cast<QWidget*>(BtArquivosXML), static_cast<QWidget*>(BtEventos),
+                     static_cast<QWidget*>(BtOperacaoNFe), static_cast<QWidget*>(BtEmitirMDFe)})
+    botoes->addWidget(b);
   botoes->addStretch(1);
   lp->addLayout(botoes);
 
-  Grade2 = new QTableView(pagina);
-  Grade2->setObjectName(QStringLiteral("Grade2"));
-  Grade2->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Grade2->setSelectionMode(QAbstractItemView::SingleSelection);
-  Grade2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  LocalizarNota1 = Entrada(MenuNFe, "LocalizarNota1", "Localizar NF-e");
+  EmitirNFeComplementar1 = Entrada(MenuNFe, "EmitirNFeComplementar1", "Emitir NF-e Complementar (CE)");
+  EmitirNFeComplementar1->setProperty(kPorLinha, true);
+  Imprimir1 = Entrada(MenuNFe, "Imprimir1", "Imprimir");
+  Consultar3 = Entrada(MenuNFe, "Consultar3", "Consultar");
+  Consultar2 = Entrada(MenuNFe, "Consultar2", "Consultar pela Chave");
+  ConsultarpeloXML1 = Entrada(MenuNFe, "ConsultarpeloXML1", "Consultar pelo XML");
+  ImprimirpeloXML1 = Entrada(MenuNFe, "ImprimirpeloXML1", "Imprimir pelo XML");
+  CancelarNFe1 = Entrada(MenuNFe, "CancelarNFe1", "Cancelar");
+  CancelarpeloXML1 = Entrada(MenuNFe, "CancelarpeloXML1", "Cancelar pelo XML");
+  InutilizarFaixa1 = Entrada(MenuNFe, "InutilizarFaixa1", "Inutilizar Faixa");
+  EnviarporEmail1 = Entrada(MenuNFe, "EnviarporEmail1", "Enviar por E-mail");
+  RelatrioAcessriodeGNRE1 = Entrada(MenuNFe, "RelatrioAcessriodeGNRE1", "Relatório Acessório de GNRE");
+
+  CartadeCorreo1 = Entrada(MenuEventos, "CartadeCorreo1", "Carta de Correção");
+  Imprimir2 = Entrada(MenuEventos, "Imprimir2", "Imprimir");
+  ManifestaodoDestinatrio1 = Entrada(MenuEventos, "ManifestaodoDestinatrio1", "Manifestação do Destinatário");
+  EnviarporEmail2 = Entrada(MenuEventos, "EnviarporEmail2", "Enviar por E-mail");
+
+  Consultar1 = Entrada(MenuArquivos, "Consultar1", "Consultar");
+  Importar1 = SubMenu(MenuArquivos, "Importar1", "Importar");
+  odos1 = Entrada(Importar1, "odos1", "Todos");
+  ArquivoXML1 = Entrada(Importar1, "ArquivoXML1", "Arquivo XML");
+  Pasta1 = Entrada(Importar1, "Pasta1", "Pasta");
+  Imprimir3 = Entrada(MenuArquivos, "Imprimir3", "Imprimir");  // an entry with no command
+  Exportar1 = SubMenu(MenuArquivos, "Exportar1", "Exportar");
+  PorEmail1 = Entrada(Exportar1, "PorEmail1", "Por E-mail");
+  ParaAquivo1 = Entrada(Exportar1, "ParaAquivo1", "Para Aquivo");
+  ParaPasta1 = Entrada(Exportar1, "ParaPasta1", "Para Pasta");
+  Saltos2 = Entrada(MenuArquivos, "Saltos2", "Saltos");
+  SubTotais2 = Entrada(MenuArquivos, "SubTotais2", "Sub-Totais");
+  ResumodeFaturamentoRN1 = Entrada(MenuArquivos, "ResumodeFaturamentoRN1", "Resumo de Faturamento - RN");
+  ResumodeFaturamentoPB1 = Entrada(MenuArquivos, "ResumodeFaturamentoPB1", "Resumo de Faturamento - PB");
+  VerificarArquivos1 = Entrada(MenuArquivos, "VerificarArquivos1", "Verificar Arquivos");
+  Download2 = Entrada(MenuArquivos, "Download2", "Download");
+  Destinadas1 = Entrada(MenuArquivos, "Destinadas1", "Destinadas");
+  AtualizarCadastros1 = Entrada(MenuArquivos, "AtualizarCadastros1", "Atualizar Cadastros");
+
+  Grade2 = CriarGrade(pagina, "Grade2");
+  Grade2->horizontalHeader()->setStyleSheet(
+      "QHeaderView::section { background-color: rgb(255, 128, 128); color: white; font-weight: bold; }");
   DS_NFe = new hostdb::TDataSetModel(Qry_NFe.get(), pagina);
-  Grade2->setModel(DS_NFe);
+  DS_NFe->SetColumns({std::begin(kColunasGrade2), std::end(kColunasGrade2)});
+  DS_NFe->RowColors = [this](int linha, QColor& fundo, QColor& fonte) {
+    CoresLinhaNFe(*Qry_NFe, linha, fundo, fonte);
+  };
+  LigarGrade(Grade2, DS_NFe);
   lp->addWidget(Grade2, 1);
 
   auto* painel = new QGridLayout;
@@ -148,6 +257,7 @@ TPaginaNFeEmitidas::TPaginaNFeEmitidas(QWidget* pagina, QWidget* grupo, QBoxLayo
   const std::pair<QLabel*, std::pair<int, int>> figuras[] = {
       {LDentroCpf, {1, 0}}, {LDentroCnpj, {2, 0}}, {LForaCpf, {1, 2}}, {LForaCnpj, {2, 2}}};
   for (const auto& [l, pos] : figuras) {
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("9.999.999.999,99")));
     lc->addWidget(new QLabel(pos.first == 1 ? QStringLiteral("CPF:") : QStringLiteral("CNPJ:"), cfop), pos.first,
                   pos.second);
     lc->addWidget(l, pos.first, pos.second + 1);
@@ -162,17 +272,44 @@ TPaginaNFeEmitidas::TPaginaNFeEmitidas(QWidget* pagina, QWidget* grupo, QBoxLayo
   painel->addWidget(LSelecaoTodos, 3, 1);
   lp->addLayout(painel);
 
-  QObject::connect(BtArquivosXML, &QPushButton::clicked, pagina, Protegido([this] { Consultar1Click(); }));
+  QObject::connect(BtArquivosXML, &QToolButton::clicked, pagina, Protegido([this] { Consultar1Click(); }));
+  Ligar(Consultar1, [this] { Consultar1Click(); });
   auto individual = Protegido([this] { SelecaoIndividualNFe(*Qry_NFe); });
   auto todos = Protegido([this] { SelecaoTodosNFe(*Qry_NFe); });
   QObject::connect(LSelecaoIndividual, &QPushButton::clicked, pagina, individual);
   QObject::connect(LSelecaoTodos, &QPushButton::clicked, pagina, todos);
   Grade2->installEventFilter(new TTeclasGrade2(Grade2, individual, todos));
-  QObject::connect(BtOperacaoNFe, &QPushButton::clicked, pagina, Protegido([this] { LocalizarNota1Click(); }));
+  QObject::connect(BtOperacaoNFe, &QToolButton::clicked, pagina, Protegido([this] { LocalizarNota1Click(); }));
+  Ligar(LocalizarNota1, [this] { LocalizarNota1Click(); });
+  ouvinte_ = Qry_NFe->AddListener([this](rtl::TDataEvent e) {
+    if (e == rtl::TDataEvent::LayoutChange || e == rtl::TDataEvent::DataSetChange || e == rtl::TDataEvent::Scroll)
+      Proteger([this] { DS_NFeDataChange(); });
+  });
 }
 
 // The grid's model listens to the list, which goes before the page's widgets.
-TPaginaNFeEmitidas::~TPaginaNFeEmitidas() { delete DS_NFe; }
+TPaginaNFeEmitidas::~TPaginaNFeEmitidas() {
+  Qry_NFe->RemoveListener(ouvinte_);
+  delete DS_NFe;
+}
+
+void TPaginaNFeEmitidas::Ligar(QAction* entrada, std::function<void()> comando) {
+  QObject::connect(entrada, &QAction::triggered, entrada, Protegido(std::move(comando)));
+  entrada->setProperty(kLigado, true);
+  if (!entrada->property(kPorLinha).toBool()) entrada->setEnabled(true);
+}
+
+void TPaginaNFeEmitidas::Ligar(QAbstractButton* botao, std::function<void()> comando) {
+  QObject::connect(botao, &QAbstractButton::clicked, botao, Protegido(std::move(comando)));
+  botao->setEnabled(true);
+}
+
+void TPaginaNFeEmitidas::DS_NFeDataChange() {
+  if (!Qry_NFe->Active() || Qry_NFe->IsEmpty() || Qry_NFe->ControlsDisabled()) return;
+  const int cfop = Qry_NFe->FieldByName("CFOP").AsInteger();
+  EmitirNFeComplementar1->setEnabled(EmitirNFeComplementar1->property(kLigado).toBool() && cfop >= 6000 &&
+                                     cfop <= 6999);
+}
 
 void TPaginaNFeEmitidas::ConsultarNFe(bool porStatus, const std::string& razao, int pessoa, int destino,
                                       bool cliente) {

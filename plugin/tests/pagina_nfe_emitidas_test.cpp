@@ -6,13 +6,18 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QHeaderView>
+#include <QMenu>
 #include <QTest>
+#include <QToolButton>
 #include <string>
 
 #include "hostdb/quor_ib_database.h"
+#include "hostdb/data_set_model.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/grade.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
@@ -33,14 +38,15 @@ protected:
     ins.Database = w.AIBZendro.get();
     ins.Transaction = &tr;
     const char* notas[] = {
-        "201, 'AUTORIZADA', 'J', '45678901000175', 'RN', 1000.50",
-        "202, 'CANCELADA', 'J', '98765432000198', 'CE', 300.00",
-        "203, 'AUTORIZADA', 'F', '11144477735', 'PB', 99.50",
+        "201, 'AUTORIZADA', 'J', '45678901000175', 'RN', 1000.50, 6102, 0",
+        "202, 'CANCELADA', 'J', '98765432000198', 'CE', 300.00, 6102, 0",
+        "203, 'AUTORIZADA', 'F', '11144477735', 'PB', 99.50, 5102, 12.25",
     };
     tr.StartTransaction();
     for (const char* n : notas) {
       const std::string numero = std::string(n).substr(0, 3);
-      ins.SetSQL({"INSERT INTO NFE (NUMERO, STATUS, PESSOA_F_J, CNPJ, UF_DESTINO, TOTAL_NFE, E_S, DATA_EMISSAO, "
+      ins.SetSQL({"INSERT INTO NFE (NUMERO, STATUS, PESSOA_F_J, CNPJ, UF_DESTINO, TOTAL_NFE, CFOP, TOTAL_MONOFASICO, "
+                  "E_S, DATA_EMISSAO, "
                   "EMITENTE, CHAVE) VALUES (" + std::string(n) + ", 'S', '2024-03-05', :xEMITENTE, "
                   "'2403112223330001815500100000" + numero + "1000000" + numero + "1')"});
       ins.ParamByName("xEMITENTE").SetAsString(w.ChaveEmitente());
@@ -108,6 +114,99 @@ TEST_F(PaginaNFeEmitidasTest, F5AndF6MarkTheRowsOfTheList) {
   QTest::keyClick(p.Grade2, Qt::Key_F5);
   EXPECT_EQ(2, hostdb::utils::QuantidadeSelecionados());
   hostdb::utils::LimparSelecao();
+}
+
+TEST_F(PaginaNFeEmitidasTest, TheMenusHoldEveryEntryDisabledUntilItsCommandIsConnected) {
+  plugin::TPaginaNFeEmitidas& p = *w.PaginaNFe;
+  auto textos = [](QMenu* m) {
+    QStringList r;
+    for (QAction* a : m->actions()) r << a->text();
+    return r.join(QStringLiteral("|")).toStdString();
+  };
+  EXPECT_EQ(textos(p.MenuNFe),
+            "Localizar NF-e|Emitir NF-e Complementar (CE)|Imprimir|Consultar|Consultar pela Chave|Consultar pelo XML|"
+            "Imprimir pelo XML|Cancelar|Cancelar pelo XML|Inutilizar Faixa|Enviar por E-mail|"
+            "Relatório Acessório de GNRE");
+  EXPECT_EQ(textos(p.MenuEventos), "Carta de Correção|Imprimir|Manifestação do Destinatário|Enviar por E-mail");
+  EXPECT_EQ(textos(p.MenuArquivos),
+            "Consultar|Importar|Imprimir|Exportar|Saltos|Sub-Totais|Resumo de Faturamento - RN|"
+            "Resumo de Faturamento - PB|Verificar Arquivos|Download|Destinadas|Atualizar Cadastros");
+  EXPECT_EQ(textos(p.Importar1), "Todos|Arquivo XML|Pasta");
+  EXPECT_EQ(textos(p.Exportar1), "Por E-mail|Para Aquivo|Para Pasta");
+  EXPECT_EQ(p.Importar1->objectName(), "Importar1");
+  EXPECT_EQ(p.ParaAquivo1->objectName(), "ParaAquivo1");
+  EXPECT_EQ(p.BtEmitirMDFe->text(), "Emitir MDF-e");
+  EXPECT_FALSE(p.BtEmitirMDFe->isEnabled());
+  EXPECT_FALSE(p.EnviarporEmail2->isEnabled());
+  EXPECT_TRUE(p.LocalizarNota1->isEnabled() && p.Consultar1->isEnabled());
+
+  // A connected entry runs its command inside the guard.
+  int envios = 0;
+  plugin::TPaginaNFeEmitidas::Ligar(p.EnviarporEmail2, [&] { ++envios; });
+  EXPECT_TRUE(p.EnviarporEmail2->isEnabled());
+  p.EnviarporEmail2->trigger();
+  EXPECT_EQ(envios, 1);
+  prompter->Espera(TTipoPrompt::Aviso, "Selecione pelo menos um status de NFe para consultar.");
+  for (QCheckBox* c : {p.CAutorizadas, p.CRejeitadas, p.CCanceladas, p.COutro}) c->setChecked(false);
+  p.Consultar1->trigger();
+  for (QCheckBox* c : {p.CAutorizadas, p.CRejeitadas, p.CCanceladas, p.COutro}) c->setChecked(true);
+
+  // The complementary invoice: only with its command, on an interstate row.
+  p.BtArquivosXML->click();
+  EXPECT_FALSE(p.EmitirNFeComplementar1->isEnabled());
+  plugin::TPaginaNFeEmitidas::Ligar(p.EmitirNFeComplementar1, [] {});
+  EXPECT_FALSE(p.EmitirNFeComplementar1->isEnabled());
+  p.Qry_NFe->First();  // 201, CFOP 6102
+  EXPECT_TRUE(p.EmitirNFeComplementar1->isEnabled());
+  p.Grade2->setCurrentIndex(p.DS_NFe->index(2, 0));  // 203, CFOP 5102
+  EXPECT_EQ(p.Qry_NFe->FieldByName("NUMERO").AsInteger(), 203);
+  EXPECT_FALSE(p.EmitirNFeComplementar1->isEnabled());
+
+  prompter->Espera(TTipoPrompt::Informacao, "Em construção");
+  w.BtNFCe->click();
+}
+
+TEST_F(PaginaNFeEmitidasTest, Grade2ShowsItsColumnsAndPaintsItsRows) {
+  plugin::TPaginaNFeEmitidas& p = *w.PaginaNFe;
+  hostdb::utils::LimparSelecao();
+  p.BtArquivosXML->click();
+  hostdb::TDataSetModel& m = *p.DS_NFe;
+  ASSERT_EQ(m.columnCount(), 30);
+  auto titulo = [&](int c) { return m.headerData(c, Qt::Horizontal).toString().toStdString(); };
+  EXPECT_EQ(titulo(0), "Número");
+  EXPECT_EQ(titulo(3), "Nome/Razão Social");
+  EXPECT_EQ(titulo(15), "Total NFe");
+  EXPECT_EQ(titulo(29), "Recibo");
+  auto texto = [&](int l, int c) { return m.data(m.index(l, c)).toString().toStdString(); };
+  EXPECT_EQ(texto(0, 0), "201");
+  EXPECT_EQ(texto(0, 2), "05/03/2024");
+  EXPECT_EQ(texto(0, 3), "AUTO PEÇAS POTIGUAR LTDA");
+  EXPECT_EQ(texto(0, 15), "1.000,50");
+  EXPECT_EQ(texto(1, 8), "0,00");
+  // No title is narrower than its text.
+  const QHeaderView* h = p.Grade2->horizontalHeader();
+  for (int c = 0; c < m.columnCount(); ++c) EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << titulo(c);
+
+  auto fundo = [&](int l) { return m.data(m.index(l, 0), Qt::BackgroundRole).value<QColor>(); };
+  auto fonte = [&](int l) { return m.data(m.index(l, 0), Qt::ForegroundRole); };
+  EXPECT_EQ(fundo(0), plugin::CorAlternada(1));
+  EXPECT_EQ(fundo(1), plugin::CorAlternada(2));
+  EXPECT_NE(plugin::CorAlternada(1), plugin::CorAlternada(2));
+  EXPECT_FALSE(fonte(0).isValid());
+  EXPECT_EQ(fonte(2).value<QColor>(), QColor(0, 0, 255));  // a monofásico total
+  p.Qry_NFe->Last();
+  p.LSelecaoIndividual->click();  // the selection paints over both
+  EXPECT_EQ(fundo(2), QColor(255, 0, 0));
+  EXPECT_EQ(fonte(2).value<QColor>(), QColor(Qt::white));
+  hostdb::utils::LimparSelecao();
+  EXPECT_EQ(p.Grade2->palette().color(QPalette::Highlight), QColor(0, 0, 255));
+  EXPECT_EQ(p.Grade2->palette().color(QPalette::HighlightedText), QColor(Qt::white));
+
+  // A click on a title sorts the list by that column.
+  p.Grade2->horizontalHeader()->sectionClicked(15);
+  EXPECT_EQ(texto(0, 0), "203");
+  EXPECT_EQ(texto(2, 0), "201");
+  EXPECT_EQ(p.Qry_NFe->RecNo(), 1);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "hostdb/quor_cd_db_combo_box.h"
@@ -14,6 +16,7 @@
 #include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/grade.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 #include "rtl/numbers.h"
@@ -140,3 +143,41 @@ TEST_F(PaginaPedidosTest, ChoosingAnotherIssuerRerunsTheListAndReconfiguresTheCo
 }
 
 }  // namespace
+
+TEST_F(PaginaPedidosTest, TheGridsPaintTheirRowsAndSortByTheClickedTitle) {
+  {
+    hostdb::TQuorIBTransaction tr;
+    tr.SetDefaultDatabase(w.AIBZendro.get());
+    hostdb::TQuorIBQuery q;
+    q.Database = w.AIBZendro.get();
+    q.Transaction = &tr;
+    tr.StartTransaction();
+    q.SetSQL({"UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = 1001 WHERE PEDIDO = 5003"});
+    q.ExecSQL();
+    tr.Commit();
+  }
+  w.ConsultarPedidos(0, w.ChaveEmitente());
+  const QAbstractItemModel& m = *w.Grade->model();
+  auto pedido = [&](int l) { return m.data(m.index(l, 1)).toString().toStdString(); };
+  auto cor = [&](int l, int papel) { return m.data(m.index(l, 0), papel).value<QColor>(); };
+  int comNota = -1;
+  for (int l = 0; l < m.rowCount(); ++l)
+    if (pedido(l) == "5003") comNota = l;
+  ASSERT_GE(comNota, 0);
+  EXPECT_EQ(cor(comNota, Qt::BackgroundRole), QColor(255, 255, 0));
+  EXPECT_EQ(cor(comNota, Qt::ForegroundRole), QColor(255, 0, 0));
+  const int outra = comNota == 0 ? 1 : 0;
+  EXPECT_EQ(cor(outra, Qt::BackgroundRole), plugin::CorAlternada(outra + 1));
+  EXPECT_FALSE(m.data(m.index(outra, 0), Qt::ForegroundRole).isValid());
+
+  w.Grade->horizontalHeader()->sectionClicked(1);  // PEDIDO
+  std::vector<std::string> ordem;
+  for (int l = 0; l < m.rowCount(); ++l) ordem.push_back(pedido(l));
+  EXPECT_TRUE(std::is_sorted(ordem.begin(), ordem.end()));
+  EXPECT_EQ(cor(0, Qt::BackgroundRole), plugin::CorAlternada(1));
+
+  w.ConsultarProdutosPedido();
+  const QAbstractItemModel& p = *w.Grade1->model();
+  ASSERT_GT(p.rowCount(), 0);
+  EXPECT_EQ(p.data(p.index(0, 0), Qt::BackgroundRole).value<QColor>(), plugin::CorAlternada(1));
+}
