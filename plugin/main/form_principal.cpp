@@ -252,6 +252,13 @@ void TFormPrincipal::CriarPaginaNFe() {
   PaginaNFe->Razao = [this] { return ChaveEmitente(); };
   PaginaNFe->UfEmitente = [this] { return Coluna(LerEmitente(), "UF"); };
   ComandosNFe = std::make_unique<TComandosNFeEmitidas>(*this);
+  TPaginaNFeEmitidas& p = *PaginaNFe;
+  TPaginaNFeEmitidas::Ligar(p.EmitirNFeComplementar1, [this] { EmitirNFeComplementar(*this); });
+  TPaginaNFeEmitidas::Ligar(p.EnviarporEmail1, [this] { ComandosNFe->EnviarporEmail1Click(); });
+  TPaginaNFeEmitidas::Ligar(p.PorEmail1, [this] { ComandosNFe->PorEmail1Click(); });
+  TPaginaNFeEmitidas::Ligar(p.ParaAquivo1, [this] { ComandosNFe->ParaAquivo1Click(); });
+  TPaginaNFeEmitidas::Ligar(p.ParaPasta1, [this] { ComandosNFe->ParaPasta1Click(); });
+  TPaginaNFeEmitidas::Ligar(p.AtualizarCadastros1, [this] { AtualizarCadastros1Click(*this); });
 }
 
 void TFormPrincipal::CriarPaginaMDFe() {

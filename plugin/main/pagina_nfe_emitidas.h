@@ -16,7 +16,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTableView;
-class QToolButton;
+#include <QToolButton>
 class QWidget;
 class QBoxLayout;
 

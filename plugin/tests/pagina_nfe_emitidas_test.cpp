@@ -21,6 +21,7 @@
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
+#include "rtl/exception.h"
 
 namespace {
 
@@ -137,30 +138,30 @@ TEST_F(PaginaNFeEmitidasTest, TheMenusHoldEveryEntryDisabledUntilItsCommandIsCon
   EXPECT_EQ(p.ParaAquivo1->objectName(), "ParaAquivo1");
   EXPECT_EQ(p.BtEmitirMDFe->text(), "Emitir MDF-e");
   EXPECT_FALSE(p.BtEmitirMDFe->isEnabled());
-  EXPECT_FALSE(p.EnviarporEmail2->isEnabled());
+  EXPECT_FALSE(p.Imprimir3->isEnabled());  // the file menu's "Imprimir" has no command
   EXPECT_TRUE(p.LocalizarNota1->isEnabled() && p.Consultar1->isEnabled());
 
   // A connected entry runs its command inside the guard.
-  int envios = 0;
-  plugin::TPaginaNFeEmitidas::Ligar(p.EnviarporEmail2, [&] { ++envios; });
-  EXPECT_TRUE(p.EnviarporEmail2->isEnabled());
-  p.EnviarporEmail2->trigger();
-  EXPECT_EQ(envios, 1);
+  QAction avulsa(QStringLiteral("avulsa"));
+  avulsa.setEnabled(false);
+  plugin::TPaginaNFeEmitidas::Ligar(&avulsa, [] { throw rtl::Exception("falhou"); });
+  EXPECT_TRUE(avulsa.isEnabled());
+  prompter->EsperaComeco(TTipoPrompt::Informacao, "falhou");
+  avulsa.trigger();
   prompter->Espera(TTipoPrompt::Aviso, "Selecione pelo menos um status de NFe para consultar.");
   for (QCheckBox* c : {p.CAutorizadas, p.CRejeitadas, p.CCanceladas, p.COutro}) c->setChecked(false);
   p.Consultar1->trigger();
   for (QCheckBox* c : {p.CAutorizadas, p.CRejeitadas, p.CCanceladas, p.COutro}) c->setChecked(true);
 
-  // The complementary invoice: only with its command, on an interstate row.
-  p.BtArquivosXML->click();
+  // The complementary invoice: only on an interstate row.
   EXPECT_FALSE(p.EmitirNFeComplementar1->isEnabled());
-  plugin::TPaginaNFeEmitidas::Ligar(p.EmitirNFeComplementar1, [] {});
-  EXPECT_FALSE(p.EmitirNFeComplementar1->isEnabled());
-  p.Qry_NFe->First();  // 201, CFOP 6102
+  p.BtArquivosXML->click();  // 201, CFOP 6102
   EXPECT_TRUE(p.EmitirNFeComplementar1->isEnabled());
   p.Grade2->setCurrentIndex(p.DS_NFe->index(2, 0));  // 203, CFOP 5102
   EXPECT_EQ(p.Qry_NFe->FieldByName("NUMERO").AsInteger(), 203);
   EXPECT_FALSE(p.EmitirNFeComplementar1->isEnabled());
+  p.Qry_NFe->Prior();  // 202, CFOP 6102
+  EXPECT_TRUE(p.EmitirNFeComplementar1->isEnabled());
 
   prompter->Espera(TTipoPrompt::Informacao, "Em construção");
   w.BtNFCe->click();
