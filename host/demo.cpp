@@ -264,7 +264,7 @@ private:
         if (modal || !principal) return;
         auto* paginas = Filho<QTabWidget>(principal, "PageControl");
         auto* pagina = Filho(principal, "TabNFeEmitidas");
-        auto* consultar = Filho<QPushButton>(pagina, "BtArquivosXML");
+        auto* consultar = Filho<QAbstractButton>(pagina, "BtArquivosXML");
         auto* grade = Filho<QTableView>(pagina, "Grade2");
         if (!paginas || !pagina || !consultar || !grade) return Falha("a página de NF-e emitidas não está completa");
         if (!consultado_) {
