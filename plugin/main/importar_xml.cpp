@@ -21,6 +21,7 @@
 #include "plugin/invoice/salvar_nfe.h"
 #include "plugin/main/configurar_componentes.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/localizar_arquivos.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/main/saltos_nfe.h"
 #include "plugin/prompter.h"
@@ -113,7 +114,7 @@ std::vector<std::string> ArquivosDaSaida(nfe::TVstNFe& componente) {
   });
   std::vector<std::string> arquivos;
   for (const std::string& nome : nomes) {
-    const std::string achado = componente.LocalizarArquivoNFe(nome);
+    const std::string achado = LocalizarArquivoSaida(componente, "NFe", nome);
     if (!achado.empty()) arquivos.push_back(achado);
   }
   return arquivos;
@@ -281,7 +282,7 @@ void VerificarArquivos1Click(TFormPrincipal& w, const TBarrasImportacao& barras)
     for (lista.First(); !lista.Eof(); lista.Next()) {
       if (barras.arquivos) barras.arquivos->setValue(barras.arquivos->value() + 1);
       const std::string chave = lista.FieldByName("CHAVE").AsString();
-      if (componente.LocalizarArquivoNFe(chave).empty())
+      if (LocalizarArquivoNFe(componente, chave).empty())
         faltando.Add(lista.FieldByName("NUMERO").AsString() + ":" + chave);
     }
     lista.First();
