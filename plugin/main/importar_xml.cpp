@@ -261,7 +261,8 @@ void odos1Click(TFormPrincipal& w, const TBarrasImportacao& barras) { ImportarXM
 
 void ArquivoXML1Click(TFormPrincipal& w, const TBarrasImportacao& barras) {
   const TResposta r = Prompter().Perguntar(
-      {TTipoPrompt::AbrirArquivo, "Abrir", "", "", "Nota Fiscal Eletrônica (*-nfe.xml);;Arquivo XML (*.xml);;Todos os Arquivos (*)"});
+      {TTipoPrompt::AbrirArquivo, "Selecione a NFE", "", w.NfeConsulta->Configuracoes().Arquivos().PathSalvar(),
+       "Arquivos NFE (*-nfe.XML);;Arquivos XML (*.XML);;Todos os Arquivos (*.*)"});
   if (!r.aceito || r.valor.empty()) return;
   ImportarXML(w, r.valor, false, barras);
 }

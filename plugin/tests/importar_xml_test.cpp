@@ -201,7 +201,7 @@ TEST_F(ImportarXMLTest, OneFileAskedAtTheAuthority) {
   Inserir(40, a, "2024-03-15", "REJEITADA");
   {
     vst_test::PrompterNoEscopo p;
-    p->Espera(TTipoPrompt::AbrirArquivo, "Abrir", {true, Arquivo(a)});
+    p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, Arquivo(a)});
     p->Espera(TTipoPrompt::Confirmacao, "Deseja consultar diretamente na Receita?", {true, {}});
     plugin::ArquivoXML1Click(w, barras);
   }
