@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -140,6 +141,22 @@ TEST_F(ConsultaCNPJTest, AtualizarCadastrosOffersOnlyUnclassifiedLegalPersons) {
   EXPECT_EQ(std::vector<std::string>{"24681357000140"}, oferecidos);
   EXPECT_EQ("ATACADISTA", Tipo("24681357000140"));
   EXPECT_EQ("NULL", Tipo("11144477735"));  // a CPF is never offered
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsultaCNPJTest, TheOrdersPageOpensTheDialogForTheOrdersCustomer) {
+  w.CRazao->setCurrentIndex(w.CRazao->findText(QStringLiteral("DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA"), Qt::MatchEndsWith));
+  w.ConsultarPedidos(5001, w.ChaveEmitente());
+  ASSERT_FALSE(w.Qry_Pedidos->IsEmpty());
+  std::string mostrado;
+  vst_test::DialogosModais<plugin::TFormConsultaCNPJ> d(
+      [&](plugin::TFormConsultaCNPJ& f) { mostrado = f.ECNPJ->text().toStdString(); });
+  w.BtCadastro->click();
+  EXPECT_EQ(1, d.quantidade);
+  EXPECT_EQ("45678901000175", mostrado);
 }
 
 }  // namespace
