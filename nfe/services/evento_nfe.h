@@ -60,7 +60,8 @@ public:
   std::string idPedidoCancelado;
 
 private:
-  std::string xCondUso_;
+  // A letter made without setting them carries the fixed conditions, which the schema requires.
+  std::string xCondUso_ = kCondicaoUsoCCe;
 };
 
 class TInfEvento {

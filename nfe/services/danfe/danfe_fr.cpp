@@ -141,8 +141,7 @@ bool TVstNFeDANFEFR::PrepararRelatorioEvento() {
   r.PreviewOptions.ShowCaptions = ExibeCaptionButton;
   if (!Impressora.empty()) r.PrintOptions.Printer = Impressora;
   if (!VstNFe()) throw EVstNFeDANFEFR("Propriedade VstNFe não assinalada.");
-  if (!EventoNFe) throw EVstNFeDANFEFR("Evento não foi assinalado.");
-  dm.EventoNFe = EventoNFe;
+  dm.EventoNFe = &VstNFe()->EventoNFe();
   dm.PreencherEventos();
   // The invoice data sets always describe this print: the first invoice, or none at all.
   TNotasFiscais& notas = VstNFe()->NotasFiscais();
@@ -165,8 +164,7 @@ bool TVstNFeDANFEFR::PrepararRelatorioInutilizacao() {
   r.PrintOptions.Copies = NumCopias;
   r.PreviewOptions.ShowCaptions = ExibeCaptionButton;
   if (!VstNFe()) throw EVstNFeDANFEFR("Propriedade VstNFe não assinalada.");
-  if (!RetInutNFe) throw EVstNFeDANFEFR("INUTILIZAÇÃO não foi assinalada.");
-  dm.RetInutNFe = RetInutNFe;
+  dm.RetInutNFe = &VstNFe()->InutNFe().RetInutNFe;
   dm.PreencherInutilizacao();
   return r.PrepareReport(true);
 }
@@ -194,7 +192,8 @@ void TVstNFeDANFEFR::ExportarPDF(const std::string& Nome, const std::string& Tit
 
 void TVstNFeDANFEFR::ImprimirEVENTOPDF(TNFe*) {
   if (!PrepararRelatorioEvento()) return;
-  const std::string id = EventoNFe->Evento.Count() > 0 ? EventoNFe->Evento[0].InfEvento.Id : std::string();
+  const TEventoNFe& lote = *FdmDanfe->EventoNFe;
+  const std::string id = lote.Evento.Count() > 0 ? lote.Evento[0].InfEvento.Id : std::string();
   static const std::regex kId("^[Ii][Dd][0-9]{52}$");
   if (!std::regex_match(id, kId))
     throw EVstNFeDANFEFR("Id do evento inválido para o nome do arquivo PDF: \"" + id + "\"");
@@ -203,7 +202,7 @@ void TVstNFeDANFEFR::ImprimirEVENTOPDF(TNFe*) {
 
 void TVstNFeDANFEFR::ImprimirINUTILIZACAOPDF(TNFe*) {
   if (!PrepararRelatorioInutilizacao()) return;
-  const std::string& id = RetInutNFe->Id;
+  const std::string& id = FdmDanfe->RetInutNFe->Id;
   static const std::regex kId("^(ID)?[0-9]{41}$");
   if (!std::regex_match(id, kId))
     throw EVstNFeDANFEFR("Id da inutilização inválido para o nome do arquivo PDF: \"" + id + "\"");

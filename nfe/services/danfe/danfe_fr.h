@@ -56,10 +56,6 @@ public:
   void ImprimirINUTILIZACAO(TNFe* NFe = nullptr) override;
   void ImprimirINUTILIZACAOPDF(TNFe* NFe = nullptr) override;
 
-  // The event lot and the voiding answer that the event and voiding prints show.
-  TEventoNFe* EventoNFe = nullptr;
-  TRetInutNFe* RetInutNFe = nullptr;
-
   // Before each template object is laid out (the report's before-print event).
   void AntesDeImprimirObjeto(report::TReportObject& Objeto);
 

@@ -346,7 +346,8 @@ TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
   TNFe nfe = Autorizada(1);
   const std::string chave = nfe.infNFe.ID.substr(3);
 
-  TEventoNFe lote;
+  // The prints read the event lot and the voiding answer of the linked component.
+  TEventoNFe& lote = componente.EventoNFe();
   auto& cce = lote.Evento.Add();
   cce.InfEvento.Id = "ID110110" + chave + "01";
   cce.InfEvento.chNFe = chave;
@@ -359,7 +360,6 @@ TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
   cce.RetInfEvento.xMotivo = "Evento registrado e vinculado a NF-e";
   cce.RetInfEvento.nProt = "135240000777777";
   cce.RetInfEvento.dhRegEvento = rtl::EncodeDateTime(2024, 3, 16, 9, 0, 5);
-  t.danfe.EventoNFe = &lote;
   t.danfe.ImprimirEVENTOPDF();
   EXPECT_EQ(t.danfe.ArquivoPDF(), t.dir.path + "pdf/110110" + chave + "01-procEventoNFe.pdf");
   report_test::Keep(t.danfe.ArquivoPDF());
@@ -374,8 +374,8 @@ TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
 
   // A cancellation with the invoice in the component: the invoice's parties print, the letter's text does not.
   componente.NotasFiscais().Add().NFe() = nfe;
-  TEventoNFe cancelamento;
-  auto& can = cancelamento.Evento.Add();
+  lote.Evento.Clear();
+  auto& can = lote.Evento.Add();
   can.InfEvento.Id = "ID110111" + chave + "01";
   can.InfEvento.chNFe = chave;
   can.InfEvento.tpEvento = foundation::teCancelamento;
@@ -383,7 +383,6 @@ TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
   can.InfEvento.detEvento.xJust = "PEDIDO CANCELADO PELO CLIENTE ANTES DA ENTREGA";
   can.RetInfEvento.cStat = 135;
   can.RetInfEvento.nProt = "135240000888888";
-  t.danfe.EventoNFe = &cancelamento;
   t.danfe.ImprimirEVENTOPDF();
   report_test::Keep(t.danfe.ArquivoPDF());
   text = Squash(report_test::PdfText(t.danfe.ArquivoPDF()));
@@ -392,7 +391,7 @@ TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
   EXPECT_EQ(text.find("LEIA-SE CFOP 5102"), std::string::npos);  // nothing left from the earlier print
   EXPECT_EQ(t.danfe.dmDanfe().frxReport().Variables["PossuiNFe"], "'S'");
 
-  TRetInutNFe inut;
+  TRetInutNFe& inut = componente.InutNFe().RetInutNFe;
   inut.Id = "ID35" "24" "47508211000101" "55" "001" "000000010" "000000020";
   inut.CNPJ = "47508211000101";
   inut.cUF = 35;
@@ -405,7 +404,6 @@ TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
   inut.cStat = 102;
   inut.xMotivo = "Inutilizacao de numero homologado";
   inut.nProt = "135240000999000";
-  t.danfe.RetInutNFe = &inut;
   t.danfe.ImprimirINUTILIZACAOPDF();
   EXPECT_EQ(t.danfe.ArquivoPDF(), t.dir.path + "pdf/" + rtl::KeepDigits(inut.Id) + "-procInutNFe.pdf");
   report_test::Keep(t.danfe.ArquivoPDF());
@@ -416,13 +414,6 @@ TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
 
   inut.Id = "ID../../x";
   EXPECT_THROW(t.danfe.ImprimirINUTILIZACAOPDF(), EVstNFeDANFEFR);
-  t.danfe.RetInutNFe = nullptr;
-  try {
-    t.danfe.ImprimirINUTILIZACAOPDF();
-    FAIL();
-  } catch (const EVstNFeDANFEFR& e) {
-    EXPECT_STREQ(e.what(), "INUTILIZAÇÃO não foi assinalada.");
-  }
   t.danfe.SetVstNFe(nullptr);
   try {
     t.danfe.ImprimirEVENTOPDF();

@@ -110,6 +110,7 @@ TEST(InfEvento, OrgaoDaChaveQuandoNaoGuardado) {
 
 TEST(DetEvento, CondicoesDeUsoDaCartaDeCorrecao) {
   TDetEvento d;
+  EXPECT_EQ(d.xCondUso(), kCondicaoUsoCCe);  // a new letter carries them without being told
   d.SetxCondUso("");
   // The text of the national layout, as the correction-letter schema enumerates it.
   EXPECT_EQ(d.xCondUso(),

@@ -1,0 +1,190 @@
+#include "plugin/main/eventos_nfe.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QVariant>
+
+#include "foundation/codes/document_codes.h"
+#include "foundation/codes/event_codes.h"
+#include "hostdb/controles_xp.h"
+#include "hostdb/quor_ib_query.h"
+#include "hostdb/utils.h"
+#include "nfe/services/danfe/danfe_fr.h"
+#include "nfe/services/env_evento.h"
+#include "nfe/services/notas_fiscais.h"
+#include "nfe/services/vst_nfe.h"
+#include "nfe/services/web_services.h"
+#include "plugin/impressoras.h"
+#include "plugin/main/form_carta_correcao.h"
+#include "plugin/main/form_eventos.h"
+#include "plugin/main/form_principal.h"
+#include "plugin/main/localizar_arquivos.h"
+#include "plugin/main/lote_evento.h"
+#include "plugin/main/pagina_nfe_emitidas.h"
+#include "plugin/prompter.h"
+#include "rtl/data_set.h"
+#include "rtl/datetime.h"
+#include "rtl/exception.h"
+#include "rtl/files.h"
+#include "rtl/format.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace plugin {
+
+namespace {
+
+const char* const kSemEvento = "Não é possível criar um evento para essa NF-e";
+
+nfe::TVstNFeDANFEFR& LigarImpressora(nfe::TVstNFe& nfe) {
+  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
+  danfe.SetVstNFe(&nfe);
+  return danfe;
+}
+
+// The invoice list holds only the file's invoices, whose situation the authority is asked for.
+nfe::TNFeConsulta& CarregarEConsultar(nfe::TVstNFe& nfe, const std::string& arquivo) {
+  nfe.NotasFiscais().Clear();
+  nfe.NotasFiscais().LoadFromFile(arquivo);
+  nfe.Consultar();
+  return nfe.WebServices().Consulta;
+}
+
+// The print settings of the commands that print from the output folder.
+void AplicarImpressaoDANFE(nfe::TVstNFeDANFEFR& danfe, nfe::TVstNFe& nfe) {
+  const std::string relatorios = rtl::HostFolder() + "Report/";
+  danfe.FastFile = relatorios + "DANFeRetrato.fr3";
+  danfe.FastFileEvento = relatorios + "EVENTOS.fr3";
+  danfe.SetPathPDF(nfe.Configuracoes().Arquivos().PathSalvar());
+}
+
+// The main window's XML file dialog; false when cancelled.
+bool EscolherArquivoXML(nfe::TVstNFe& nfe, std::string& arquivo) {
+  TPrompt p;
+  p.tipo = TTipoPrompt::AbrirArquivo;
+  p.texto = "Selecione a NFE";
+  p.valor = nfe.Configuracoes().Arquivos().PathSalvar();
+  p.filtro = "Arquivos NFE (*-nfe.XML);;Arquivos XML (*.XML);;Todos os Arquivos (*.*)";
+  const TResposta r = Prompter().Perguntar(p);
+  if (!r.aceito || r.valor.empty()) return false;
+  arquivo = r.valor;
+  return true;
+}
+
+}  // namespace
+
+void CartaCorrecaoNFe(TFormPrincipal& w) {
+  nfe::TVstNFe& nfe = *w.NfeConsulta;
+  LigarImpressora(nfe);
+  hostdb::TQuorIBQuery& linha = *w.PaginaNFe->Qry_NFe;
+  if (rtl::AnsiLowerCase(linha.FieldByName("STATUS").AsString()) != "autorizada") {
+    MostrarErro(std::string(kSemEvento) + ": Não autorizada");
+    return;
+  }
+  if (hostdb::utils::LerDataServidor() - linha.FieldByName("DATA_EMISSAO").AsDateTime() > 30) {
+    MostrarErro(std::string(kSemEvento) + ": Ultrapassou 30 dias desde a emissão");
+    return;
+  }
+  const std::string arquivo = LocalizarArquivoNFe(nfe, linha.FieldByName("CHAVE").AsString());
+  if (arquivo.empty()) {
+    MostrarAviso("Arquivo não encontrado");
+    return;
+  }
+  nfe::TNFeConsulta& consulta = CarregarEConsultar(nfe, arquivo);
+  if (consulta.cStat == 0) {
+    MostrarErro(kSemEvento);
+    return;
+  }
+  int cartas = 0;
+  if (!rtl::Trim(consulta.protNFe().nProt).empty())
+    for (const auto& e : consulta.procEventoNFe())
+      if (e.RetEventoNFe().InfEvento.tpEvento == foundation::teCCe) ++cartas;
+  const int64_t lote = NumeroLoteEvento();
+  if (cartas < 0 || cartas > 20) {
+    MostrarErro(std::string(kSemEvento) + ": Número de ocorrência inválido: " + rtl::IntToStr(cartas));
+    return;
+  }
+  if (!Confirmar("Deseja realmente criar Carta de Correção para essa NFe?")) return;
+
+  TFormCartaCorrecao f(&w);
+  f.ENumeroOcorrencia->setText(QString::number(cartas + 1));
+  if (f.exec() != QDialog::Accepted) return;
+  nfe::TEventoNFe& eventos = nfe.EventoNFe();
+  eventos.Evento.Clear();
+  eventos.idLote = lote;
+  nfe::TInfEvento& e = eventos.Evento.New().InfEvento;
+  e.SetcOrgao(nfe.NotasFiscais()[0].NFe().Ide.cUF);
+  e.dhEvento = rtl::Now();
+  e.tpEvento = foundation::teCCe;
+  e.nSeqEvento = rtl::StrToInt(f.ENumeroOcorrencia->text().toStdString());
+  e.detEvento.xCorrecao = f.Correcao();
+  const bool enviado = nfe.EnviarEvento(lote);
+  nfe::TRetEventoNFe& r = nfe.WebServices().EnvEvento.RetEventoNFe();
+  if (!enviado)
+    throw rtl::Exception("Ocorreram erros ao enviar a Carta de Correção:\r\nLote: " + rtl::IntToStr(r.idLote) +
+                         "\r\nAmbiente: " + foundation::TipoAmbienteToStr(r.tpAmb) +
+                         "\r\nOrgao: " + rtl::IntToStr(r.cOrgao) + "\r\n\r\nStatus: " + rtl::IntToStr(r.cStat) +
+                         "\r\nMotivo: " + r.xMotivo);
+  nfe::TRetInfEvento registro;
+  if (r.retEvento.Count() > 0) registro = r.retEvento[0].RetInfEvento;
+  if (registro.cStat != 135 && registro.cStat != 136)
+    throw rtl::EDatabaseError(
+        rtl::Format("Ocorreu o seguinte erro ao enviar a carta de correção:\r\nCódigo:%d\r\nMotivo: %s",
+                    {registro.cStat, registro.xMotivo}));
+  MostrarAviso("Data/Hora: " + rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", registro.dhRegEvento) +
+               "\r\nProtocolo: " + registro.nProt + "\r\nStatus: " + rtl::IntToStr(registro.cStat) +
+               "\r\nMotivo: " + registro.xMotivo);
+}
+
+void ImprimirEventoNFe(TFormPrincipal& w) {
+  nfe::TVstNFe& nfe = *w.NfeConsulta;
+  AplicarImpressaoDANFE(LigarImpressora(nfe), nfe);
+  const bool porArquivo = Confirmar(
+      "Deseja abrir por arquivo XML?\rEm caso afirmativo: Selecione a NF-e na primeira opção e o Evento na segunda");
+  hostdb::TQuorIBQuery& linha = *w.PaginaNFe->Qry_NFe;
+  std::string arquivo;
+  if (porArquivo) {
+    if (!EscolherArquivoXML(nfe, arquivo)) return;
+  } else {
+    arquivo = LocalizarArquivoNFe(nfe, linha.FieldByName("CHAVE").AsString());
+  }
+  if (arquivo.empty() || !rtl::FileExists(arquivo)) {
+    MostrarAviso("Arquivo da NF-e não encontrado");
+    return;
+  }
+  nfe::TNFeConsulta& consulta = CarregarEConsultar(nfe, arquivo);
+  TFormEventos f(&w);
+  if (consulta.cStat != 0 && !rtl::Trim(consulta.protNFe().nProt).empty())
+    for (const auto& item : consulta.procEventoNFe()) {
+      const nfe::TInfEvento& e = item.RetEventoNFe().InfEvento;
+      f.CEventos->addItem(QString::fromStdString(e.TipoEvento() + " - " + e.DescEvento() + " NS:" +
+                                                 rtl::IntToStr(e.nSeqEvento)),
+                          QVariant::fromValue(e.nSeqEvento));
+    }
+  if (f.exec() != QDialog::Accepted) return;
+
+  std::string evento, nome;
+  if (porArquivo) {
+    if (!EscolherArquivoXML(nfe, evento)) return;
+    nome = evento;
+  } else if (f.CEventos->currentIndex() >= 0) {
+    // Printing by list looks in the folder of the correction letters, whatever the event.
+    const std::string codigo = f.CEventos->currentText().left(6).toStdString();
+    const int sequencia = f.CEventos->currentData().toInt();
+    const std::string chave = linha.FieldByName("CHAVE").AsString();
+    bool ok = false;
+    const foundation::TfisTpEvento tipo = foundation::StrToTpEvento(ok, codigo);
+    if (ok) evento = LocalizarArquivoSaida(nfe, "Evento/CCe", NomeArquivoEventoNFe(tipo, chave, sequencia));
+    nome = rtl::IncludeTrailingPathDelimiter(nfe.Configuracoes().Arquivos().PathSalvar()) + "Evento/CCe/" + codigo +
+           chave + rtl::Format("%.2d", {sequencia}) + "-ProcEventoNFe.xml";
+  }
+  if (evento.empty() || !rtl::FileExists(evento)) {
+    MostrarAviso("Arquivo de evento não encontrado: " + nome);
+    return;
+  }
+  nfe.EventoNFe().Evento.Clear();
+  nfe.EventoNFe().LerXML(evento);
+  nfe.ImprimirLoteEventos();
+}
+
+}  // namespace plugin

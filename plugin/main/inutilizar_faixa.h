@@ -1,0 +1,11 @@
+#pragma once
+// "Inutilizar Faixa" (InutilizarFaixa1Click) of the issued-invoice page: the
+// range of never-used numbers asked in six prompts and voided through the
+// main window's NF-e component.
+namespace plugin {
+
+class TFormPrincipal;
+
+void InutilizarFaixaNFe(TFormPrincipal& w);
+
+}  // namespace plugin
