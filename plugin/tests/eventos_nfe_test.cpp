@@ -177,5 +177,175 @@ TEST_F(EventosNFeTest, CorrectionLettersAreNumberedByTheAuthoritysCountAndOneOut
   EXPECT_EQ(Cstats("NFeRecepcaoEvento4").size(), 6u);
 }
 
+TEST_F(EventosNFeTest, ThePrintOfAChosenEventShowsThatEvent) {
+  const std::string chave = Emitir();
+  ASSERT_EQ(chave.size(), 44u);
+  const char* cartas[] = {"peso bruto: onde se le 10 kg, leia-se 12 kg",
+                          "endereco de entrega: onde se le numero 15, leia-se numero 51"};
+  for (const char* c : cartas) {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente criar Carta de Correção para essa NFe?");
+    p->EsperaComeco(TTipoPrompt::Aviso, "Data/Hora: ");
+    Carta(QString::fromUtf8(c));
+  }
+  const char* pergunta =
+      "Deseja abrir por arquivo XML?\rEm caso afirmativo: Selecione a NF-e na primeira opção e o Evento na segunda";
+
+  // By the list: the events the authority holds, the second letter chosen.
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao, pergunta, TResposta{false, {}});
+    QStringList itens;
+    NoDialogo<plugin::TFormEventos>([&](plugin::TFormEventos& f) {
+      for (int i = 0; i < f.CEventos->count(); ++i) itens << f.CEventos->itemText(i);
+      f.CEventos->setCurrentIndex(1);
+      f.BtImprimir->click();
+    });
+    plugin::Proteger([&] { plugin::ImprimirEventoNFe(w); });
+    EXPECT_EQ(itens, (QStringList{"110110 - Carta de Correcao NS:1", "110110 - Carta de Correcao NS:2"}));
+  }
+  ASSERT_FALSE(previa_.empty());
+  report_test::Keep(previa_);
+  std::string texto = report_test::PdfText(previa_);
+  EXPECT_NE(texto.find("LEIA-SE NUMERO 51"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("LEIA-SE 12 KG"), std::string::npos) << texto;
+  EXPECT_NE(texto.find("CARTA DE CORREÇÃO"), std::string::npos) << texto;
+  EXPECT_EQ(plugin::ImpressoraDANFE().PathPDF(), host_.Path() + "docs/");
+  EXPECT_EQ(plugin::ImpressoraDANFE().FastFileEvento, host_.Path() + "Report/EVENTOS.fr3");
+
+  // By file: the invoice, then the event file of the first letter.
+  const std::string nota = w.NfeConsulta->LocalizarArquivoNFe(chave);
+  const std::string evento = host_.Path() + "docs/Evento/CCe/110110" + chave + "01-procEventoNFe.xml";
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao, pergunta);
+    p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, nota});
+    p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, evento});
+    NoDialogo<plugin::TFormEventos>([](plugin::TFormEventos& f) { f.BtImprimir->click(); });
+    plugin::Proteger([&] { plugin::ImprimirEventoNFe(w); });
+  }
+  texto = report_test::PdfText(previa_);
+  EXPECT_NE(texto.find("LEIA-SE 12 KG"), std::string::npos) << texto;
+
+  // The list offers the event whose file is gone: the command names the file it looked for.
+  std::filesystem::remove(host_.Path() + "docs/Evento/CCe/110110" + chave + "02-procEventoNFe.xml");
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao, pergunta, TResposta{false, {}});
+    p->Espera(TTipoPrompt::Aviso, "Arquivo de evento não encontrado: " + host_.Path() + "docs/Evento/CCe/110110" +
+                                      chave + "02-ProcEventoNFe.xml");
+    NoDialogo<plugin::TFormEventos>([](plugin::TFormEventos& f) {
+      f.CEventos->setCurrentIndex(1);
+      f.BtImprimir->click();
+    });
+    plugin::Proteger([&] { plugin::ImprimirEventoNFe(w); });
+  }
+  EXPECT_EQ(previas_, 2);
+}
+
+// The refusals before anything is loaded, on rows that have no file.
+TEST_F(EventosNFeTest, TheLetterIsRefusedForAnUnauthorisedOrOldInvoice) {
+  const std::string chave = std::string("2405") + "11222333000181" + "55001000000777" + "1000007771";
+  Executar({"INSERT INTO NFE (NUMERO, STATUS, PESSOA_F_J, CNPJ, UF_DESTINO, TOTAL_NFE, E_S, DATA_EMISSAO, EMITENTE, "
+            "CHAVE) VALUES (777, 'AUTORIZADA', 'J', '45678901000175', 'RN', 10, 'S', '2024-04-10', '" +
+            std::string(vst_test::kRazaoRN) + "', '" + chave + "')"});
+  w.DConsultaNFe1->setDate(QDate(2024, 1, 1));
+  Listar();
+  auto servidor = [&](int dia, int mes) {
+    rtl::TClientDataSet seg00;
+    seg00.FieldDefs().Add("CURRENT_DATE", rtl::ftDate);
+    seg00.CreateDataSet();
+    seg00.AppendRecord({rtl::Variant::FromDateTime(rtl::EncodeDate(2024, mes, dia))});
+    seg00.SaveToFile(host_.Path() + "TempData/seg00.data");
+  };
+  const std::string nao = "Não é possível criar um evento para essa NF-e: ";
+  struct Caso {
+    const char* status;
+    int dia, mes;  // server date; 0: no cache file
+    TTipoPrompt tipo;
+    std::string texto;
+  } casos[] = {
+      {"AUTORIZADA", 0, 0, TTipoPrompt::Aviso, "Arquivo não encontrado"},
+      {"AUTORIZADA", 10, 5, TTipoPrompt::Aviso, "Arquivo não encontrado"},  // 30 days
+      {"AUTORIZADA", 11, 5, TTipoPrompt::Erro, nao + "Ultrapassou 30 dias desde a emissão"},
+      {"CANCELADA", 0, 0, TTipoPrompt::Erro, nao + "Não autorizada"},
+  };
+  std::filesystem::create_directories(host_.Path() + "TempData");
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.status) + " " + std::to_string(c.dia));
+    Executar({"UPDATE NFE SET STATUS = '" + std::string(c.status) + "' WHERE NUMERO = 777"});
+    std::filesystem::remove(host_.Path() + "TempData/seg00.data");
+    if (c.dia) servidor(c.dia, c.mes);
+    Listar();
+    vst_test::PrompterNoEscopo p;
+    p->Espera(c.tipo, c.texto);
+    plugin::Proteger([&] { plugin::CartaCorrecaoNFe(w); });
+  }
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao,
+              "Deseja abrir por arquivo XML?\rEm caso afirmativo: Selecione a NF-e na primeira opção e o Evento na "
+              "segunda",
+              TResposta{false, {}});
+    p->Espera(TTipoPrompt::Aviso, "Arquivo da NF-e não encontrado");
+    plugin::Proteger([&] { plugin::ImprimirEventoNFe(w); });
+  }
+  EXPECT_TRUE(autoridade_.Pedidos("NFeConsultaProtocolo4").empty());
+}
+
+TEST_F(EventosNFeTest, AVoidedRangeIsAnsweredWith102AndPrints) {
+  const char* titulo = "WebServices Inutilização ";
+  auto faixa = [&](vst_test::TPrompterRoteirizado& p, std::vector<std::string> respostas) {
+    const char* perguntas[] = {"Ano", "Modelo", "Serie", "Número Inicial", "Número Final", "Justificativa"};
+    for (size_t i = 0; i < respostas.size(); ++i) p.Espera(TTipoPrompt::Entrada, perguntas[i], {true, respostas[i]});
+  };
+  // Cancelling the fourth prompt sends nothing; an answer that is no number stops before sending.
+  {
+    vst_test::PrompterNoEscopo p;
+    faixa(*p, {"24", "55", "1"});
+    p->Espera(TTipoPrompt::Entrada, "Número Inicial", {false, {}});
+    plugin::Proteger([&] { plugin::InutilizarFaixaNFe(w); });
+    EXPECT_EQ(p->vistos.back().titulo, titulo);
+  }
+  {
+    vst_test::PrompterNoEscopo p;
+    faixa(*p, {"24", "55", "1", "1O", "12", "NUMERACAO PULADA POR FALHA DO SISTEMA"});
+    p->EsperaComeco(TTipoPrompt::Informacao, "'1O' is not a valid integer value");
+    plugin::Proteger([&] { plugin::InutilizarFaixaNFe(w); });
+  }
+  EXPECT_TRUE(autoridade_.Pedidos("NFeInutilizacao4").empty());
+
+  // A two-digit year, then a range of one number.
+  for (const char* ultimo : {"12", "20"}) {
+    vst_test::PrompterNoEscopo p;
+    const std::string primeiro = std::string(ultimo) == "12" ? "10" : "20";
+    faixa(*p, {"24", "55", "1", primeiro, ultimo, "NUMERACAO PULADA POR FALHA DO SISTEMA"});
+    p->EsperaComeco(TTipoPrompt::Aviso, "");
+    plugin::Proteger([&] { plugin::InutilizarFaixaNFe(w); });
+    const nfe::TNFeInutilizacao& inu = w.NfeConsulta->WebServices().Inutilizacao;
+    EXPECT_EQ(inu.cStat, 102);
+    EXPECT_EQ(p->vistos.back().texto, inu.xMotivo);
+    auto nove = [](const std::string& n) { return std::string(9 - n.size(), '0') + n; };
+    EXPECT_EQ(inu.ID, "ID" "24" "24" "11222333000181" "55" "001" + nove(primeiro) + nove(ultimo));
+  }
+  EXPECT_EQ(Cstats("NFeInutilizacao4"), (std::vector<int>{102, 102}));
+
+  // The processed voiding read back into the component, as its print shows it.
+  const nfe::TNFeInutilizacao& inu = w.NfeConsulta->WebServices().Inutilizacao;
+  ASSERT_TRUE(rtl::FileExists(inu.ArquivoProcInut)) << inu.ArquivoProcInut;
+  nfe::TRetInutNFe& ret = w.NfeConsulta->InutNFe().RetInutNFe;
+  ret.Leitor().Arquivo = rtl::ReadFileBytes(inu.ArquivoProcInut);
+  ASSERT_TRUE(ret.LerXml());
+  nfe::TVstNFeDANFEFR& danfe = plugin::ImpressoraDANFE();
+  danfe.FastFileInutilizacao = host_.Path() + "Report/INUTILIZACAO.fr3";
+  danfe.SetPathPDF(host_.Path() + "pdf");
+  danfe.ImprimirINUTILIZACAOPDF();
+  report_test::Keep(danfe.ArquivoPDF());
+  const std::string texto = report_test::PdfText(danfe.ArquivoPDF());
+  for (const std::string& s : {std::string("INUTILIZAÇÃO DE NUMERAÇÃO DA NF-e"), std::string("11.222.333/0001-81"),
+                               std::string("NUMERACAO PULADA POR FALHA DO SISTEMA"), inu.nProt})
+    EXPECT_NE(texto.find(s), std::string::npos) << s << "\n" << texto;
+}
+
 }  // namespace
 #endif

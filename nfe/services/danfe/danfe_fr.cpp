@@ -141,16 +141,14 @@ bool TVstNFeDANFEFR::PrepararRelatorioEvento() {
   r.PreviewOptions.ShowCaptions = ExibeCaptionButton;
   if (!Impressora.empty()) r.PrintOptions.Printer = Impressora;
   if (!VstNFe()) throw EVstNFeDANFEFR("Propriedade VstNFe não assinalada.");
+  // The invoice data sets always describe this print: the first invoice, or none at all. The
+  // invoice of an earlier print may be gone with the list that held it, so it is never kept.
+  TNotasFiscais& notas = VstNFe()->NotasFiscais();
+  dm.NFe = notas.Count() > 0 ? &notas.Items(0).NFe() : nullptr;
   dm.EventoNFe = &VstNFe()->EventoNFe();
   dm.PreencherEventos();
-  // The invoice data sets always describe this print: the first invoice, or none at all.
-  TNotasFiscais& notas = VstNFe()->NotasFiscais();
   r.Variables.erase("PossuiNFe");
-  dm.NFe = nullptr;
-  if (notas.Count() > 0) {
-    r.Variables["PossuiNFe"] = "'S'";
-    dm.NFe = &notas.Items(0).NFe();
-  }
+  if (dm.NFe) r.Variables["PossuiNFe"] = "'S'";
   dm.PreencherDadosNFe();
   return r.PrepareReport(true);
 }
@@ -164,6 +162,7 @@ bool TVstNFeDANFEFR::PrepararRelatorioInutilizacao() {
   r.PrintOptions.Copies = NumCopias;
   r.PreviewOptions.ShowCaptions = ExibeCaptionButton;
   if (!VstNFe()) throw EVstNFeDANFEFR("Propriedade VstNFe não assinalada.");
+  dm.NFe = nullptr;  // a voiding belongs to no invoice, and an earlier one may be gone
   dm.RetInutNFe = &VstNFe()->InutNFe().RetInutNFe;
   dm.PreencherInutilizacao();
   return r.PrepareReport(true);

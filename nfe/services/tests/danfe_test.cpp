@@ -391,6 +391,8 @@ TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
   EXPECT_EQ(text.find("LEIA-SE CFOP 5102"), std::string::npos);  // nothing left from the earlier print
   EXPECT_EQ(t.danfe.dmDanfe().frxReport().Variables["PossuiNFe"], "'S'");
 
+  // The invoice of the last print is freed with the list: the next print must not read it.
+  componente.NotasFiscais().Clear();
   TRetInutNFe& inut = componente.InutNFe().RetInutNFe;
   inut.Id = "ID35" "24" "47508211000101" "55" "001" "000000010" "000000020";
   inut.CNPJ = "47508211000101";
