@@ -32,23 +32,8 @@ using plugin::TTipoPrompt;
 class EmitirNFeTest : public vst_test::EnvioNFeTeste {
 protected:
   EmitirNFeTest() {
-    std::filesystem::create_directory_symlink(VST_SCHEMAS_DIR, host_ / "Schemas");
-    const auto& c = vst_test::TestCerts::Get();
-    Executar({"UPDATE EMITENTE_NFE SET CERTIFICADO_CAMINHO = '" + c.Pfx("ecnpj") + "', CERTIFICADO_SENHA = '" +
-              vst_test::kSenhaCertificados + "', CAMINHO_RESPOSTA = '" + host_.Path() + "docs' WHERE CD = 'CORVAN'"});
-    plugin::Estado().motoristaPadrao.clear();
-    plugin::Estado().veiculoPadrao.clear();
-    plugin::Estado().danfeDireto = false;
-    w.ConectarBancos(bancos_.Host(), "SYSDBA", "");
-    w.AtualizarCaches();
-    w.CarregarEmitentes();
-    w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(vst_test::kRazaoRN), Qt::MatchEndsWith));
-    // The process's printer as the start-up sets it, with the shipped templates;
-    // a preview is counted and closed at once.
-    std::filesystem::create_directory(host_ / "Report");
-    for (const char* t : {"DANFeRetrato.fr3", "EVENTOS.fr3"})
-      std::filesystem::copy_file(std::string(VST_SOURCE_DIR "/share/Report/") + t, host_ / ("Report/" + std::string(t)));
-    plugin::ConfigurarImpressoraDANFE(danfe);
+    AbrirJanelaRN(w);
+    // A preview is counted and closed at once.
     danfe.dmDanfe().frxReport().OnPreview = [this](QDialog& d) {
       ++previas;
       QTimer::singleShot(0, &d, &QDialog::reject);
@@ -57,15 +42,7 @@ protected:
   ~EmitirNFeTest() override { danfe.dmDanfe().frxReport().OnPreview = nullptr; }
 
   // The dialog prepared for the order, pointed at the authority.
-  std::unique_ptr<plugin::TFormNFe> Dialogo(int numero) {
-    Pedido(numero);
-    std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
-    if (!f) return f;
-    autoridade_.Apontar(*f->NfeEmissao);
-    f->NfeEmissao->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
-    f->NfeEmissao->WebServices().RetRecepcao.Dormir = [](uint32_t) {};
-    return f;
-  }
+  std::unique_ptr<plugin::TFormNFe> Dialogo(int numero) { return DialogoPedido(w, numero); }
 
   void Pedido(int numero) {
     w.ConsultarPedidos(numero, w.ChaveEmitente());
@@ -142,9 +119,7 @@ TEST_F(EmitirNFeTest, AComplementaryInvoiceOfAnIssuedOneIsAuthorised) {
   }
   // The main window's component as the start-up leaves it, with the printer.
   danfe.SetVstNFe(w.NfeConsulta.get());
-  autoridade_.Apontar(*w.NfeConsulta);
-  w.NfeConsulta->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
-  w.NfeConsulta->WebServices().RetRecepcao.Dormir = [](uint32_t) {};
+  Apontar(*w.NfeConsulta);
   w.DConsultaNFe1->setDate(QDate(2024, 5, 1));
   w.DConsultaNFe2->setDate(QDate(2024, 5, 31));
   w.PaginaNFe->BtArquivosXML->click();

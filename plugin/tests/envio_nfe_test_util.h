@@ -18,7 +18,17 @@
 #include "nfe/services/tests/nfe_services_test_util.h"
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/web_services.h"
+#include <QComboBox>
+#include <filesystem>
+#include <memory>
+
+#include "nfe/services/danfe/danfe_fr.h"
+#include "plugin/estado.h"
+#include "plugin/impressoras.h"
 #include "plugin/main/consulta_pedidos.h"
+#include "plugin/main/emitir_nfe.h"
+#include "plugin/main/form_nfe.h"
+#include "plugin/main/form_principal.h"
 #include "plugin_test_util.h"
 #include "rtl/datetime.h"
 #include "rtl/files.h"
@@ -59,6 +69,43 @@ protected:
     n.Configuracoes().WebServices().SetUF(uf);
     n.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
     autoridade_.Apontar(n);
+    n.WebServices().RetRecepcao.Dormir = [](uint32_t) {};
+  }
+
+  // The main window on the demo databases with the RN issuer selected, which
+  // signs with the test certificate and saves under the host folder's "docs";
+  // the schemas and the shipped report templates where the program looks for
+  // them, and the process's printer as the start-up sets it.
+  void AbrirJanelaRN(plugin::TFormPrincipal& w) {
+    std::filesystem::create_directory_symlink(VST_SCHEMAS_DIR, host_ / "Schemas");
+    std::filesystem::create_directory_symlink(VST_SOURCE_DIR "/share/Report", host_ / "Report");
+    plugin::ConfigurarImpressoraDANFE(plugin::ImpressoraDANFE());
+    const auto& c = TestCerts::Get();
+    Executar({"UPDATE EMITENTE_NFE SET CERTIFICADO_CAMINHO = '" + c.Pfx("ecnpj") + "', CERTIFICADO_SENHA = '" +
+              kSenhaCertificados + "', CAMINHO_RESPOSTA = '" + host_.Path() + "docs' WHERE CD = 'CORVAN'"});
+    plugin::Estado().motoristaPadrao.clear();
+    plugin::Estado().veiculoPadrao.clear();
+    plugin::Estado().danfeDireto = false;
+    w.ConectarBancos(bancos_.Host(), "SYSDBA", "");
+    w.AtualizarCaches();
+    w.CarregarEmitentes();
+    w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(kRazaoRN), Qt::MatchEndsWith));
+  }
+
+  // The invoice dialog prepared for the order, its component pointed at the authority.
+  std::unique_ptr<plugin::TFormNFe> DialogoPedido(plugin::TFormPrincipal& w, int numero) {
+    w.ConsultarPedidos(numero, w.ChaveEmitente());
+    w.ConsultarProdutosPedido();
+    std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
+    if (!f) return f;
+    Apontar(*f->NfeEmissao);
+    return f;
+  }
+
+  // An application-configured component sent to the authority, without waits between its polls.
+  void Apontar(nfe::TVstNFe& n) {
+    autoridade_.Apontar(n);
+    n.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
     n.WebServices().RetRecepcao.Dormir = [](uint32_t) {};
   }
 

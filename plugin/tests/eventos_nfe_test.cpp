@@ -46,21 +46,9 @@ using plugin::TTipoPrompt;
 class EventosNFeTest : public vst_test::EnvioNFeTeste {
 protected:
   EventosNFeTest() {
-    std::filesystem::create_directory_symlink(VST_SCHEMAS_DIR, host_ / "Schemas");
-    std::filesystem::create_directory_symlink(VST_SOURCE_DIR "/share/Report", host_ / "Report");
-    const auto& c = vst_test::TestCerts::Get();
-    Executar({"UPDATE EMITENTE_NFE SET CERTIFICADO_CAMINHO = '" + c.Pfx("ecnpj") + "', CERTIFICADO_SENHA = '" +
-              vst_test::kSenhaCertificados + "', CAMINHO_RESPOSTA = '" + host_.Path() + "docs' WHERE CD = 'CORVAN'"});
-    plugin::Estado().motoristaPadrao.clear();
-    plugin::Estado().veiculoPadrao.clear();
-    plugin::Estado().danfeDireto = false;
-    w.ConectarBancos(bancos_.Host(), "SYSDBA", "");
-    w.AtualizarCaches();
-    w.CarregarEmitentes();
-    w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(vst_test::kRazaoRN), Qt::MatchEndsWith));
+    AbrirJanelaRN(w);
     w.ConfigurarNFe(*w.NfeConsulta);
-    Configurar(*w.NfeConsulta);
-    w.NfeConsulta->Configuracoes().Arquivos().SetPathSalvar(host_.Path() + "docs");
+    Apontar(*w.NfeConsulta);
     w.DConsultaNFe1->setDate(QDate(2024, 5, 1));
     w.DConsultaNFe2->setDate(QDate(2024, 5, 31));
     // A preview shows what would be printed: the test keeps it as a PDF file.
@@ -77,22 +65,14 @@ protected:
     plugin::ImpressoraDANFE().SetVstNFe(nullptr);
   }
 
-  void Configurar(nfe::TVstNFe& n) {
-    autoridade_.Apontar(n);
-    n.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
-    n.WebServices().RetRecepcao.Dormir = [](uint32_t) {};
-  }
-
   // Order 5001 sent through the invoice dialog; the list opened on its row. Its key.
   std::string Emitir() {
-    w.ConsultarPedidos(5001, w.ChaveEmitente());
-    w.ConsultarProdutosPedido();
-    std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
+    std::unique_ptr<plugin::TFormNFe> f = DialogoPedido(w, 5001);
     EXPECT_TRUE(f);
     if (!f) return {};
-    Configurar(*f->NfeEmissao);
     f->BtCriarClick();
     EXPECT_EQ(f->result(), QDialog::Accepted);
+    previas_ = 0;  // the invoice's own DANFE
     Listar();
     return w.PaginaNFe->Qry_NFe->FieldByName("CHAVE").AsString();
   }
