@@ -127,6 +127,26 @@ TEST_F(DAMDFeTest, EachModalPrintsKeyNumberIssuerPlacesTotalsAndItsOwnBlock) {
   }
 }
 
+TEST_F(DAMDFeTest, ManyDocumentsContinueOnNumberedSheetsWithTheHeaderRepeated) {
+  TMDFe m = testing::MDFeRodoviario();
+  auto& mun = m.infDoc.infMunDescarga[0];
+  for (int i = 0; i < 120; ++i) mun.infNFe.Add().chNFe = testing::Chave(55, 500 + i);
+  m = Autorizado(m);
+  const std::string pdf = Pdf(m);
+  const int folhas = report_test::PdfPages(pdf);
+  ASSERT_GE(folhas, 3);
+  const std::string total = "/" + rtl::IntToStr(folhas);
+  for (int f = 1; f <= folhas; ++f) {
+    const std::string texto = report_test::PdfText(pdf, f);
+    EXPECT_NE(texto.find(rtl::IntToStr(f) + total), std::string::npos) << f;
+    EXPECT_NE(texto.find(foundation::FormatarChaveAcesso(Chave(m))), std::string::npos) << f;
+    EXPECT_NE(texto.find("CHAVE DE ACESSO / DOCUMENTO"), std::string::npos) << f;
+  }
+  EXPECT_NE(report_test::PdfText(pdf, folhas).find(foundation::FormatarChaveAcesso(testing::Chave(55, 619))),
+            std::string::npos);
+  EXPECT_TRUE(Tem(report_test::ReadBarcodes(pdf, folhas, dir.path), "CODE-128:" + Chave(m)));
+}
+
 TEST_F(DAMDFeTest, AListGivesOneReportOfAllAndOneFileEachHoldingOnlyItsOwnManifest) {
   componente.Manifestos().Add().MDFe() = Autorizado(testing::MDFeRodoviario());
   componente.Manifestos().Add().MDFe() = Autorizado(testing::MDFeAereo());
