@@ -2,6 +2,7 @@
 // The summaries, the export of the listed invoices' files and the customer
 // e-mails of the issued-invoice page, with the page's two progress bars and
 // the main window's mail account, which every e-mail reuses.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +11,20 @@
 
 class QProgressBar;
 
+namespace nfe {
+class TNFe;
+}
+
+namespace report {
+class TReport;
+}
+
 namespace plugin {
 
 class TFormPrincipal;
+namespace reports {
+class TFormGNRE;
+}
 
 class TComandosNFeEmitidas {
 public:
@@ -33,6 +45,16 @@ public:
   // ---- e-mail to the customer ----
   void EnviarporEmail1Click();  // the invoice, its XML and DANFE
 
+  // ---- summaries ----
+  void Saltos2Click();
+  void SubTotais2Click();
+  void ResumodeFaturamentoPB1Click();
+  void ResumodeFaturamentoRN1Click();
+  void RelatrioAcessriodeGNRE1Click();
+  // How a filled summary and the GNRE dialog are shown (modal preview and dialog).
+  std::function<void(report::TReport&)> MostrarResumo;
+  std::function<void(reports::TFormGNRE&)> MostrarGNRE;
+
   // The listed rows' invoice files that exist (the one locator), in list order;
   // the list returns to its first row.
   std::vector<std::string> ArquivosDaLista(bool comProgresso);
@@ -43,6 +65,10 @@ private:
   void PrepararImpressora();
   void MostrarProgresso(QProgressBar* barra, int maximo);
   void EsconderProgresso(QProgressBar* barra);
+  void ResumoDeFaturamento(bool rn);
+  // Clears the component's invoice list and loads the file into it; raises
+  // when the file holds no invoice.
+  const nfe::TNFe& CarregarNota(const std::string& arquivo);
 };
 
 // The archive of a month: the typed text upper-cased (letters a to z only),

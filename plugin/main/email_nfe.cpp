@@ -59,8 +59,7 @@ void TComandosNFeEmitidas::EnviarporEmail1Click() {
     MostrarAviso("Arquivo da NF-e não encontrado");
     return;
   }
-  n.NotasFiscais().Clear();
-  n.NotasFiscais().LoadFromFile(arquivo);
+  CarregarNota(arquivo);
   std::string copia = arquivo;
   copia.replace(copia.size() - std::string("-nfe.xml").size(), std::string::npos, "-Bck.xml");
   std::error_code ec;
