@@ -38,7 +38,8 @@ protected:
            rtl::FillLeftToWidth(std::to_string(numero), 8, '0');
   }
 
-  // An NFE row of the selected issuer; `extra` holds more columns as SQL literals.
+  // An NFE row of the selected issuer (or of `emitenteNotas` when set);
+  // `extra` holds more columns as SQL literals.
   void Nota(int numero, const std::string& status, const std::string& pessoa, const std::string& cnpj,
             const std::string& uf, const std::string& total, std::map<std::string, std::string> extra = {},
             const std::string& data = "2024-03-05") {
@@ -56,7 +57,7 @@ protected:
     ins.Transaction = &tr;
     tr.StartTransaction();
     ins.SetSQL({"INSERT INTO NFE (" + colunas + ") VALUES (" + valores + ")"});
-    ins.ParamByName("xEMITENTE").SetAsString(w.ChaveEmitente());
+    ins.ParamByName("xEMITENTE").SetAsString(emitenteNotas.empty() ? w.ChaveEmitente() : emitenteNotas);
     ins.ExecSQL();
     tr.Commit();
   }
@@ -71,6 +72,7 @@ protected:
 
   void Listar() { w.PaginaNFe->Consultar1Click(); }
 
+  std::string emitenteNotas;
   HostTemporario host;
   BancosDemo bancos{host};
   PrompterNoEscopo prompter;

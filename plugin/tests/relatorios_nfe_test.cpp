@@ -112,23 +112,11 @@ protected:
   }
 
   void NotaDoOutroEmitente(int numero) {
-    hostdb::TQuorIBTransaction tr;
-    tr.SetDefaultDatabase(w.AIBZendro.get());
-    hostdb::TQuorIBQuery ins;
-    ins.Database = w.AIBZendro.get();
-    ins.Transaction = &tr;
-    tr.StartTransaction();
-    ins.SetSQL({"INSERT INTO NFE (NUMERO, STATUS, PESSOA_F_J, CNPJ, UF_DESTINO, TOTAL_NFE, E_S, DATA_EMISSAO, "
-                "EMITENTE, CHAVE, CFOP, TOTAL_15405_PNEU, FBIKEDUF) VALUES (" + std::to_string(numero) +
-                ", 'AUTORIZADA', 'F', '11144477735', 'RN', 7000, 'S', '2024-03-10', "
-                "'DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA', '" + Chave(numero) + "', 5102, 7000, 7000)"});
-    ins.ExecSQL();
-    ins.SetSQL({"INSERT INTO NFE (NUMERO, STATUS, PESSOA_F_J, CNPJ, UF_DESTINO, TOTAL_NFE, E_S, DATA_EMISSAO, "
-                "EMITENTE, CHAVE, CFOP) VALUES (" + std::to_string(numero + 1) +
-                ", 'CANCELADA', 'F', '11144477735', 'RN', 7000, 'S', '2024-03-10', "
-                "'DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA', '" + Chave(numero + 1) + "', 5102)"});
-    ins.ExecSQL();
-    tr.Commit();
+    emitenteNotas = "DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA";
+    Nota(numero, "AUTORIZADA", "F", "11144477735", "RN", "7000",
+         {{"CFOP", "5102"}, {"TOTAL_15405_PNEU", "7000"}, {"FBIKEDUF", "7000"}}, "2024-03-10");
+    Nota(numero + 1, "CANCELADA", "F", "11144477735", "RN", "7000", {{"CFOP", "5102"}}, "2024-03-10");
+    emitenteNotas.clear();
   }
 
   void Xml(int numero, const char* dest, const std::string& obs, std::vector<Item> itens) {
