@@ -34,9 +34,17 @@ bool SoAscii(std::string_view s) {
   return true;
 }
 
-// RFC 2047 encoded words of at most 45 bytes each, never splitting a character.
-std::string CodificarCabecalho(std::string_view texto) {
-  if (SoAscii(texto)) return std::string(texto);
+// A header's text on one line (control characters become blanks, so a text
+// taken from a document cannot add a header), as RFC 2047 encoded words of at
+// most 45 bytes each when it is not plain ASCII or, for a display name, when it
+// holds a character with a meaning in an address.
+std::string CodificarCabecalho(std::string_view original, bool nome = false) {
+  std::string texto(original);
+  for (char& c : texto)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  bool simples = SoAscii(texto);
+  if (nome && texto.find_first_of("()<>@,;:\\\".[]") != std::string::npos) simples = false;
+  if (simples) return texto;
   std::string r;
   size_t i = 0;
   while (i < texto.size()) {
@@ -213,7 +221,7 @@ std::string TCorreioSmtp::MontarMensagem() const {
   const std::string fronteira = "=_vestrel_" + Aleatorio();
   std::string m;
   m += "Date: " + DataDaMensagem() + "\r\n";
-  m += "From: " + (Conta.nomeRemetente.empty() ? std::string() : CodificarCabecalho(Conta.nomeRemetente) + " ") + "<" +
+  m += "From: " + (Conta.nomeRemetente.empty() ? std::string() : CodificarCabecalho(Conta.nomeRemetente, true) + " ") + "<" +
        Conta.remetente + ">\r\n";
   auto lista = [&m](const char* cab, const std::vector<std::string>& l) {
     if (l.empty()) return;

@@ -55,6 +55,7 @@ TFormGNRE::TFormGNRE(QWidget* pai) : QDialog(pai) {
   int linha = 0;
   for (const auto& [rotulo, campo] : campos) {
     *campo = new QLabel(this);
+    (*campo)->setTextFormat(Qt::PlainText);  // the names come from the invoice file
     (*campo)->setObjectName(QString::fromLatin1(nomes[linha]));
     dados->addWidget(new QLabel(QString::fromUtf8(rotulo), this), linha, 0);
     dados->addWidget(*campo, linha, 1);

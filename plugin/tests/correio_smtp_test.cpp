@@ -107,6 +107,13 @@ TEST_F(CorreioSmtpTest, AddressesAndSettingsAreCheckedBeforeConnecting) {
   EXPECT_THROW(m.Enviar(), foundation::EVstDFeException);
   m.LimparMensagem();
   m.AdicionarDestinatario("a@b.com");
+  // A subject or sender name taken from a document stays one header.
+  m.SetAssunto("NF-e Emitida por LOJA\r\nBcc: x@y.com");
+  m.Conta.nomeRemetente = "Loja \"A\", <filial>\r\nBcc: z@w.com";
+  const std::string texto = m.MontarMensagem();
+  EXPECT_EQ(std::string::npos, texto.find("\r\nBcc:")) << texto;
+  EXPECT_NE(std::string::npos, texto.find("Subject: NF-e Emitida por LOJA  Bcc: x@y.com\r\n")) << texto;
+  EXPECT_NE(std::string::npos, texto.find("From: =?UTF-8?B?")) << texto;
   m.Conta.servidor = "smtp.exemplo.com/../x";
   EXPECT_THROW(m.Enviar(), foundation::EVstDFeException);
   EXPECT_THROW(m.AnexarArquivo(host / "nao-existe.pdf"), rtl::EInOutError);
