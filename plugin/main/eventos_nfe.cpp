@@ -18,6 +18,7 @@
 #include "plugin/main/form_carta_correcao.h"
 #include "plugin/main/form_eventos.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/inutilizar_faixa.h"
 #include "plugin/main/localizar_arquivos.h"
 #include "plugin/main/lote_evento.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
@@ -185,6 +186,13 @@ void ImprimirEventoNFe(TFormPrincipal& w) {
   nfe.EventoNFe().Evento.Clear();
   nfe.EventoNFe().LerXML(evento);
   nfe.ImprimirLoteEventos();
+}
+
+void LigarEventosNFe(TFormPrincipal& w) {
+  TPaginaNFeEmitidas& p = *w.PaginaNFe;
+  TPaginaNFeEmitidas::Ligar(p.CartadeCorreo1, [&w] { CartaCorrecaoNFe(w); });
+  TPaginaNFeEmitidas::Ligar(p.Imprimir2, [&w] { ImprimirEventoNFe(w); });
+  TPaginaNFeEmitidas::Ligar(p.InutilizarFaixa1, [&w] { InutilizarFaixaNFe(w); });
 }
 
 }  // namespace plugin

@@ -10,5 +10,7 @@ class TFormPrincipal;
 void CartaCorrecaoNFe(TFormPrincipal& w);
 // "Imprimir" of the event commands (Imprimir2Click).
 void ImprimirEventoNFe(TFormPrincipal& w);
+// These two and "Inutilizar Faixa" on the issued-invoice page's menus.
+void LigarEventosNFe(TFormPrincipal& w);
 
 }  // namespace plugin

@@ -29,6 +29,7 @@
 #include "plugin/main/emitir_nfe.h"
 #include "plugin/main/form_config_nfe.h"
 #include "plugin/main/form_consulta_cnpj.h"
+#include "plugin/main/eventos_nfe.h"
 #include "plugin/main/form_status.h"
 #include "plugin/main/comandos_nfe_emitidas.h"
 #include "plugin/main/grade.h"
@@ -259,6 +260,7 @@ void TFormPrincipal::CriarPaginaNFe() {
   TPaginaNFeEmitidas::Ligar(p.ParaAquivo1, [this] { ComandosNFe->ParaAquivo1Click(); });
   TPaginaNFeEmitidas::Ligar(p.ParaPasta1, [this] { ComandosNFe->ParaPasta1Click(); });
   TPaginaNFeEmitidas::Ligar(p.AtualizarCadastros1, [this] { AtualizarCadastros1Click(*this); });
+  LigarEventosNFe(*this);
 }
 
 void TFormPrincipal::CriarPaginaMDFe() {

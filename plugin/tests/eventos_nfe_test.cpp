@@ -5,6 +5,7 @@
 #ifdef VST_AUTHORITY_EXE
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,15 +24,12 @@
 #include "nfe/services/env_evento.h"
 #include "nfe/services/inut_nfe.h"
 #include "plugin/estado.h"
-#include "plugin/guarda.h"
 #include "plugin/impressoras.h"
 #include "plugin/main/emitir_nfe.h"
-#include "plugin/main/eventos_nfe.h"
 #include "plugin/main/form_carta_correcao.h"
 #include "plugin/main/form_eventos.h"
 #include "plugin/main/form_nfe.h"
 #include "plugin/main/form_principal.h"
-#include "plugin/main/inutilizar_faixa.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "prompter_roteirizado.h"
 #include "report/pdf_export.h"
@@ -103,7 +101,7 @@ protected:
       QTest::keyClicks(f.MCorrecao, texto);
       f.BtEnviar->click();
     });
-    plugin::Proteger([&] { plugin::CartaCorrecaoNFe(w); });
+    w.PaginaNFe->CartadeCorreo1->trigger();
     return proposta;
   }
 
@@ -153,7 +151,7 @@ TEST_F(EventosNFeTest, CorrectionLettersAreNumberedByTheAuthoritysCountAndOneOut
   // Closing the dialog sends nothing.
   p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente criar Carta de Correção para essa NFe?");
   NoDialogo<plugin::TFormCartaCorrecao>([](plugin::TFormCartaCorrecao& f) { f.BtFechar->click(); });
-  plugin::Proteger([&] { plugin::CartaCorrecaoNFe(w); });
+  w.PaginaNFe->CartadeCorreo1->trigger();
   EXPECT_EQ(Cstats("NFeRecepcaoEvento4").size(), 6u);
 }
 
@@ -181,7 +179,7 @@ TEST_F(EventosNFeTest, ThePrintOfAChosenEventShowsThatEvent) {
       f.CEventos->setCurrentIndex(1);
       f.BtImprimir->click();
     });
-    plugin::Proteger([&] { plugin::ImprimirEventoNFe(w); });
+    w.PaginaNFe->Imprimir2->trigger();
     EXPECT_EQ(itens, (QStringList{"110110 - Carta de Correcao NS:1", "110110 - Carta de Correcao NS:2"}));
   }
   ASSERT_FALSE(previa_.empty());
@@ -202,7 +200,7 @@ TEST_F(EventosNFeTest, ThePrintOfAChosenEventShowsThatEvent) {
     p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, nota});
     p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, evento});
     NoDialogo<plugin::TFormEventos>([](plugin::TFormEventos& f) { f.BtImprimir->click(); });
-    plugin::Proteger([&] { plugin::ImprimirEventoNFe(w); });
+    w.PaginaNFe->Imprimir2->trigger();
   }
   texto = report_test::PdfText(previa_);
   EXPECT_NE(texto.find("LEIA-SE 12 KG"), std::string::npos) << texto;
@@ -218,7 +216,7 @@ TEST_F(EventosNFeTest, ThePrintOfAChosenEventShowsThatEvent) {
       f.CEventos->setCurrentIndex(1);
       f.BtImprimir->click();
     });
-    plugin::Proteger([&] { plugin::ImprimirEventoNFe(w); });
+    w.PaginaNFe->Imprimir2->trigger();
   }
   EXPECT_EQ(previas_, 2);
 }
@@ -259,7 +257,7 @@ TEST_F(EventosNFeTest, TheLetterIsRefusedForAnUnauthorisedOrOldInvoice) {
     Listar();
     vst_test::PrompterNoEscopo p;
     p->Espera(c.tipo, c.texto);
-    plugin::Proteger([&] { plugin::CartaCorrecaoNFe(w); });
+    w.PaginaNFe->CartadeCorreo1->trigger();
   }
   {
     vst_test::PrompterNoEscopo p;
@@ -268,7 +266,7 @@ TEST_F(EventosNFeTest, TheLetterIsRefusedForAnUnauthorisedOrOldInvoice) {
               "segunda",
               TResposta{false, {}});
     p->Espera(TTipoPrompt::Aviso, "Arquivo da NF-e não encontrado");
-    plugin::Proteger([&] { plugin::ImprimirEventoNFe(w); });
+    w.PaginaNFe->Imprimir2->trigger();
   }
   EXPECT_TRUE(autoridade_.Pedidos("NFeConsultaProtocolo4").empty());
 }
@@ -284,14 +282,14 @@ TEST_F(EventosNFeTest, AVoidedRangeIsAnsweredWith102AndPrints) {
     vst_test::PrompterNoEscopo p;
     faixa(*p, {"24", "55", "1"});
     p->Espera(TTipoPrompt::Entrada, "Número Inicial", {false, {}});
-    plugin::Proteger([&] { plugin::InutilizarFaixaNFe(w); });
+    w.PaginaNFe->InutilizarFaixa1->trigger();
     EXPECT_EQ(p->vistos.back().titulo, titulo);
   }
   {
     vst_test::PrompterNoEscopo p;
     faixa(*p, {"24", "55", "1", "1O", "12", "NUMERACAO PULADA POR FALHA DO SISTEMA"});
     p->EsperaComeco(TTipoPrompt::Informacao, "'1O' is not a valid integer value");
-    plugin::Proteger([&] { plugin::InutilizarFaixaNFe(w); });
+    w.PaginaNFe->InutilizarFaixa1->trigger();
   }
   EXPECT_TRUE(autoridade_.Pedidos("NFeInutilizacao4").empty());
 
@@ -301,7 +299,7 @@ TEST_F(EventosNFeTest, AVoidedRangeIsAnsweredWith102AndPrints) {
     const std::string primeiro = std::string(ultimo) == "12" ? "10" : "20";
     faixa(*p, {"24", "55", "1", primeiro, ultimo, "NUMERACAO PULADA POR FALHA DO SISTEMA"});
     p->EsperaComeco(TTipoPrompt::Aviso, "");
-    plugin::Proteger([&] { plugin::InutilizarFaixaNFe(w); });
+    w.PaginaNFe->InutilizarFaixa1->trigger();
     const nfe::TNFeInutilizacao& inu = w.NfeConsulta->WebServices().Inutilizacao;
     EXPECT_EQ(inu.cStat, 102);
     EXPECT_EQ(p->vistos.back().texto, inu.xMotivo);
