@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QImage>
 #include <QPrinter>
 #include <QTimer>
 #include <QToolButton>
@@ -257,6 +258,48 @@ TEST(ReportOutput, PdfCarriesItsFieldsEmbeddedFontsTextsAndReadableCodes) {
       (void)modules;
     }
   EXPECT_THROW([&] { TPdfExport bad; bad.FileName = file + "/x.pdf"; r.Export(bad); }(), EReportError);
+}
+
+TEST(ReportOutput, PicturesKeepTheirTransparencyAndTextItsUnderlineInThePdf) {
+  TempDir dir;
+  // Left half opaque red, right half transparent.
+  QImage logo(40, 20, QImage::Format_ARGB32);
+  logo.fill(Qt::transparent);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) logo.setPixelColor(x, y, Qt::red);
+  const std::string png = dir.path + "logo.png";
+  ASSERT_TRUE(logo.save(QString::fromStdString(png)));
+  TReport r;
+  r.LoadFromString(Wrap(
+      "<Band type=\"ReportTitle\" name=\"T\" height=\"60\">"
+      "<Rect name=\"Fundo\" left=\"0\" top=\"0\" width=\"60\" height=\"30\" fill=\"#0000ff\"/>"
+      "<Picture name=\"Logo\" left=\"10\" top=\"5\" width=\"40\" height=\"20\" file=\"" + png + "\"/>"
+      "<Text name=\"S\" top=\"40\" width=\"100\" height=\"8\" size=\"14\" underline=\"1\">SUBLINHADO</Text>"
+      "</Band>",
+      "left=\"0\" top=\"0\" right=\"0\" bottom=\"0\""));
+  ASSERT_TRUE(r.PrepareReport());
+  TPdfExport pdf;
+  pdf.FileName = dir.path + "figura.pdf";
+  r.Export(pdf);
+  report_test::Keep(pdf.FileName);
+  const std::string images = report_test::Capture({"pdfimages", "-list", pdf.FileName});
+  EXPECT_NE(images.find("   40    20  rgb"), std::string::npos) << images;
+  EXPECT_NE(images.find("smask"), std::string::npos) << images;
+  // 10 pixels per mm: the picture's opaque half is red, its transparent half shows the blue box.
+  const QImage page(QString::fromStdString(report_test::RenderPng(pdf.FileName, 1, dir.path + "p", 254)));
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(page.pixelColor(200, 150), QColor(Qt::red));
+  EXPECT_EQ(page.pixelColor(400, 150), QColor(Qt::blue));
+  EXPECT_EQ(page.pixelColor(550, 150), QColor(Qt::blue)) << "beside the picture";
+  EXPECT_NE(report_test::PdfText(pdf.FileName).find("SUBLINHADO"), std::string::npos);
+  // The underline: a dark row below the baseline across the whole word.
+  int dark = 0;
+  for (int y = 400; y < 480 && dark == 0; ++y) {
+    int run = 0;
+    for (int x = 0; x < 1000; ++x) run += page.pixelColor(x, y).lightness() < 100;
+    if (run > 250) dark = y;
+  }
+  EXPECT_GT(dark, 0) << "no underline";
 }
 
 TEST(ReportOutput, PreviewAndPrintingRunOffscreen) {
