@@ -118,7 +118,8 @@ struct TFace {
   bool fixedPitch = false, serif = false;
   std::vector<uint32_t> loca;      // numGlyphs + 1 offsets into glyf
   std::vector<uint16_t> advances;  // per glyph, design units
-  QByteArray glyf, head;
+  int numberOfHMetrics = 1;
+  QByteArray glyf, head, hhea, maxp, hmtx;
   std::vector<std::pair<std::string, QByteArray>> copied;  // tables taken as they are
 };
 
@@ -150,7 +151,10 @@ std::string NameOf(const QByteArray& name) {
 std::shared_ptr<const TFace> ReadFace(const QRawFont& raw) {
   auto f = std::make_shared<TFace>();
   f->head = raw.fontTable("head");
-  const QByteArray maxp = raw.fontTable("maxp"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx");
+  f->maxp = raw.fontTable("maxp");
+  f->hhea = raw.fontTable("hhea");
+  f->hmtx = raw.fontTable("hmtx");
+  const QByteArray &maxp = f->maxp, &hhea = f->hhea, &hmtx = f->hmtx;
   const QByteArray loca = raw.fontTable("loca");
   f->glyf = raw.fontTable("glyf");
   if (f->head.size() < 54 || maxp.size() < 6 || hhea.size() < 36 || f->glyf.isEmpty() || loca.isEmpty())
@@ -165,6 +169,7 @@ std::shared_ptr<const TFace> ReadFace(const QRawFont& raw) {
   f->ascent = S16(hhea, 4);
   f->descent = S16(hhea, 6);
   const int metrics = std::max(1, static_cast<int>(U16(hhea, 34)));
+  f->numberOfHMetrics = metrics;
   f->advances.resize(static_cast<size_t>(f->numGlyphs));
   for (int g = 0; g < f->numGlyphs; ++g) f->advances[static_cast<size_t>(g)] = U16(hmtx, 4 * std::min(g, metrics - 1));
   const QByteArray os2 = raw.fontTable("OS/2"), post = raw.fontTable("post");
@@ -179,7 +184,7 @@ std::shared_ptr<const TFace> ReadFace(const QRawFont& raw) {
   if (f->postScriptName.empty())
     f->postScriptName = rtl::StringReplace((raw.familyName() + raw.styleName()).toStdString(), " ", "");
   // The glyphs' own instructions call into these, so they travel with the glyphs.
-  for (const char* tag : {"cvt ", "fpgm", "hhea", "hmtx", "maxp", "prep"}) {
+  for (const char* tag : {"cvt ", "fpgm", "prep"}) {
     QByteArray t = raw.fontTable(tag);
     if (!t.isEmpty()) f->copied.emplace_back(tag, std::move(t));
   }
@@ -198,44 +203,62 @@ const std::shared_ptr<const TFace>& FaceOf(const QRawFont& raw) {
   return it->second;
 }
 
-// The font file with only the given glyphs' outlines (and the glyphs their
-// composites are built from); every glyph keeps its number.
-std::string Subset(const TFace& f, std::set<uint16_t> glyphs) {
-  glyphs.insert(0);
-  std::vector<uint16_t> pending(glyphs.begin(), glyphs.end());
-  while (!pending.empty()) {
-    const uint16_t g = pending.back();
-    pending.pop_back();
-    if (g >= f.numGlyphs) continue;
-    const int at = static_cast<int>(f.loca[g]), end = static_cast<int>(f.loca[g + 1u]);
-    if (end - at < 10 || S16(f.glyf, at) >= 0) continue;
-    int p = at + 10;
-    for (;;) {
-      const uint16_t flags = U16(f.glyf, p), part = U16(f.glyf, p + 2);
-      if (glyphs.insert(part).second) pending.push_back(part);
-      p += 4 + ((flags & 0x1) ? 4 : 2) + ((flags & 0x8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
-      if (!(flags & 0x20) || p >= end) break;
-    }
-  }
-  std::string glyf, loca;
-  for (int g = 0; g < f.numGlyphs; ++g) {
+// The font file with only the document's glyphs, renumbered in the order
+// `glyphs` gives them (glyph 0 first), followed by the glyphs their composites
+// are built from, which `glyphs` receives.
+std::string Subset(const TFace& f, std::vector<uint16_t>& glyphs) {
+  std::map<uint16_t, uint16_t> number;
+  for (size_t i = 0; i < glyphs.size(); ++i) number.emplace(glyphs[i], static_cast<uint16_t>(i));
+  std::string glyf, loca, hmtx;
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const uint16_t g = glyphs[i];
     Put32(loca, static_cast<uint32_t>(glyf.size()));
-    if (!glyphs.count(static_cast<uint16_t>(g))) continue;
-    const uint32_t at = f.loca[static_cast<size_t>(g)], end = f.loca[static_cast<size_t>(g) + 1];
-    if (end > at && end <= static_cast<uint32_t>(f.glyf.size())) glyf.append(f.glyf.constData() + at, end - at);
+    const uint16_t metric = static_cast<uint16_t>(std::min<int>(g, f.numberOfHMetrics - 1));
+    Put16(hmtx, U16(f.hmtx, 4 * metric));
+    Put16(hmtx, g < f.numberOfHMetrics ? U16(f.hmtx, 4 * g + 2) : U16(f.hmtx, 4 * f.numberOfHMetrics + 2 * (g - f.numberOfHMetrics)));
+    if (g >= f.numGlyphs) continue;
+    const uint32_t at = f.loca[g], end = f.loca[g + 1u];
+    if (end <= at || end > static_cast<uint32_t>(f.glyf.size())) continue;
+    const size_t start = glyf.size();
+    glyf.append(f.glyf.constData() + at, end - at);
+    if (end - at >= 10 && S16(f.glyf, static_cast<int>(at)) < 0) {
+      // A composite: its parts join the font and take their new numbers.
+      size_t p = start + 10;
+      for (;;) {
+        if (p + 4 > glyf.size()) break;
+        const uint16_t flags = static_cast<uint16_t>((static_cast<uint8_t>(glyf[p]) << 8) | static_cast<uint8_t>(glyf[p + 1]));
+        const uint16_t part = static_cast<uint16_t>((static_cast<uint8_t>(glyf[p + 2]) << 8) | static_cast<uint8_t>(glyf[p + 3]));
+        auto [slot, fresh] = number.emplace(part, static_cast<uint16_t>(glyphs.size()));
+        if (fresh) glyphs.push_back(part);
+        glyf[p + 2] = static_cast<char>(slot->second >> 8);
+        glyf[p + 3] = static_cast<char>(slot->second & 0xFF);
+        p += 4 + ((flags & 0x1) ? 4 : 2) + ((flags & 0x8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+        if (!(flags & 0x20)) break;
+      }
+    }
     while (glyf.size() % 4) glyf += '\0';
   }
   Put32(loca, static_cast<uint32_t>(glyf.size()));
+  const uint16_t count = static_cast<uint16_t>(glyphs.size());
   std::string head(f.head.constData(), static_cast<size_t>(f.head.size()));
   Set32(head, 8, 0);    // checkSumAdjustment, set below
   head[50] = 0;
   head[51] = 1;         // long offsets
+  std::string hhea(f.hhea.constData(), static_cast<size_t>(f.hhea.size()));
+  hhea[34] = static_cast<char>(count >> 8);
+  hhea[35] = static_cast<char>(count & 0xFF);
+  std::string maxp(f.maxp.constData(), static_cast<size_t>(f.maxp.size()));
+  maxp[4] = static_cast<char>(count >> 8);
+  maxp[5] = static_cast<char>(count & 0xFF);
 
   std::vector<std::pair<std::string, std::string_view>> tables;
   for (const auto& [tag, data] : f.copied) tables.emplace_back(tag, std::string_view(data.constData(), data.size()));
   tables.emplace_back("glyf", glyf);
   tables.emplace_back("head", head);
+  tables.emplace_back("hhea", hhea);
+  tables.emplace_back("hmtx", hmtx);
   tables.emplace_back("loca", loca);
+  tables.emplace_back("maxp", maxp);
   std::sort(tables.begin(), tables.end());
 
   auto checksum = [](std::string_view d) {
@@ -278,7 +301,9 @@ std::string Subset(const TFace& f, std::set<uint16_t> glyphs) {
 struct TDocFont {
   int index = 0;
   std::shared_ptr<const TFace> face;
-  std::map<uint16_t, std::u16string> glyphs;  // glyph -> the text it stands for
+  std::vector<uint16_t> glyphs{0};  // the face's glyph of each number of the subset
+  std::map<uint16_t, uint16_t> numbers;  // and back
+  std::vector<std::u16string> texts{std::u16string()};  // the text each number stands for
 };
 
 class TWriter {
@@ -445,10 +470,13 @@ private:
     for (quint32 g : glyphs) {
       const qsizetype n = i + 1 < text.size() && QChar::isHighSurrogate(text[i].unicode()) ? 2 : 1;
       const uint16_t glyph = static_cast<uint16_t>(g);
-      auto [slot, fresh] = font.glyphs.try_emplace(glyph);
-      if (fresh && i < text.size()) slot->second = text.mid(i, n).toStdU16String();
+      auto [slot, fresh] = font.numbers.try_emplace(glyph, static_cast<uint16_t>(font.glyphs.size()));
+      if (fresh) {
+        font.glyphs.push_back(glyph);
+        font.texts.push_back(i < text.size() ? text.mid(i, n).toStdU16String() : std::u16string());
+      }
       i += n;
-      Hex4(c_, glyph);
+      Hex4(c_, slot->second);
     }
     c_ += "> Tj ET\n";
     if (face.Font.underline()) {
@@ -585,11 +613,11 @@ private:
 
   int WriteFont(const TDocFont& d) {
     const TFace& f = *d.face;
-    std::set<uint16_t> used;
-    for (const auto& [g, text] : d.glyphs) used.insert(g);
-    // The subset tag: six capitals from the glyph set, the same for the same glyphs.
+    std::vector<uint16_t> glyphs = d.glyphs;
+    const std::string program = Subset(f, glyphs);
+    // The subset tag: six capitals from the glyphs, the same for the same glyphs.
     uint32_t h = 2166136261u;
-    for (uint16_t g : used) h = (h ^ g) * 16777619u;
+    for (uint16_t g : glyphs) h = (h ^ g) * 16777619u;
     std::string tag;
     for (int i = 0; i < 6; ++i, h /= 26) tag += static_cast<char>('A' + h % 26);
     const std::string name = tag + "+" + f.postScriptName;
@@ -597,7 +625,6 @@ private:
 
     const int type0 = NewObject(), cid = NewObject(), descriptor = NewObject(), file = NewObject(),
               toUnicode = NewObject();
-    const std::string program = Subset(f, used);
     std::string dict = " /Length1 ";
     Int(dict, static_cast<long long>(program.size()));
     Stream(file, dict, program);
@@ -607,8 +634,8 @@ private:
         "/Ordering (UCS) /Supplement 0 >> def\n/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
     std::vector<std::pair<uint16_t, std::u16string>> mapped;
-    for (const auto& [g, text] : d.glyphs)
-      if (!text.empty()) mapped.emplace_back(g, text);
+    for (size_t i = 0; i < d.texts.size(); ++i)
+      if (!d.texts[i].empty()) mapped.emplace_back(static_cast<uint16_t>(i), d.texts[i]);
     for (size_t i = 0; i < mapped.size(); i += 100) {
       const size_t n = std::min<size_t>(100, mapped.size() - i);
       Int(cmap, static_cast<long long>(n));
@@ -647,14 +674,12 @@ private:
     out_ += "<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
             " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>> /FontDescriptor ";
     Ref(descriptor);
-    out_ += "/CIDToGIDMap /Identity /W [";
-    for (uint16_t g : used) {
-      Int(out_, g);
-      out_ += " [";
+    out_ += "/CIDToGIDMap /Identity /W [0 [";
+    for (uint16_t g : glyphs) {
       Num(out_, g < f.advances.size() ? f.advances[g] * scale : 0);
-      out_ += "] ";
+      out_ += ' ';
     }
-    out_ += "]>>\n";
+    out_ += "]]>>\n";
     End();
 
     Begin(type0);
