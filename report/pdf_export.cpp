@@ -494,13 +494,7 @@ private:
 
   void Image(const TPreparedItem& it, const QRectF& r) {
     if (!it.Image || it.Image->isNull()) return;
-    QRectF target = r;
-    if (it.KeepAspectRatio) {
-      QSizeF s = QSizeF(it.Image->size()).scaled(r.size(), Qt::KeepAspectRatio);
-      double x = it.Center ? r.x() + (r.width() - s.width()) / 2 : r.x();
-      double y = it.Center ? r.y() + (r.height() - s.height()) / 2 : r.y();
-      target = QRectF(QPointF(x, y), s);
-    }
+    const QRectF target = ImageTarget(it, r);
     auto found = images_.find(it.Image.get());
     int index = 0;
     if (found == images_.end()) {

@@ -55,6 +55,14 @@ void DrawRun(QPainter& p, const TPreparedItem& it, const QPointF& at, const QStr
 
 }  // namespace
 
+QRectF ImageTarget(const TPreparedItem& it, const QRectF& box) {
+  if (!it.KeepAspectRatio || !it.Image) return box;
+  const QSizeF s = QSizeF(it.Image->size()).scaled(box.size(), Qt::KeepAspectRatio);
+  const double x = it.Center ? box.x() + (box.width() - s.width()) / 2 : box.x();
+  const double y = it.Center ? box.y() + (box.height() - s.height()) / 2 : box.y();
+  return QRectF(QPointF(x, y), s);
+}
+
 void RenderPage(QPainter& p, const TPreparedPage& page, double dotsPerMm) {
   p.save();
   p.scale(dotsPerMm / U, dotsPerMm / U);
@@ -99,14 +107,7 @@ void RenderPage(QPainter& p, const TPreparedPage& page, double dotsPerMm) {
         break;
       case TPreparedItem::TKind::Image: {
         if (!it.Image || it.Image->isNull()) break;
-        QRectF target = r;
-        if (it.KeepAspectRatio) {
-          QSizeF s = QSizeF(it.Image->size()).scaled(r.size(), Qt::KeepAspectRatio);
-          double x = it.Center ? r.x() + (r.width() - s.width()) / 2 : r.x();
-          double y = it.Center ? r.y() + (r.height() - s.height()) / 2 : r.y();
-          target = QRectF(QPointF(x, y), s);
-        }
-        p.drawImage(target, *it.Image);
+        p.drawImage(ImageTarget(it, r), *it.Image);
         break;
       }
       case TPreparedItem::TKind::Bars: {

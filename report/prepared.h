@@ -74,6 +74,9 @@ private:
   std::vector<TPreparedPage> pages_;
 };
 
+// Where a picture item is drawn inside its box (in the box's unit).
+QRectF ImageTarget(const TPreparedItem& it, const QRectF& box);
+
 // Draws one page. The painter's device is `dotsPerMm` pixels per millimetre
 // at the paper's top-left corner.
 void RenderPage(QPainter& painter, const TPreparedPage& page, double dotsPerMm);
