@@ -31,7 +31,9 @@
 #include "plugin/main/form_consulta_cnpj.h"
 #include "plugin/main/eventos_nfe.h"
 #include "plugin/main/form_status.h"
+#include "plugin/main/cancelar_nfe.h"
 #include "plugin/main/comandos_nfe_emitidas.h"
+#include "plugin/main/consultar_nfe.h"
 #include "plugin/main/grade.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/main/protecao_senhas.h"
@@ -218,6 +220,7 @@ void TFormPrincipal::CriarPaginaPedidos() {
   connect(BtNota, &QPushButton::clicked, this, Protegido([this] { BtNotaClick(*this); }));
   connect(Grade, &QTableView::doubleClicked, this, Protegido([this] { ConsultarProdutosPedido(); }));
   connect(BtNFCe, &QPushButton::clicked, this, Protegido([] { MostrarInformacao("Em construção"); }));
+  connect(BtStatusServico, &QPushButton::clicked, this, Protegido([this] { BtStatusServicoClick(*this); }));
   // The order list's data change: opened, or moved to another row.
   ouvintePedidos_ = Qry_Pedidos->AddListener([this](rtl::TDataEvent e) {
     if (e == rtl::TDataEvent::LayoutChange || e == rtl::TDataEvent::DataSetChange ||
@@ -255,6 +258,13 @@ void TFormPrincipal::CriarPaginaNFe() {
   ComandosNFe = std::make_unique<TComandosNFeEmitidas>(*this);
   TPaginaNFeEmitidas& p = *PaginaNFe;
   TPaginaNFeEmitidas::Ligar(p.EmitirNFeComplementar1, [this] { EmitirNFeComplementar(*this); });
+  TPaginaNFeEmitidas::Ligar(p.Imprimir1, [this] { Imprimir1Click(*this); });
+  TPaginaNFeEmitidas::Ligar(p.Consultar3, [this] { Consultar3Click(*this); });
+  TPaginaNFeEmitidas::Ligar(p.Consultar2, [this] { Consultar2Click(*this); });
+  TPaginaNFeEmitidas::Ligar(p.ConsultarpeloXML1, [this] { ConsultarpeloXML1Click(*this); });
+  TPaginaNFeEmitidas::Ligar(p.ImprimirpeloXML1, [this] { ImprimirpeloXML1Click(*this); });
+  TPaginaNFeEmitidas::Ligar(p.CancelarNFe1, [this] { CancelarNFe1Click(*this); });
+  TPaginaNFeEmitidas::Ligar(p.CancelarpeloXML1, [this] { CancelarpeloXML1Click(*this); });
   TPaginaNFeEmitidas::Ligar(p.EnviarporEmail1, [this] { ComandosNFe->EnviarporEmail1Click(); });
   TPaginaNFeEmitidas::Ligar(p.PorEmail1, [this] { ComandosNFe->PorEmail1Click(); });
   TPaginaNFeEmitidas::Ligar(p.ParaAquivo1, [this] { ComandosNFe->ParaAquivo1Click(); });

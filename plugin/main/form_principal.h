@@ -6,6 +6,7 @@
 #include <string>
 
 #include "plugin/guarda.h"
+#include "plugin/main/arquivo_escolhido.h"
 #include "plugin/main/configurar_componentes.h"
 
 class QComboBox;
@@ -88,6 +89,8 @@ public:
   QDateEdit* DConsultaNFe1 = nullptr;
   QDateEdit* DConsultaNFe2 = nullptr;
   std::unique_ptr<TPaginaNFeEmitidas> PaginaNFe;  // its filters, list, grid and totals
+  // The file dialog the XML commands share; each leaves its settings for the next.
+  TOpenDialog OpenDialog1;
   std::unique_ptr<TComandosNFeEmitidas> ComandosNFe;  // summaries, export, e-mails
   // Manifest page ("MDF-e Emitidos").
   std::unique_ptr<TPaginaMDFeEmitidos> PaginaMDFe;

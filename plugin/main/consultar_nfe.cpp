@@ -1,0 +1,128 @@
+#include "plugin/main/consultar_nfe.h"
+
+#include "foundation/codes/document_codes.h"
+#include "hostdb/quor_ib_query.h"
+#include "nfe/services/danfe/danfe_fr.h"
+#include "nfe/services/nfe_consulta.h"
+#include "nfe/services/nfe_status_servico.h"
+#include "nfe/services/notas_fiscais.h"
+#include "nfe/services/vst_nfe.h"
+#include "nfe/services/web_services.h"
+#include "plugin/impressoras.h"
+#include "plugin/main/arquivo_escolhido.h"
+#include "plugin/main/form_principal.h"
+#include "plugin/main/localizar_arquivos.h"
+#include "plugin/main/pagina_nfe_emitidas.h"
+#include "plugin/prompter.h"
+#include "rtl/datetime.h"
+#include "rtl/files.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace plugin {
+
+namespace {
+
+// The invoice list is emptied when the command ends, however it ends.
+struct TListaLimpa {
+  nfe::TNotasFiscais& notas;
+  ~TListaLimpa() { notas.Clear(); }
+};
+
+void Imprimir(TFormPrincipal& w) {
+  LigarImpressora(w);
+  AplicarConfiguracaoImpressao(w);
+  w.NfeConsulta->NotasFiscais().Imprimir();
+}
+
+}  // namespace
+
+void LigarImpressora(TFormPrincipal& w) {
+  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
+  danfe.SetVstNFe(w.NfeConsulta.get());
+  w.NfeConsulta->SetDANFE(&danfe);
+}
+
+void AplicarConfiguracaoImpressao(TFormPrincipal& w) {
+  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
+  danfe.FastFile = rtl::HostFolder() + "Report/DANFeRetrato.fr3";
+  danfe.FastFileEvento = rtl::HostFolder() + "Report/EVENTOS.fr3";
+  danfe.SetPathPDF(w.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
+}
+
+std::string ChaveDaLinha(TFormPrincipal& w) {
+  hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
+  if (!lista.Active() || lista.IsEmpty()) return "";
+  return rtl::Trim(lista.FieldByName("CHAVE").AsString());
+}
+
+std::string ArquivoNFeDaLinha(TFormPrincipal& w) { return LocalizarArquivoNFe(*w.NfeConsulta, ChaveDaLinha(w)); }
+
+void BtStatusServicoClick(TFormPrincipal& w) {
+  LigarImpressora(w);
+  nfe::TNFeStatusServico& s = w.NfeConsulta->WebServices().StatusServico;
+  s.Executar();
+  const std::string nl = "\r\n";
+  MostrarAviso("tpAmb: " + foundation::TipoAmbienteToStr(s.tpAmb) + nl + "verAplic: " + s.verAplic + nl +
+               "cStat: " + rtl::IntToStr(s.cStat) + nl + "xMotivo: " + s.xMotivo + nl +
+               "cUF: " + rtl::IntToStr(s.cUF) + nl + "dhRecbto: " + rtl::DateTimeToStr(s.dhRecbto) + nl +
+               "tMed: " + rtl::IntToStr(s.tMed) + nl + "dhRetorno: " + rtl::DateTimeToStr(s.dhRetorno) + nl +
+               "xObs: " + s.xObs);
+}
+
+void Imprimir1Click(TFormPrincipal& w) {
+  LigarImpressora(w);
+  const std::string arquivo = ArquivoNFeDaLinha(w);
+  if (arquivo.empty()) {
+    MostrarAviso("Arquivo não encontrado");
+    return;
+  }
+  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+  notas.Clear();
+  TListaLimpa limpa{notas};
+  notas.LoadFromFile(arquivo);
+  Imprimir(w);
+}
+
+void ImprimirpeloXML1Click(TFormPrincipal& w) {
+  LigarImpressora(w);
+  PrepararDialogoNFe(w.OpenDialog1, w.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
+  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+  TListaLimpa limpa{notas};
+  if (!w.OpenDialog1.Execute()) return;
+  notas.Clear();
+  CarregarNFeEscolhida(*w.NfeConsulta, w.OpenDialog1.FileName);
+  Imprimir(w);
+}
+
+void Consultar3Click(TFormPrincipal& w) {
+  LigarImpressora(w);
+  w.NfeConsulta->NotasFiscais().Clear();
+  nfe::TNFeConsulta& c = w.NfeConsulta->WebServices().Consulta;
+  c.DefinirChave(ChaveDaLinha(w));
+  c.Executar();
+  MostrarAviso(c.xMotivo);
+}
+
+void Consultar2Click(TFormPrincipal& w) {
+  LigarImpressora(w);
+  std::string chave;
+  if (!InputQuery("WebServices Consultar", "Chave da NF-e:", chave)) return;
+  w.NfeConsulta->NotasFiscais().Clear();
+  nfe::TNFeConsulta& c = w.NfeConsulta->WebServices().Consulta;
+  c.DefinirChave(chave);
+  c.Executar();
+  MostrarAviso(c.Msg);
+}
+
+void ConsultarpeloXML1Click(TFormPrincipal& w) {
+  LigarImpressora(w);
+  PrepararDialogoNFe(w.OpenDialog1, w.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
+  if (!w.OpenDialog1.Execute()) return;
+  w.NfeConsulta->NotasFiscais().Clear();
+  CarregarNFeEscolhida(*w.NfeConsulta, w.OpenDialog1.FileName);
+  w.NfeConsulta->Consultar();
+  MostrarAviso(w.NfeConsulta->WebServices().Consulta.Msg);
+}
+
+}  // namespace plugin

@@ -1,0 +1,308 @@
+// The query, print, service-status and cancellation commands of the main
+// window against the local authority, on an invoice issued through the
+// invoice dialog from a demo order.
+#ifdef VST_AUTHORITY_EXE
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QAction>
+#include <QDateEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "envio_nfe_test_util.h"
+#include "foundation/chave_acesso.h"
+#include "hostdb/quor_ib_query.h"
+#include "nfe/services/danfe/danfe_fr.h"
+#include "plugin/estado.h"
+#include "plugin/impressoras.h"
+#include "plugin/main/arquivo_escolhido.h"
+#include "plugin/main/cancelar_nfe.h"
+#include "plugin/main/consultar_nfe.h"
+#include "plugin/main/emitir_nfe.h"
+#include "plugin/main/form_nfe.h"
+#include "plugin/main/form_principal.h"
+#include "plugin/main/localizar_arquivos.h"
+#include "plugin/main/lote_evento.h"
+#include "plugin/main/pagina_nfe_emitidas.h"
+#include "prompter_roteirizado.h"
+#include "rtl/exception.h"
+
+namespace {
+
+using plugin::TTipoPrompt;
+
+const char* kJustificativa = "Cancelamento por erro na digitacao do pedido";
+
+std::string Mensagem(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(nada)";
+}
+
+class ComandosNFeTest : public vst_test::EnvioNFeTeste {
+protected:
+  ComandosNFeTest() {
+    std::filesystem::create_directory_symlink(VST_SCHEMAS_DIR, host_ / "Schemas");
+    std::filesystem::create_directory_symlink(VST_SOURCE_DIR "/share/Report", host_ / "Report");
+    const auto& c = vst_test::TestCerts::Get();
+    Executar({"UPDATE EMITENTE_NFE SET CERTIFICADO_CAMINHO = '" + c.Pfx("ecnpj") + "', CERTIFICADO_SENHA = '" +
+              vst_test::kSenhaCertificados + "', CAMINHO_RESPOSTA = '" + saida_ + "' WHERE CD = 'CORVAN'"});
+    plugin::Estado().motoristaPadrao.clear();
+    plugin::Estado().veiculoPadrao.clear();
+    plugin::Estado().danfeDireto = false;
+    w.ConectarBancos(bancos_.Host(), "SYSDBA", "");
+    w.AtualizarCaches();
+    w.CarregarEmitentes();
+    Emitente(vst_test::kRazaoRN);
+    plugin::ConfigurarImpressoraDANFE(danfe);
+    danfe.dmDanfe().frxReport().PrintOptions.OutputFile = impresso_;
+    // The issue's preview is closed at once; the commands print to the file.
+    danfe.dmDanfe().frxReport().OnPreview = [](QDialog& d) { QTimer::singleShot(0, &d, &QDialog::reject); };
+    w.DConsultaNFe1->setDate(QDate(2024, 5, 1));
+    w.DConsultaNFe2->setDate(QDate(2024, 5, 31));
+  }
+  ~ComandosNFeTest() override {
+    danfe.dmDanfe().frxReport().OnPreview = nullptr;
+    danfe.dmDanfe().frxReport().PrintOptions.OutputFile.clear();
+    danfe.MostrarPreview = true;
+  }
+
+  // The issuer selected, and the main window's component configured for it and pointed at the authority.
+  void Emitente(const char* razao) {
+    w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(razao), Qt::MatchEndsWith));
+    w.ConfigurarNFe(*w.NfeConsulta);
+    autoridade_.Apontar(*w.NfeConsulta);
+    w.NfeConsulta->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
+  }
+
+  // Order 5001 issued through the dialog; the page lists it as its current row; its key.
+  std::string Emitir() {
+    {
+      vst_test::PrompterNoEscopo p;
+      w.ConsultarPedidos(5001, w.ChaveEmitente());
+      w.ConsultarProdutosPedido();
+      std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
+      EXPECT_TRUE(f);
+      if (!f) return "";
+      autoridade_.Apontar(*f->NfeEmissao);
+      f->NfeEmissao->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
+      f->NfeEmissao->WebServices().RetRecepcao.Dormir = [](uint32_t) {};
+      f->BtCriarClick();
+      EXPECT_EQ(f->result(), QDialog::Accepted);
+    }
+    danfe.MostrarPreview = false;
+    plugin::LigarImpressora(w);
+    w.PaginaNFe->Consultar1Click();
+    EXPECT_TRUE(w.PaginaNFe->Qry_NFe->Locate("NUMERO", rtl::Variant(1001)));
+    return plugin::ChaveDaLinha(w);
+  }
+
+  std::string Pdf() {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QString::fromStdString(impresso_), QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return p.readAllStandardOutput().toStdString();
+  }
+
+  // The invoice file moved from the NFe folder to the output folder itself.
+  void SoNaPastaDeSaida(const std::string& chave) {
+    const std::string antes = plugin::LocalizarArquivoNFe(*w.NfeConsulta, chave);
+    ASSERT_NE(antes.find("/NFe/"), std::string::npos) << antes;
+    std::filesystem::rename(antes, saida_ + chave + "-nfe.xml");
+  }
+
+  std::string saida_ = host_ / "docs/";
+  std::string impresso_ = host_ / "impresso.pdf";
+  plugin::TFormPrincipal w{nullptr};
+  nfe::TVstNFeDANFEFR& danfe = plugin::ImpressoraDANFE();
+};
+
+TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
+  const std::string chave = Emitir();
+  ASSERT_EQ(chave.size(), 44u);
+  vst_test::PrompterNoEscopo p;
+  p->EsperaComeco(TTipoPrompt::Aviso, "Autorizado o uso da NF-e");
+  w.PaginaNFe->Consultar3->trigger();  // the page's menu entry
+  EXPECT_EQ(w.NfeConsulta->WebServices().Consulta.cStat, 100);
+
+  p->EsperaComeco(TTipoPrompt::Aviso, "tpAmb: 2\r\nverAplic: ");
+  w.BtStatusServico->click();
+  const std::string status = p->vistos.back().texto;
+  EXPECT_NE(status.find("\r\ncStat: 107\r\nxMotivo: Serviço em Operação\r\ncUF: 24\r\ndhRecbto: 10/05/2024"),
+            std::string::npos)
+      << status;
+  EXPECT_NE(status.find("\r\nxObs: "), std::string::npos) << status;
+
+  // The reprint, from the file where the issue saved it, then from the output folder itself.
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    std::filesystem::remove(impresso_);
+    plugin::Imprimir1Click(w);
+    const std::string texto = Pdf();
+    EXPECT_NE(texto.find("Nº 000.001.001"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("45.678.901/0001-75"), std::string::npos);
+    EXPECT_NE(texto.find(foundation::FormatarChaveAcesso(chave)), std::string::npos);
+    EXPECT_TRUE(w.NfeConsulta->NotasFiscais().Empty());
+    EXPECT_EQ(danfe.PathPDF(), saida_);
+    if (vez == 0) SoNaPastaDeSaida(chave);
+  }
+
+  // By a typed key, and by a chosen file (which it prints too).
+  p->Espera(TTipoPrompt::Entrada, "Chave da NF-e:", {true, chave});
+  p->EsperaComeco(TTipoPrompt::Aviso, "Autorizado o uso da NF-e");
+  plugin::Consultar2Click(w);
+  p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, saida_ + chave + "-nfe.xml"});
+  p->EsperaComeco(TTipoPrompt::Aviso, "Autorizado o uso da NF-e");
+  plugin::ConsultarpeloXML1Click(w);
+  EXPECT_EQ(p->vistos.back().texto.find("Autorizado"), 0u);
+  EXPECT_EQ(w.OpenDialog1.InitialDir, saida_);
+  EXPECT_EQ(w.OpenDialog1.Filter,
+            "Arquivos NFE (*-nfe.XML)|*-nfe.XML|Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*");
+  std::filesystem::remove(impresso_);
+  p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, saida_ + chave + "-nfe.xml"});
+  plugin::ImprimirpeloXML1Click(w);
+  EXPECT_NE(Pdf().find(foundation::FormatarChaveAcesso(chave)), std::string::npos);
+  EXPECT_TRUE(w.NfeConsulta->NotasFiscais().Empty());
+
+  // A row whose file is nowhere.
+  for (std::string f; !(f = plugin::LocalizarArquivoNFe(*w.NfeConsulta, chave)).empty();) std::filesystem::remove(f);
+  p->Espera(TTipoPrompt::Aviso, "Arquivo não encontrado");
+  plugin::Imprimir1Click(w);
+}
+
+TEST_F(ComandosNFeTest, CancellationByRowMarksTheRowAndFreesTheOrdersNumber) {
+  const std::string chave = Emitir();
+  ASSERT_EQ(chave.size(), 44u);
+  EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+  SoNaPastaDeSaida(chave);
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente cancelar essa NFe?", {false, {}});
+    plugin::CancelarNFe1Click(w);
+    p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente cancelar essa NFe?");
+    p->Espera(TTipoPrompt::Entrada, "Justificativa", {false, {}});
+    plugin::CancelarNFe1Click(w);
+  }
+  EXPECT_TRUE(autoridade_.Pedidos("NFeRecepcaoEvento4").empty());
+
+  vst_test::PrompterNoEscopo p;
+  p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente cancelar essa NFe?");
+  p->Espera(TTipoPrompt::Entrada, "Justificativa", {true, kJustificativa});
+  p->EsperaComeco(TTipoPrompt::Aviso, "Motivo: Evento registrado e vinculado a NF-e\rChave: " + chave +
+                                          "\rTipo de Evento: 110111\rData/Hora do Registro de Evento: 10/05/2024 ");
+  plugin::CancelarNFe1Click(w);
+  const nfe::TRetInfEvento& r = w.NfeConsulta->WebServices().EnvEvento.RetEventoNFe().retEvento[0].RetInfEvento;
+  EXPECT_EQ(r.cStat, 135);
+  EXPECT_EQ(p->vistos.back().texto.substr(p->vistos.back().texto.find("\rProtocolo: ")), "\rProtocolo: " + r.nProt);
+
+  const std::string evento = plugin::LocalizarArquivoEventoNFe(*w.NfeConsulta, foundation::teCancelamento, chave, 1);
+  EXPECT_NE(evento.find("/Evento/Cancelamento/"), std::string::npos) << evento;
+  EXPECT_NE(rtl::ReadFileBytes(evento).find("<procEventoNFe"), std::string::npos);
+
+  const std::string onde = " from nfe where chave = '" + chave + "'";
+  EXPECT_EQ(Valor("select status" + onde), "CANCELADA");
+  EXPECT_EQ(Valor("select protocolo" + onde), r.nProt);
+  EXPECT_EQ(Valor("select recibo" + onde), rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", r.dhRegEvento));
+  EXPECT_EQ(Valor("select mensagem" + onde), r.xMotivo);
+  EXPECT_EQ("0", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+
+  p->EsperaComeco(TTipoPrompt::Aviso, "Cancelamento de NF-e homologado");
+  plugin::Consultar3Click(w);
+  EXPECT_EQ(w.NfeConsulta->WebServices().Consulta.cStat, 101);
+
+  // Any other answer leaves both rows as they are.
+  Executar({"UPDATE NFE SET STATUS = 'AUTORIZADA' WHERE CHAVE = '" + chave + "'",
+            "UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = 1001 WHERE PEDIDO = 5001"});
+  p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente cancelar essa NFe?");
+  p->Espera(TTipoPrompt::Entrada, "Justificativa", {true, kJustificativa});
+  p->EsperaComeco(TTipoPrompt::Aviso, "Motivo: ");
+  plugin::CancelarNFe1Click(w);
+  EXPECT_EQ(w.NfeConsulta->EventoNFe().Evento[0].RetInfEvento.cStat, 573);  // a duplicate
+  EXPECT_EQ("AUTORIZADA", Valor("select status from nfe where chave = '" + chave + "'"));
+  EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+}
+
+TEST_F(ComandosNFeTest, CancellationByFileChecksTheFileAndItsIssuerFirst) {
+  const std::string chave = Emitir();
+  ASSERT_EQ(chave.size(), 44u);
+  const std::string arquivo = plugin::LocalizarArquivoNFe(*w.NfeConsulta, chave);
+  const std::string xml = rtl::ReadFileBytes(arquivo);
+
+  // A DOCTYPE, or text that is no XML, is refused before anything is read.
+  const std::string comDtd = host_ / "dtd-nfe.xml";
+  rtl::WriteFileBytes(comDtd, "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" +
+                                  xml.substr(xml.find("<nfeProc")));
+  const std::string quebrado = host_ / "quebrado-nfe.xml";
+  rtl::WriteFileBytes(quebrado, xml.substr(0, xml.size() / 2));
+  struct Caso {
+    std::string arquivo, erro;
+  } const casos[] = {
+      {comDtd, "O arquivo não pode ser lido: declaração DOCTYPE não é aceita"},
+      {quebrado, "O arquivo não é um XML válido"},
+  };
+  for (const Caso& c : casos) {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, c.arquivo});
+    EXPECT_EQ(Mensagem([&] { plugin::CancelarpeloXML1Click(w); }).rfind(c.erro, 0), 0u) << c.arquivo;
+    EXPECT_TRUE(w.NfeConsulta->NotasFiscais().Empty());
+  }
+  // Another issuer selected: its certificate never signs this invoice's event.
+  Emitente(vst_test::kRazaoPB);
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, arquivo});
+    EXPECT_EQ(Mensagem([&] { plugin::CancelarpeloXML1Click(w); }),
+              "A NF-e do arquivo não é do emitente selecionado: " + chave);
+  }
+  EXPECT_TRUE(autoridade_.Pedidos("NFeRecepcaoEvento4").empty());
+
+  Emitente(vst_test::kRazaoRN);
+  vst_test::PrompterNoEscopo p;
+  p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, arquivo});
+  p->Espera(TTipoPrompt::Entrada, "Justificativa", {true, kJustificativa});
+  p->EsperaComeco(TTipoPrompt::Aviso, "Motivo: Evento registrado e vinculado a NF-e\rChave: " + chave);
+  plugin::CancelarpeloXML1Click(w);
+  EXPECT_EQ(autoridade_.Pedidos("NFeRecepcaoEvento4").size(), 1u);
+  EXPECT_EQ("CANCELADA", Valor("select status from nfe where chave = '" + chave + "'"));
+  EXPECT_EQ("0", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+  EXPECT_FALSE(plugin::LocalizarArquivoEventoNFe(*w.NfeConsulta, foundation::teCancelamento, chave, 1).empty());
+}
+
+TEST_F(ComandosNFeTest, TheCancellationUpdateWritesBothRowsOrNeither) {
+  const std::string chave = "24240511222333000181550010000010011000010015";
+  Executar({"INSERT INTO NFE (NUMERO, STATUS, CNPJ, E_S, DATA_EMISSAO, EMITENTE, CHAVE) VALUES (1001, 'AUTORIZADA', "
+            "'45678901000175', 'S', '2024-05-10', 'X', '" + chave + "')",
+            "UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = 1001 WHERE PEDIDO IN (5001, 5002)"});
+  Executar({"CREATE EXCEPTION E_RECUSA 'pedido bloqueado'"});
+  Executar({"CREATE TRIGGER T_RECUSA FOR PEDIDOS_MESTRE BEFORE UPDATE AS BEGIN EXCEPTION E_RECUSA; END"});
+  const rtl::TDateTime registro = rtl::EncodeDateTime(2024, 5, 10, 9, 30, 15, 0);
+  EXPECT_NE(Mensagem([&] {
+              plugin::AtualizarCancelamento(*w.AIBZendro, "Evento registrado", "124240000000001", chave,
+                                            "45678901000175", registro, 1001);
+            }).find("pedido bloqueado"),
+            std::string::npos);
+  EXPECT_EQ("AUTORIZADA", Valor("select status from nfe where chave = '" + chave + "'"));
+
+  Executar({"DROP TRIGGER T_RECUSA"});
+  plugin::AtualizarCancelamento(*w.AIBZendro, "Evento registrado", "124240000000001", chave, "45678901000175",
+                                registro, 1001);
+  const std::string onde = " from nfe where chave = '" + chave + "'";
+  EXPECT_EQ(Valor("select status" + onde), "CANCELADA");
+  EXPECT_EQ(Valor("select protocolo" + onde), "124240000000001");
+  EXPECT_EQ(Valor("select recibo" + onde), "10/05/2024 09:30:15");
+  // Only the recipient's own order gives its number back.
+  EXPECT_EQ("0", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+  EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5002"));
+
+  rtl::ScopedClock fimDe2029(std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2029, 12, 31, 23, 59, 0, 0), -180));
+  EXPECT_EQ(plugin::NumeroLoteEvento(), 2912312359LL);
+}
+
+}  // namespace
+#endif
