@@ -8,6 +8,7 @@
 #include "nfe/services/nfe_env_evento.h"
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/web_services.h"
+#include "plugin/conexao_propria.h"
 #include "plugin/main/arquivo_escolhido.h"
 #include "plugin/main/configurar_componentes.h"
 #include "plugin/main/consultar_nfe.h"
@@ -97,16 +98,10 @@ void CancelarpeloXML1Click(TFormPrincipal& w) {
 void AtualizarCancelamento(const hostdb::TIBDatabase& banco, const std::string& xMotivo, const std::string& nProt,
                            const std::string& chNFe, const std::string& cnpjCpfDestinatario,
                            rtl::TDateTime dhRegEvento, int nNF) {
-  hostdb::TQuorIBDatabase db;
-  db.LoginPrompt = false;
-  db.DatabaseName = banco.DatabaseName;
-  db.Params.SetText(banco.Params.Text());
-  db.SetConnected(true);
-  hostdb::TQuorIBTransaction tr;
-  tr.SetDefaultDatabase(&db);
-  hostdb::TQuorIBQuery q;
-  q.Database = &db;
-  q.Transaction = &tr;
+  TConexaoPropria c(banco);
+  c.db.SetConnected(true);
+  hostdb::TQuorIBTransaction& tr = c.tr;
+  hostdb::TQuorIBQuery& q = c.q;
   tr.StartTransaction();
   try {
     q.SetSQL({"UPDATE NFE", "SET MENSAGEM  =:xMENSAGEM,", "    PROTOCOLO =:xPROTOCOLO,", "    RECIBO    =:xRECIBO,",

@@ -48,17 +48,7 @@ std::string Mensagem(const std::function<void()>& f) {
 class ComandosNFeTest : public vst_test::EnvioNFeTeste {
 protected:
   ComandosNFeTest() {
-    std::filesystem::create_directory_symlink(VST_SCHEMAS_DIR, host_ / "Schemas");
-    std::filesystem::create_directory_symlink(VST_SOURCE_DIR "/share/Report", host_ / "Report");
-    const auto& c = vst_test::TestCerts::Get();
-    Executar({"UPDATE EMITENTE_NFE SET CERTIFICADO_CAMINHO = '" + c.Pfx("ecnpj") + "', CERTIFICADO_SENHA = '" +
-              vst_test::kSenhaCertificados + "', CAMINHO_RESPOSTA = '" + saida_ + "' WHERE CD = 'CORVAN'"});
-    plugin::Estado().motoristaPadrao.clear();
-    plugin::Estado().veiculoPadrao.clear();
-    plugin::Estado().danfeDireto = false;
-    w.ConectarBancos(bancos_.Host(), "SYSDBA", "");
-    w.AtualizarCaches();
-    w.CarregarEmitentes();
+    AbrirJanelaRN(w);
     Emitente(vst_test::kRazaoRN);
     plugin::ConfigurarImpressoraDANFE(danfe);
     danfe.dmDanfe().frxReport().PrintOptions.OutputFile = impresso_;
@@ -77,22 +67,16 @@ protected:
   void Emitente(const char* razao) {
     w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(razao), Qt::MatchEndsWith));
     w.ConfigurarNFe(*w.NfeConsulta);
-    autoridade_.Apontar(*w.NfeConsulta);
-    w.NfeConsulta->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
+    Apontar(*w.NfeConsulta);
   }
 
   // Order 5001 issued through the dialog; the page lists it as its current row; its key.
   std::string Emitir() {
     {
       vst_test::PrompterNoEscopo p;
-      w.ConsultarPedidos(5001, w.ChaveEmitente());
-      w.ConsultarProdutosPedido();
-      std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
+      std::unique_ptr<plugin::TFormNFe> f = DialogoPedido(w, 5001);
       EXPECT_TRUE(f);
       if (!f) return "";
-      autoridade_.Apontar(*f->NfeEmissao);
-      f->NfeEmissao->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
-      f->NfeEmissao->WebServices().RetRecepcao.Dormir = [](uint32_t) {};
       f->BtCriarClick();
       EXPECT_EQ(f->result(), QDialog::Accepted);
     }
