@@ -11,7 +11,9 @@
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
+#include "mdfe/damdfe/damdfe_fr.h"
 #include "mdfe/vst_mdfe.h"
+#include "plugin/impressoras.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/manifest/form_mdfe.h"
@@ -30,7 +32,7 @@ void PreencherLista(QComboBox* c, rtl::TClientDataSet& ds, const char* campo) {
 
 }  // namespace
 
-void LigarDAMDFE(mdfe::TVstMDFe&) {}
+void LigarDAMDFE(mdfe::TVstMDFe& componente) { ImpressoraDAMDFE().SetVstMDFe(&componente); }
 
 std::unique_ptr<TFormMDFe> PrepararMDFe(TFormPrincipal& w) {
   if (hostdb::utils::QuantidadeSelecionados() <= 0) {

@@ -12,7 +12,7 @@ namespace plugin {
 class TFormPrincipal;
 class TFormMDFe;
 
-// Links the process's DAMDFE printer and the component to each other.
+// Links the process's DAMDFE printer and the component to each other (its settings stay).
 void LigarDAMDFE(mdfe::TVstMDFe& componente);
 
 // The dialog filled and not yet shown; nullptr when no invoice is selected

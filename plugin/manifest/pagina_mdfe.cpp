@@ -22,6 +22,7 @@
 #include "plugin/lote_evento.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/main/localizar_arquivos.h"
+#include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/manifest/emitir_mdfe.h"
 #include "plugin/manifest/salvar_mdfe.h"
 #include "plugin/prompter.h"
@@ -135,6 +136,11 @@ TPaginaMDFeEmitidos::TPaginaMDFeEmitidos(TFormPrincipal& janela, QWidget* pagina
   auto* lay = new QVBoxLayout(pagina);
   lay->addLayout(botoes);
   lay->addWidget(Grade3, 1);
+
+  // "Emitir MDF-e" of the issued-invoice page.
+  QPushButton* emitir = w_.PaginaNFe->BtEmitirMDFe;
+  emitir->setEnabled(true);
+  QObject::connect(emitir, &QPushButton::clicked, pagina, Protegido([this] { EmitirMDFe(w_); }));
 }
 
 // The grid's model listens to the list, which goes before the page's widgets.

@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <string>
@@ -76,8 +77,10 @@ protected:
 };
 
 TEST_F(FormMDFeTest, NoSelectedInvoiceOpensNothing) {
+  QPushButton* emitir = w.PaginaNFe->BtEmitirMDFe;
+  ASSERT_TRUE(emitir->isEnabled());
   prompter->Espera(TTipoPrompt::Aviso, "Selecione pelo menos uma nf-e para emitir o MDF-e");
-  EXPECT_EQ(plugin::PrepararMDFe(w), nullptr);
+  emitir->click();
 }
 
 TEST_F(FormMDFeTest, MunicipalitiesShareARootIgnoringCaseAndTwoStatesLeaveTheUnloadingStateOpen) {

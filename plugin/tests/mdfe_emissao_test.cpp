@@ -12,7 +12,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -27,6 +29,8 @@
 #include "mdfe/tests/autoridade_mdfe.h"
 #include "mdfe/vst_mdfe.h"
 #include "mdfe/web_services_mdfe.h"
+#include "mdfe/damdfe/damdfe_fr.h"
+#include "plugin/impressoras.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/main/nfe_emitidas.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
@@ -35,6 +39,8 @@
 #include "plugin/manifest/pagina_mdfe.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
+#include "report/report.h"
+#include "report/tests/pdf_tools.h"
 #include "rtl/files.h"
 #include "rtl/text.h"
 
@@ -60,6 +66,16 @@ protected:
               Nota(302, "AUTORIZADA", "45678901000175", "100", "10"),
               Nota(303, "CANCELADA", "45678901000175", "70", "7"),
               Nota(304, "AUTORIZADA", "13579246000101", "50.25", "2")});
+    // The process's printer as the start-up links it, with the shipped templates;
+    // a preview is counted and closed at once.
+    std::filesystem::create_directory(host_ / "Report");
+    for (const char* t : {"DAMDFe_Retrato.fr3", "EVENTOS_MDFE.fr3"})
+      std::filesystem::copy_file(std::string(VST_SOURCE_DIR "/share/Report/") + t, host_ / ("Report/" + std::string(t)));
+    plugin::VincularImpressoraDAMDFE(*w.MDFeConsulta);
+    plugin::ImpressoraDAMDFE().frxReport().OnPreview = [this](QDialog& d) {
+      ++previas;
+      QTimer::singleShot(0, &d, &QDialog::reject);
+    };
     w.AtualizarCaches();
     w.CarregarEmitentes();
     w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(kRazaoRN), Qt::MatchEndsWith));
@@ -71,6 +87,7 @@ protected:
     hostdb::utils::LimparSelecao();
   }
   ~MDFeEmissaoTest() override {
+    plugin::ImpressoraDAMDFE().frxReport().OnPreview = nullptr;
     hostdb::utils::LimparSelecao();
     foundation::TimeZoneConfGlobal().SetModoDeteccao(modo_);
     foundation::TimeZoneConfGlobal().SetTimeZoneStr(texto_);
@@ -172,6 +189,7 @@ protected:
   mdfe::testing::AutoridadeMDFe autoridade_{host_.Path()};
   foundation::TTimeZoneModoDeteccao modo_;
   std::string texto_, saida_;
+  int previas = 0;
   plugin::TFormPrincipal w{nullptr};
 };
 
@@ -214,6 +232,7 @@ TEST_F(MDFeEmissaoTest, SelectedInvoicesBecomeAnAuthorisedRoadManifestThatIsThen
   const std::string chave = f->MDFeEmissao->Manifestos()[0].NumID();
   ASSERT_EQ(chave.size(), 44u);
   EXPECT_EQ(f->MDFeEmissao->Manifestos()[0].cStat(), 100);
+  EXPECT_EQ(previas, 1) << "the authorised manifest's DAMDFE is shown";
 
   // The processed manifest, valid against the official schema, for the configured environment.
   const std::string arquivo = Arquivo(chave);
@@ -243,6 +262,25 @@ TEST_F(MDFeEmissaoTest, SelectedInvoicesBecomeAnAuthorisedRoadManifestThatIsThen
   EXPECT_EQ(rtl::StrToFloat(linha["PESO"]), 1512.5);
   EXPECT_EQ(Linha("select numero_mdfe from emitente_nfe where cd = 'CORVAN'")["NUMERO_MDFE"], "11");
   f.reset();
+
+  // "Imprimir" shows the row's DAMDFE; as a PDF it carries the key as text and as its bar code.
+  ASSERT_TRUE(NaLista(chave));
+  w.PaginaMDFe->MenuItem6Click();
+  EXPECT_EQ(previas, 2);
+  EXPECT_EQ(w.MDFeConsulta->Manifestos().Count(), 0);
+  ASSERT_TRUE(w.MDFeConsulta->Manifestos().LoadFromFile(arquivo));
+  plugin::ImpressoraDAMDFE().ImprimirPDF();
+  w.MDFeConsulta->Manifestos().Clear();
+  const std::string pdf = host_ / ("Report/" + chave + "-mdfe.pdf");
+  ASSERT_TRUE(rtl::FileExists(pdf)) << pdf;
+  report_test::Keep(pdf);
+  const std::string texto = report_test::PdfText(pdf);
+  for (const std::string& s : {foundation::FormatarChaveAcesso(chave), std::string("JOSE CARLOS MOTORISTA"),
+                               std::string("QGH-4C56"), std::string("SEM VALOR FISCAL"),
+                               foundation::FormatarChaveAcesso(Chave(304))})
+    EXPECT_NE(texto.find(s), std::string::npos) << s << "\n" << texto;
+  const std::vector<std::string> codigos = report_test::ReadBarcodes(pdf, 1, host_.Path());
+  EXPECT_NE(std::find(codigos.begin(), codigos.end(), "CODE-128:" + chave), codigos.end()) << rtl::Join(codigos, "\n");
 
   // Closed from the list: the unloading municipalities of its final state are offered.
   ASSERT_TRUE(NaLista(chave));
