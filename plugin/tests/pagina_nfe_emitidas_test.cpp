@@ -137,7 +137,7 @@ TEST_F(PaginaNFeEmitidasTest, TheMenusHoldEveryEntryDisabledUntilItsCommandIsCon
   EXPECT_EQ(p.Importar1->objectName(), "Importar1");
   EXPECT_EQ(p.ParaAquivo1->objectName(), "ParaAquivo1");
   EXPECT_EQ(p.BtEmitirMDFe->text(), "Emitir MDF-e");
-  EXPECT_FALSE(p.BtEmitirMDFe->isEnabled());
+  EXPECT_TRUE(p.BtEmitirMDFe->isEnabled());  // the manifest page connects it
   EXPECT_FALSE(p.Imprimir3->isEnabled());  // the file menu's "Imprimir" has no command
   EXPECT_TRUE(p.LocalizarNota1->isEnabled() && p.Consultar1->isEnabled());
 
