@@ -67,6 +67,16 @@ void Carregar(mdfe::TVstMDFe& c, const std::string& arquivo) {
 
 }  // namespace
 
+std::vector<std::string> MunicipiosEncerramento(const mdfe::TMDFe& m) {
+  const int uf = foundation::UFParaCodigoUF(m.Ide.UFFim);
+  std::vector<std::string> municipios;
+  const auto& descargas = m.infDoc.infMunDescarga;
+  for (int i = 0; i < descargas.Count(); ++i)
+    if (descargas[i].cMunDescarga / 100000 == uf)
+      municipios.push_back(rtl::IntToStr(descargas[i].cMunDescarga) + " | " + descargas[i].xMunDescarga);
+  return municipios;
+}
+
 TPaginaMDFeEmitidos::TPaginaMDFeEmitidos(TFormPrincipal& janela, QWidget* pagina) : w_(janela) {
   IBTransMDFe = std::make_unique<hostdb::TQuorIBTransaction>();
   IBTransMDFe->SetDefaultDatabase(w_.AIBZendro.get());
@@ -289,14 +299,9 @@ void TPaginaMDFeEmitidos::Encerrar(const std::string& arquivo, bool daLista) {
   Carregar(c, arquivo);
   c.EventoMDFe().Evento.Clear();
   const mdfe::TMDFe& m = c.Manifestos()[0].MDFe();
-  const int uf = foundation::UFParaCodigoUF(m.Ide.UFFim);
-  std::vector<std::string> municipios;
-  const auto& descargas = m.infDoc.infMunDescarga;
-  for (int i = 0; i < descargas.Count(); ++i)
-    if (descargas[i].cMunDescarga / 100000 == uf)
-      municipios.push_back(rtl::IntToStr(descargas[i].cMunDescarga) + " | " + descargas[i].xMunDescarga);
   std::string escolhido;
-  if (!InputCombo("Encerramento", "Informe o município de encerramento:", municipios, escolhido)) return;
+  if (!InputCombo("Encerramento", "Informe o município de encerramento:", MunicipiosEncerramento(m), escolhido))
+    return;
 
   mdfe::TInfEvento& e = c.EventoMDFe().Evento.New().InfEvento;
   if (daLista) {

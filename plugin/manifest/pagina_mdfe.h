@@ -3,6 +3,7 @@
 // that follow an issued manifest (refresh, import, print, cancel, close).
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -16,9 +17,16 @@ class TQuorIBQuery;
 class TQuorIBTransaction;
 }  // namespace hostdb
 
+namespace mdfe {
+class TMDFe;
+}
+
 namespace plugin {
 
 class TFormPrincipal;
+
+// The closing's choices: "CODE | NAME" of each unloading municipality of the final unloading state, in order.
+std::vector<std::string> MunicipiosEncerramento(const mdfe::TMDFe& m);
 
 class TPaginaMDFeEmitidos {
 public:

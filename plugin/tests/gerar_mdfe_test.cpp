@@ -8,6 +8,7 @@
 #include "mdfe/vst_mdfe.h"
 #include "plugin/lote_evento.h"
 #include "plugin/manifest/gerar_mdfe.h"
+#include "plugin/manifest/pagina_mdfe.h"
 #include "plugin/manifest/salvar_mdfe.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
@@ -147,6 +148,14 @@ TEST_F(GerarMDFeTest, AValueThatDoesNotConvertStopsBeforeSending) {
   d_.notas = {{"24O8102 | Natal", {}}};
   EXPECT_THROW(plugin::GerarMDFe(mdfe_, d_), rtl::EConvertError);
   EXPECT_EQ(mdfe_.Manifestos().Count(), 1);  // half-filled, not sent
+}
+
+TEST_F(GerarMDFeTest, TheClosingOffersTheMunicipalitiesOfTheFinalState) {
+  d_.notas.push_back({"2507507 | João Pessoa", {Nota("25030511222333000181550010000003051000003050", 1, 1)}});
+  EXPECT_EQ(plugin::MunicipiosEncerramento(Preencher()),
+            (std::vector<std::string>{"2408102 | Natal", "2408003 | Mossoró"}));
+  d_.ufDescarregamento = "CE";
+  EXPECT_TRUE(plugin::MunicipiosEncerramento(Preencher()).empty());
 }
 
 TEST(StatusMDFeTest, TheLastMatchingWordWins) {

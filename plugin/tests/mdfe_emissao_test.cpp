@@ -301,6 +301,12 @@ TEST_F(MDFeEmissaoTest, SelectedInvoicesBecomeAnAuthorisedRoadManifestThatIsThen
 
 TEST_F(MDFeEmissaoTest, ClosingByFileCancellingAndImporting) {
   vst_test::PrompterNoEscopo prompter;
+  {
+    auto f = Preparar();
+    prompter->EsperaComeco(TTipoPrompt::Aviso, "Status Serviço\ntpAmb: 2\nverAplic: ");
+    f->BtStatusClick();
+    EXPECT_NE(prompter->vistos.back().texto.find("\ncStat: 107\n"), std::string::npos) << prompter->vistos.back().texto;
+  }
   const std::string primeira = Emitir();
   const std::string segunda = Emitir();
   ASSERT_EQ(segunda.size(), 44u);
