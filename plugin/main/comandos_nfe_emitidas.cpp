@@ -10,6 +10,7 @@
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/localizar_arquivos.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/prompter.h"
 #include "rtl/datetime.h"
@@ -60,7 +61,7 @@ std::vector<std::string> TComandosNFeEmitidas::ArquivosDaLista(bool comProgresso
       ProgressBar1->setValue(ProgressBar1->value() + 1);
       ProgressBar1->repaint();
     }
-    const std::string arquivo = w_.NfeConsulta->LocalizarArquivoNFe(q.FieldByName("CHAVE").AsString());
+    const std::string arquivo = LocalizarArquivoNFe(*w_.NfeConsulta, q.FieldByName("CHAVE").AsString());
     if (!arquivo.empty()) arquivos.push_back(arquivo);
   }
   q.First();

@@ -9,6 +9,7 @@
 #include "plugin/main/comandos_nfe_emitidas.h"
 #include "plugin/main/consulta_propria.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/localizar_arquivos.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/prompter.h"
 #include "rtl/exception.h"
@@ -54,7 +55,7 @@ void TComandosNFeEmitidas::EnviarporEmail1Click() {
   }
   PrepararImpressora();
   nfe::TVstNFe& n = *w_.NfeConsulta;
-  const std::string arquivo = n.LocalizarArquivoNFe(lista.FieldByName("CHAVE").AsString());
+  const std::string arquivo = LocalizarArquivoNFe(n, lista.FieldByName("CHAVE").AsString());
   if (arquivo.empty()) {
     MostrarAviso("Arquivo da NF-e não encontrado");
     return;

@@ -269,6 +269,11 @@ void TFormPrincipal::CriarPaginaNFe() {
   TPaginaNFeEmitidas::Ligar(p.PorEmail1, [this] { ComandosNFe->PorEmail1Click(); });
   TPaginaNFeEmitidas::Ligar(p.ParaAquivo1, [this] { ComandosNFe->ParaAquivo1Click(); });
   TPaginaNFeEmitidas::Ligar(p.ParaPasta1, [this] { ComandosNFe->ParaPasta1Click(); });
+  TPaginaNFeEmitidas::Ligar(p.Saltos2, [this] { ComandosNFe->Saltos2Click(); });
+  TPaginaNFeEmitidas::Ligar(p.SubTotais2, [this] { ComandosNFe->SubTotais2Click(); });
+  TPaginaNFeEmitidas::Ligar(p.ResumodeFaturamentoPB1, [this] { ComandosNFe->ResumodeFaturamentoPB1Click(); });
+  TPaginaNFeEmitidas::Ligar(p.ResumodeFaturamentoRN1, [this] { ComandosNFe->ResumodeFaturamentoRN1Click(); });
+  TPaginaNFeEmitidas::Ligar(p.RelatrioAcessriodeGNRE1, [this] { ComandosNFe->RelatrioAcessriodeGNRE1Click(); });
   TPaginaNFeEmitidas::Ligar(p.AtualizarCadastros1, [this] { AtualizarCadastros1Click(*this); });
   LigarEventosNFe(*this);
 }

@@ -11,6 +11,7 @@
 #include "plugin/main/comandos_nfe_emitidas.h"
 #include "plugin/main/consulta_propria.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/localizar_arquivos.h"
 #include "plugin/main/nfe_emitidas.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/prompter.h"
@@ -78,7 +79,7 @@ void TComandosNFeEmitidas::SubTotais2Click() {
   for (q.First(); !q.Eof(); q.Next()) {
     ProgressBar1->setValue(ProgressBar1->value() + 1);
     const std::string chave = q.FieldByName("CHAVE").AsString();
-    const std::string arquivo = n.LocalizarArquivoNFe(chave);
+    const std::string arquivo = LocalizarArquivoNFe(n, chave);
     if (arquivo.empty()) throw rtl::EInOutError("Arquivo da NF-e não encontrado: " + chave + "-nfe.xml");
     const nfe::TNFe& nota = CarregarNota(arquivo);
     ProgressBar2->setMaximum(std::max(nota.Det.Count(), 1));
@@ -130,7 +131,7 @@ void TComandosNFeEmitidas::RelatrioAcessriodeGNRE1Click() {
     return;
   }
   nfe::TVstNFe& n = *w_.NfeConsulta;
-  const std::string arquivo = n.LocalizarArquivoNFe(q.FieldByName("CHAVE").AsString());
+  const std::string arquivo = LocalizarArquivoNFe(n, q.FieldByName("CHAVE").AsString());
   if (arquivo.empty()) {
     MostrarAviso("Arquivo não encontrado");
     return;

@@ -3,6 +3,7 @@
 // checked against isql-fb on the same rows and the PDFs read with pdftotext.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainter>
@@ -169,7 +170,7 @@ protected:
 TEST_F(RelatoriosNFeTest, SaltosNamesTheFirstMissingNumberOfEachGap) {
   Listar();
   prompter->Espera(TTipoPrompt::Erro, "Há um salto de notas: \r406");
-  c.Saltos2Click();
+  w.PaginaNFe->Saltos2->trigger();  // the file menu's entry
   EXPECT_EQ(1, w.PaginaNFe->Qry_NFe->RecNo());
   w.PaginaNFe->CRejeitadas->setChecked(false);
   w.PaginaNFe->CCanceladas->setChecked(false);
@@ -248,7 +249,7 @@ TEST_F(RelatoriosNFeTest, ResumoPBSumsTheIssuersAuthorisedInvoicesAsTheDatabaseD
 }
 
 TEST_F(RelatoriosNFeTest, ResumoRNFillsEveryColumnSumAndRefusesAnUnlistedColumn) {
-  c.ResumodeFaturamentoRN1Click();
+  w.PaginaNFe->ResumodeFaturamentoRN1->trigger();
   const std::string texto = PdfTexto(host / "resumo.pdf");
   EXPECT_NE(std::string::npos, texto.find("DEMO PARAÍBA DISTRIBUIDORA LTDA - 01/03/2024 - 31/03/2024"));
   const std::pair<const char*, const char*> colunas[] = {
