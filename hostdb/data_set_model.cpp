@@ -123,7 +123,12 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const {
   }
   if ((role == Qt::BackgroundRole || role == Qt::ForegroundRole) && RowColors) {
     QColor background, font;
-    RowColors(index.row(), background, font);
+    // Painting must never throw into Qt: a row that cannot be read keeps the grid's colours.
+    try {
+      RowColors(index.row(), background, font);
+    } catch (...) {
+      return {};
+    }
     const QColor& c = role == Qt::BackgroundRole ? background : font;
     return c.isValid() ? QVariant(c) : QVariant();
   }

@@ -3,6 +3,7 @@
 
 #include "db_test_util.h"
 #include "hostdb/data_set_model.h"
+#include "rtl/exception.h"
 
 namespace hostdb {
 namespace {
@@ -44,6 +45,38 @@ TEST(DataSetModel, ShowsTheVisibleFieldsAndFollowsTheDataSet) {
   EXPECT_EQ(model.rowCount(), 0);
   model.SetDataSet(nullptr);
   EXPECT_EQ(model.columnCount(), 0);
+}
+
+TEST(DataSetModel, DefinedColumnsInTheirOrderWithTitlesMasksAndRowColours) {
+  test::EnsureApplication();
+  rtl::TClientDataSet ds;
+  ds.FieldDefs().Add("NUMERO", rtl::ftInteger);
+  ds.FieldDefs().Add("TOTAL_NFE", rtl::ftBCD, 2);
+  ds.CreateDataSet();
+  ds.AppendRecord({57, rtl::Currency::Parse("1234.5")});
+  ds.AppendRecord({58, rtl::Currency(2)});
+
+  TDataSetModel model(&ds);
+  model.SetColumns({{"TOTAL_NFE", "Total NFe", "#,##0.00"}, {"AUSENTE", "Nada", ""}, {"NUMERO", "", ""}});
+  ASSERT_EQ(model.columnCount(), 2);  // a field the data set lacks is left out
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Total NFe");
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "NUMERO");
+  EXPECT_EQ(model.data(model.index(0, 0)).toString(), "1.234,50");
+  EXPECT_EQ(model.data(model.index(0, 1)).toString(), "57");
+  EXPECT_FALSE(model.data(model.index(0, 0), Qt::BackgroundRole).isValid());
+
+  model.RowColors = [](int row, QColor& background, QColor& font) {
+    if (row == 1) throw rtl::Exception("linha ilegível");
+    background = Qt::yellow;
+    font = QColor();
+  };
+  EXPECT_EQ(model.data(model.index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+  EXPECT_FALSE(model.data(model.index(0, 1), Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(model.data(model.index(1, 1), Qt::BackgroundRole).isValid()) << "a failing row keeps the grid's";
+
+  model.SetColumns({});
+  EXPECT_EQ(model.columnCount(), 2);
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "NUMERO");
 }
 
 }  // namespace
