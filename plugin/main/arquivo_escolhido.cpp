@@ -47,7 +47,7 @@ void PrepararDialogoNFe(TOpenDialog& d, const std::string& pastaSaida) {
   d.InitialDir = pastaSaida;
 }
 
-void CarregarNFeEscolhida(nfe::TVstNFe& nfe, const std::string& arquivo) {
+std::string LerXMLEscolhido(const std::string& arquivo) {
   std::string texto = rtl::ReadFileBytes(arquivo);
   if (!rtl::IsValidUtf8(texto)) texto = rtl::Win1252ToUtf8(texto);
   dfe::xmllib::InicializarLibXml2();
@@ -57,6 +57,11 @@ void CarregarNFeEscolhida(nfe::TVstNFe& nfe, const std::string& arquivo) {
   if (leitura.Falha != dfe::xmllib::TFalhaLeitura::Nenhuma)
     throw rtl::Exception("O arquivo não é um XML válido (" + arquivo + ")" +
                          (leitura.Detalhe.empty() ? std::string() : ": " + leitura.Detalhe));
+  return texto;
+}
+
+void CarregarNFeEscolhida(nfe::TVstNFe& nfe, const std::string& arquivo) {
+  std::string texto = LerXMLEscolhido(arquivo);
   nfe::TNotasFiscais& notas = nfe.NotasFiscais();
   const int antes = notas.Count();
   notas.LoadFromString(texto);

@@ -22,6 +22,11 @@ struct TOpenDialog {
 // The settings the NF-e commands give the dialog before they use it.
 void PrepararDialogoNFe(TOpenDialog& dialogo, const std::string& pastaSaida);
 
+// The text of a file the user chose, in UTF-8, once it parsed with no network,
+// no DTD and no entity expansion: a DOCTYPE or text that is not well-formed
+// XML raises.
+std::string LerXMLEscolhido(const std::string& arquivo);
+
 // Adds the invoices of the file to the component's list. The text is first
 // parsed with no network, no DTD and no entity expansion: a DOCTYPE, text
 // that is not well-formed XML or a file holding no invoice raise and leave

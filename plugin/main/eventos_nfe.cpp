@@ -15,6 +15,8 @@
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/web_services.h"
 #include "plugin/impressoras.h"
+#include "plugin/main/arquivo_escolhido.h"
+#include "plugin/main/consultar_nfe.h"
 #include "plugin/main/form_carta_correcao.h"
 #include "plugin/main/form_eventos.h"
 #include "plugin/main/form_principal.h"
@@ -37,46 +39,17 @@ namespace {
 
 const char* const kSemEvento = "Não é possível criar um evento para essa NF-e";
 
-nfe::TVstNFeDANFEFR& LigarImpressora(nfe::TVstNFe& nfe) {
-  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
-  danfe.SetVstNFe(&nfe);
-  return danfe;
-}
-
-// The invoice list holds only the file's invoices, whose situation the authority is asked for.
-nfe::TNFeConsulta& CarregarEConsultar(nfe::TVstNFe& nfe, const std::string& arquivo) {
-  nfe.NotasFiscais().Clear();
-  nfe.NotasFiscais().LoadFromFile(arquivo);
+// The invoice list holds only the invoices of the file, whose situation the authority is asked for.
+nfe::TNFeConsulta& Consultar(nfe::TVstNFe& nfe) {
   nfe.Consultar();
   return nfe.WebServices().Consulta;
-}
-
-// The print settings of the commands that print from the output folder.
-void AplicarImpressaoDANFE(nfe::TVstNFeDANFEFR& danfe, nfe::TVstNFe& nfe) {
-  const std::string relatorios = rtl::HostFolder() + "Report/";
-  danfe.FastFile = relatorios + "DANFeRetrato.fr3";
-  danfe.FastFileEvento = relatorios + "EVENTOS.fr3";
-  danfe.SetPathPDF(nfe.Configuracoes().Arquivos().PathSalvar());
-}
-
-// The main window's XML file dialog; false when cancelled.
-bool EscolherArquivoXML(nfe::TVstNFe& nfe, std::string& arquivo) {
-  TPrompt p;
-  p.tipo = TTipoPrompt::AbrirArquivo;
-  p.texto = "Selecione a NFE";
-  p.valor = nfe.Configuracoes().Arquivos().PathSalvar();
-  p.filtro = "Arquivos NFE (*-nfe.XML);;Arquivos XML (*.XML);;Todos os Arquivos (*.*)";
-  const TResposta r = Prompter().Perguntar(p);
-  if (!r.aceito || r.valor.empty()) return false;
-  arquivo = r.valor;
-  return true;
 }
 
 }  // namespace
 
 void CartaCorrecaoNFe(TFormPrincipal& w) {
   nfe::TVstNFe& nfe = *w.NfeConsulta;
-  LigarImpressora(nfe);
+  LigarImpressora(w);
   hostdb::TQuorIBQuery& linha = *w.PaginaNFe->Qry_NFe;
   if (rtl::AnsiLowerCase(linha.FieldByName("STATUS").AsString()) != "autorizada") {
     MostrarErro(std::string(kSemEvento) + ": Não autorizada");
@@ -86,12 +59,14 @@ void CartaCorrecaoNFe(TFormPrincipal& w) {
     MostrarErro(std::string(kSemEvento) + ": Ultrapassou 30 dias desde a emissão");
     return;
   }
-  const std::string arquivo = LocalizarArquivoNFe(nfe, linha.FieldByName("CHAVE").AsString());
+  const std::string arquivo = ArquivoNFeDaLinha(w);
   if (arquivo.empty()) {
     MostrarAviso("Arquivo não encontrado");
     return;
   }
-  nfe::TNFeConsulta& consulta = CarregarEConsultar(nfe, arquivo);
+  nfe.NotasFiscais().Clear();
+  nfe.NotasFiscais().LoadFromFile(arquivo);
+  nfe::TNFeConsulta& consulta = Consultar(nfe);
   if (consulta.cStat == 0) {
     MostrarErro(kSemEvento);
     return;
@@ -139,21 +114,30 @@ void CartaCorrecaoNFe(TFormPrincipal& w) {
 
 void ImprimirEventoNFe(TFormPrincipal& w) {
   nfe::TVstNFe& nfe = *w.NfeConsulta;
-  AplicarImpressaoDANFE(LigarImpressora(nfe), nfe);
+  LigarImpressora(w);
+  AplicarConfiguracaoImpressao(w);
   const bool porArquivo = Confirmar(
       "Deseja abrir por arquivo XML?\rEm caso afirmativo: Selecione a NF-e na primeira opção e o Evento na segunda");
-  hostdb::TQuorIBQuery& linha = *w.PaginaNFe->Qry_NFe;
   std::string arquivo;
   if (porArquivo) {
-    if (!EscolherArquivoXML(nfe, arquivo)) return;
+    PrepararDialogoNFe(w.OpenDialog1, nfe.Configuracoes().Arquivos().PathSalvar());
+    if (!w.OpenDialog1.Execute()) return;
+    arquivo = w.OpenDialog1.FileName;
   } else {
-    arquivo = LocalizarArquivoNFe(nfe, linha.FieldByName("CHAVE").AsString());
+    arquivo = ArquivoNFeDaLinha(w);
   }
   if (arquivo.empty() || !rtl::FileExists(arquivo)) {
     MostrarAviso("Arquivo da NF-e não encontrado");
     return;
   }
-  nfe::TNFeConsulta& consulta = CarregarEConsultar(nfe, arquivo);
+  nfe.NotasFiscais().Clear();
+  if (porArquivo) {
+    CarregarNFeEscolhida(nfe, arquivo);
+    ConferirEmitenteNFe(nfe, Coluna(w.LerEmitente(), "CNPJ"));
+  } else {
+    nfe.NotasFiscais().LoadFromFile(arquivo);
+  }
+  nfe::TNFeConsulta& consulta = Consultar(nfe);
   TFormEventos f(&w);
   if (consulta.cStat != 0 && !rtl::Trim(consulta.protNFe().nProt).empty())
     for (const auto& item : consulta.procEventoNFe()) {
@@ -166,13 +150,13 @@ void ImprimirEventoNFe(TFormPrincipal& w) {
 
   std::string evento, nome;
   if (porArquivo) {
-    if (!EscolherArquivoXML(nfe, evento)) return;
-    nome = evento;
+    if (!w.OpenDialog1.Execute()) return;
+    evento = nome = w.OpenDialog1.FileName;
   } else if (f.CEventos->currentIndex() >= 0) {
     // Printing by list looks in the folder of the correction letters, whatever the event.
     const std::string codigo = f.CEventos->currentText().left(6).toStdString();
     const int sequencia = f.CEventos->currentData().toInt();
-    const std::string chave = linha.FieldByName("CHAVE").AsString();
+    const std::string chave = ChaveDaLinha(w);
     bool ok = false;
     const foundation::TfisTpEvento tipo = foundation::StrToTpEvento(ok, codigo);
     if (ok) evento = LocalizarArquivoSaida(nfe, "Evento/CCe", NomeArquivoEventoNFe(tipo, chave, sequencia));
@@ -184,7 +168,8 @@ void ImprimirEventoNFe(TFormPrincipal& w) {
     return;
   }
   nfe.EventoNFe().Evento.Clear();
-  nfe.EventoNFe().LerXML(evento);
+  if (porArquivo) nfe.EventoNFe().LerXMLFromString(LerXMLEscolhido(evento));
+  else nfe.EventoNFe().LerXML(evento);
   nfe.ImprimirLoteEventos();
 }
 

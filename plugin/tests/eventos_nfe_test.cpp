@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "envio_nfe_test_util.h"
+#include "foundation/chave_acesso.h"
 #include "hostdb/controles_xp.h"
 #include "hostdb/utils.h"
 #include "nfe/services/danfe/danfe_fr.h"
@@ -204,6 +205,40 @@ TEST_F(EventosNFeTest, ThePrintOfAChosenEventShowsThatEvent) {
   }
   texto = report_test::PdfText(previa_);
   EXPECT_NE(texto.find("LEIA-SE 12 KG"), std::string::npos) << texto;
+
+  // A chosen invoice of another issuer is refused before it is queried; a chosen event file
+  // with a document type declaration is never read.
+  const std::string alheia = host_.Path() + "alheia-nfe.xml";
+  {
+    // The PB issuer's CNPJ in the key and as the emitter, with the key's own check digit.
+    std::string outra = chave.substr(0, 6) + "12345678000195" + chave.substr(20, 23);
+    int digito = 0;
+    ASSERT_TRUE(foundation::CalcularDigitoChave(digito, outra));
+    outra += std::to_string(digito);
+    rtl::WriteFileBytes(alheia, rtl::StringReplace(rtl::StringReplace(rtl::ReadFileBytes(nota), chave, outra),
+                                                   "11222333000181", "12345678000195"));
+  }
+  const std::string doctype = host_.Path() + "doctype.xml";
+  rtl::WriteFileBytes(doctype, "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>" +
+                                   rtl::ReadFileBytes(evento));
+  const size_t consultas = autoridade_.Pedidos("NFeConsultaProtocolo4").size();
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao, pergunta);
+    p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, alheia});
+    p->EsperaComeco(TTipoPrompt::Informacao, "A NF-e do arquivo não é do emitente selecionado: ");
+    w.PaginaNFe->Imprimir2->trigger();
+  }
+  EXPECT_EQ(autoridade_.Pedidos("NFeConsultaProtocolo4").size(), consultas);
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao, pergunta);
+    p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, nota});
+    p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, doctype});
+    p->EsperaComeco(TTipoPrompt::Informacao, "O arquivo não pode ser lido: declaração DOCTYPE não é aceita");
+    NoDialogo<plugin::TFormEventos>([](plugin::TFormEventos& f) { f.BtImprimir->click(); });
+    w.PaginaNFe->Imprimir2->trigger();
+  }
 
   // The list offers the event whose file is gone: the command names the file it looked for.
   std::filesystem::remove(host_.Path() + "docs/Evento/CCe/110110" + chave + "02-procEventoNFe.xml");
