@@ -357,7 +357,10 @@ void TFormMDFe::BtEnviarClick() {
   d.percurso = Linhas(LPercurso);
   d.emitente = Emitente;
   d.notas = ArvoreNotas();
-  for (const QString& l : MInfo->toPlainText().split('\n', Qt::SkipEmptyParts)) d.observacoes.push_back(S(l));
+  // The memo's lines: blank ones kept, none after a final line break.
+  QStringList observacoes = MInfo->toPlainText().split('\n');
+  if (observacoes.last().isEmpty()) observacoes.removeLast();
+  for (const QString& l : observacoes) d.observacoes.push_back(S(l));
 
   bool enviado;
   {

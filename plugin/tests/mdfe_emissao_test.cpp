@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTimer>
 #include <QTreeWidget>
@@ -227,8 +228,10 @@ TEST_F(MDFeEmissaoTest, SelectedInvoicesBecomeAnAuthorisedRoadManifestThatIsThen
   EXPECT_EQ(f->Veiculo.proprietario, "TRANSPORTES SERTÃO LTDA");
   EXPECT_EQ(f->Veiculo.capacidadeKg, 5000);
 
+  f->MInfo->setPlainText("CARGA FRÁGIL\n\nENTREGA PELA MANHÃ\n");
   f->BtEnviarClick();
   ASSERT_EQ(f->result(), QDialog::Accepted);
+  EXPECT_EQ(f->MDFeEmissao->Manifestos()[0].MDFe().infAdic.infCpl, "CARGA FRÁGIL\r\n\r\nENTREGA PELA MANHÃ\r\n");
   const std::string chave = f->MDFeEmissao->Manifestos()[0].NumID();
   ASSERT_EQ(chave.size(), 44u);
   EXPECT_EQ(f->MDFeEmissao->Manifestos()[0].cStat(), 100);
