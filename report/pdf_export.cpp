@@ -61,13 +61,26 @@ void Nums(std::string& out, std::initializer_list<double> vs, const char* op) {
   out += '\n';
 }
 
+// One compressor per thread, reset between streams: setting one up anew
+// costs more than compressing a page.
 std::string Deflate(std::string_view data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                static_cast<uLong>(data.size()), Z_BEST_SPEED) != Z_OK)
-    throw EReportError("Não foi possível compactar o conteúdo do PDF.");
-  out.resize(size);
+  struct TCompressor {
+    z_stream z{};
+    bool ready = false;
+    TCompressor() { ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK; }
+    ~TCompressor() {
+      if (ready) deflateEnd(&z);
+    }
+  };
+  thread_local TCompressor c;
+  if (!c.ready || deflateReset(&c.z) != Z_OK) throw EReportError("Não foi possível compactar o conteúdo do PDF.");
+  std::string out(deflateBound(&c.z, static_cast<uLong>(data.size())), '\0');
+  c.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  c.z.avail_in = static_cast<uInt>(data.size());
+  c.z.next_out = reinterpret_cast<Bytef*>(out.data());
+  c.z.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&c.z, Z_FINISH) != Z_STREAM_END) throw EReportError("Não foi possível compactar o conteúdo do PDF.");
+  out.resize(c.z.total_out);
   return out;
 }
 

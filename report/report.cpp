@@ -7,6 +7,9 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <map>
+#include <mutex>
+
 #include "report/fonts.h"
 #include "report/pdf_export.h"
 #include "report/preview.h"
@@ -27,7 +30,22 @@ void TReport::LoadFromFile(const std::string& path) {
   } catch (const rtl::Exception& e) {
     throw EReportError("Não foi possível ler o arquivo de relatório \"" + path + "\": " + e.Message());
   }
-  template_ = TReportTemplate::Parse(text, path);
+  // A template file is read once per process while its text stays the same;
+  // each report gets its own copy to change.
+  static std::mutex mutex;
+  static std::map<std::string, std::pair<std::string, std::shared_ptr<const TReportTemplate>>> parsed;
+  std::shared_ptr<const TReportTemplate> modelo;
+  {
+    std::lock_guard lock(mutex);
+    auto it = parsed.find(path);
+    if (it != parsed.end() && it->second.first == text) modelo = it->second.second;
+  }
+  if (!modelo) {
+    modelo = TReportTemplate::Parse(text, path);
+    std::lock_guard lock(mutex);
+    parsed[path] = {text, modelo};
+  }
+  template_ = modelo->Clone();
   FileName = path;
 }
 

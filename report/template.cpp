@@ -369,4 +369,49 @@ TBand* TReportTemplate::FindBand(const TReportPage& page, std::string_view name)
   return nullptr;
 }
 
+namespace {
+
+template <class T>
+std::unique_ptr<TReportObject> Copy(const TReportObject& o) {
+  return std::make_unique<T>(static_cast<const T&>(o));
+}
+
+}  // namespace
+
+std::unique_ptr<TReportTemplate> TReportTemplate::Clone() const {
+  auto t = std::make_unique<TReportTemplate>();
+  for (const auto& page : Pages) {
+    auto p = std::make_unique<TReportPage>();
+    static_cast<TPageSettings&>(*p) = *page;
+    for (const auto& band : page->Bands) {
+      auto b = std::make_unique<TBand>();
+      static_cast<TBandSettings&>(*b) = *band;
+      b->Name = band->Name;
+      b->Visible = band->Visible;
+      b->Left = band->Left;
+      b->Top = band->Top;
+      b->Width = band->Width;
+      b->Height = band->Height;
+      b->PrintIf = band->PrintIf;
+      for (const auto& o : band->Objects) {
+        std::unique_ptr<TReportObject> c;
+        switch (o->Kind) {
+          case TObjectKind::Text: c = Copy<TTextObject>(*o); break;
+          case TObjectKind::Line: c = Copy<TLineObject>(*o); break;
+          case TObjectKind::Shape: c = Copy<TShapeObject>(*o); break;
+          case TObjectKind::Picture: c = Copy<TPictureObject>(*o); break;
+          case TObjectKind::Barcode: c = Copy<TBarcodeObject>(*o); break;
+          case TObjectKind::QRCode: c = Copy<TQRCodeObject>(*o); break;
+          case TObjectKind::Band: throw EReportError("Banda dentro de banda no modelo.");
+        }
+        c->Parent = b.get();
+        b->Objects.push_back(std::move(c));
+      }
+      p->Bands.push_back(std::move(b));
+    }
+    t->Pages.push_back(std::move(p));
+  }
+  return t;
+}
+
 }  // namespace report

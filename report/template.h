@@ -126,11 +126,9 @@ enum class TBandType {
   Child, PageFooter, ReportSummary, Overlay
 };
 
-class TBand : public TReportObject {
-public:
-  TBand() : TReportObject(TObjectKind::Band) {}
+// What a band is, apart from its objects.
+struct TBandSettings {
   TBandType Type = TBandType::MasterData;
-  std::vector<std::unique_ptr<TReportObject>> Objects;
   std::string DataSet;         // data bands
   int RowCount = 0;            // a data band without a data set prints this many rows
   int Columns = 1;             // data bands: rows side by side
@@ -144,12 +142,22 @@ public:
   enum class TPrintOn { All, First, NotFirst } PrintOn = TPrintOn::All;  // page header / footer
 };
 
-class TReportPage {
+class TBand : public TReportObject, public TBandSettings {
 public:
+  TBand() : TReportObject(TObjectKind::Band) {}
+  std::vector<std::unique_ptr<TReportObject>> Objects;
+};
+
+// What a page is, apart from its bands.
+struct TPageSettings {
   std::string Name;
   double PaperWidth = 210, PaperHeight = 297;  // mm, as oriented
   double LeftMargin = 10, TopMargin = 10, RightMargin = 10, BottomMargin = 10;
   bool EndlessHeight = false;  // roll paper: one page as tall as its content
+};
+
+class TReportPage : public TPageSettings {
+public:
   std::vector<std::unique_ptr<TBand>> Bands;
 };
 
@@ -161,6 +169,9 @@ public:
 
   // `source` names the template in error messages (its file name, or "texto").
   static std::unique_ptr<TReportTemplate> Parse(std::string_view xml, const std::string& source);
+  // A copy of every page, band and object, which the program may change
+  // without touching this one.
+  std::unique_ptr<TReportTemplate> Clone() const;
 };
 
 }  // namespace report

@@ -200,6 +200,33 @@ TEST(ReportPages, FaultsAreNamed) {
   EXPECT_THROW(r.LoadFromString("<VestrelReport version=\"9\"><Page/></VestrelReport>"), EReportError);
 }
 
+TEST(ReportPages, ATemplateFileReadOnceStillGivesEachReportItsOwnCopy) {
+  TempDir dir;
+  const std::string file = dir.path + "modelo.fr3";
+  auto modelo = [](const char* texto) {
+    return Wrap(std::string("<Band type=\"ReportTitle\" name=\"T\" height=\"10\"><Text name=\"A\" width=\"50\" "
+                            "height=\"5\">") + texto + "</Text><Line name=\"L\" width=\"50\" height=\"0\"/></Band>");
+  };
+  rtl::WriteFileBytes(file, modelo("PRIMEIRO"));
+  TReport a;
+  a.LoadFromFile(file);
+  ASSERT_NE(a.FindObject("A"), nullptr);
+  a.FindObject("A")->Visible = false;  // what a printer does before one document
+  static_cast<TTextObject*>(a.FindObject("A"))->Text = "MUDADO";
+  TReport b;
+  b.LoadFromFile(file);
+  ASSERT_TRUE(b.PrepareReport());
+  EXPECT_TRUE(Contains(b.PreparedPages()[0].Texts(), "PRIMEIRO"));
+  EXPECT_EQ(b.FindObject("A")->Parent, b.FindObject("T"));
+  a.LoadFromFile(file);  // the next document starts from the file again
+  EXPECT_TRUE(a.FindObject("A")->Visible);
+  // A changed file is read again.
+  rtl::WriteFileBytes(file, modelo("SEGUNDO"));
+  b.LoadFromFile(file);
+  ASSERT_TRUE(b.PrepareReport());
+  EXPECT_TRUE(Contains(b.PreparedPages()[0].Texts(), "SEGUNDO"));
+}
+
 TEST(ReportOutput, PdfCarriesItsFieldsEmbeddedFontsTextsAndReadableCodes) {
   TempDir dir;
   TReport r;
