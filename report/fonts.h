@@ -31,9 +31,10 @@ public:
   double Advance(QChar c) const;
   // A glyph run of the text with its baseline at (0, 0).
   QGlyphRun Run(const QString& s) const;
+  // The text's glyphs and their advances (units), one per character or surrogate pair.
+  void Lookup(const QString& s, std::vector<quint32>& glyphs, std::vector<double>& advances) const;
 
 private:
-  void Lookup(const QString& s, std::vector<quint32>& glyphs, std::vector<double>& advances) const;
   static constexpr int kCached = 0x2500;  // Latin, Greek, Cyrillic, punctuation, currency signs
   mutable std::vector<quint32> glyphs_;
   mutable std::vector<float> advances_;   // < 0: not looked up yet

@@ -36,10 +36,11 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 
 // ---------------------------------------------------------------- numbers
 
-void Num(std::string& out, double v) {
-  if (std::fabs(v) < 0.0005) v = 0;
+// Lengths in the engine's unit need two decimals; colours and opacity three.
+void Num(std::string& out, double v, int decimals = 2) {
+  if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
   char* end = r.ptr;
   while (end > buf && end[-1] == '0') --end;
   if (end > buf && end[-1] == '.') --end;
@@ -394,11 +395,11 @@ private:
 
   void Fill(const QColor& c) {
     Alpha(c);
-    Nums(c_, {c.redF(), c.greenF(), c.blueF()}, "rg");
+    Colour(c, "rg");
   }
   void Stroke(double widthMm, const QColor& c, bool dashed) {
     Alpha(c);
-    Nums(c_, {c.redF(), c.greenF(), c.blueF()}, "RG");
+    Colour(c, "RG");
     const double w = std::max(0.0, widthMm * U);
     Num(c_, w);
     c_ += " w 0 J 0 j ";
@@ -412,6 +413,14 @@ private:
     } else {
       c_ += "[] 0 d\n";
     }
+  }
+  void Colour(const QColor& c, const char* op) {
+    for (double v : {c.redF(), c.greenF(), c.blueF()}) {
+      Num(c_, v, 3);
+      c_ += ' ';
+    }
+    c_ += op;
+    c_ += '\n';
   }
   void Alpha(const QColor& c) {
     const int a = c.alpha();
@@ -469,9 +478,8 @@ private:
   }
 
   void Text(const TFontEntry& face, QPointF at, const QString& text) {
-    const QGlyphRun run = face.Run(text);
-    const QList<quint32> glyphs = run.glyphIndexes();
-    if (glyphs.isEmpty()) return;
+    face.Lookup(text, glyphs_, advances_);
+    if (glyphs_.empty()) return;
     TDocFont& font = FontOf(face);
     c_ += "BT /F";
     Int(c_, font.index);
@@ -480,20 +488,21 @@ private:
     c_ += " Tf 1 0 0 -1 ";
     Nums(c_, {at.x(), at.y()}, "Tm <");
     qsizetype i = 0;
-    for (quint32 g : glyphs) {
+    double width = 0;
+    for (size_t k = 0; k < glyphs_.size(); ++k) {
       const qsizetype n = i + 1 < text.size() && QChar::isHighSurrogate(text[i].unicode()) ? 2 : 1;
-      const uint16_t glyph = static_cast<uint16_t>(g);
+      const uint16_t glyph = static_cast<uint16_t>(glyphs_[k]);
       auto [slot, fresh] = font.numbers.try_emplace(glyph, static_cast<uint16_t>(font.glyphs.size()));
       if (fresh) {
         font.glyphs.push_back(glyph);
         font.texts.push_back(i < text.size() ? text.mid(i, n).toStdU16String() : std::u16string());
       }
       i += n;
+      width += advances_[k];
       Hex4(c_, slot->second);
     }
     c_ += "> Tj ET\n";
     if (face.Font.underline()) {
-      const double width = face.Width(text);
       const double thick = std::max(face.Raw.lineThickness(), 1.0);
       Rect(QRectF(at.x(), at.y() + face.Raw.underlinePosition() - thick / 2, width, thick), "re f");
     }
@@ -758,9 +767,9 @@ private:
       out_ += "/GA";
       Int(out_, a);
       out_ += " <</ca ";
-      Num(out_, a / 255.0);
+      Num(out_, a / 255.0, 3);
       out_ += " /CA ";
-      Num(out_, a / 255.0);
+      Num(out_, a / 255.0, 3);
       out_ += ">> ";
     }
     out_ += ">>>>\n";
@@ -783,6 +792,8 @@ private:
 
   const TPdfExport& e_;
   std::string out_, c_;
+  std::vector<quint32> glyphs_;
+  std::vector<double> advances_;
   std::vector<size_t> offsets_{0};
   int resources_ = 0;
   int alpha_ = 255;
