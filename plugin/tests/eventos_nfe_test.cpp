@@ -133,6 +133,10 @@ TEST_F(EventosNFeTest, CorrectionLettersAreNumberedByTheAuthoritysCountAndOneOut
             "ONDE SE LE RUA DAS FLORES, LEIA-SE RUA DAS PALMEIRAS");
   EXPECT_EQ(w.NfeConsulta->EventoNFe().idLote, 2405100900);
 
+  // The invoice file kept only in the output folder itself is still found.
+  const std::string nota = w.NfeConsulta->LocalizarArquivoNFe(chave);
+  ASSERT_NE(nota.find("/NFe/"), std::string::npos) << nota;
+  std::filesystem::rename(nota, host_.Path() + "docs/" + chave + "-nfe.xml");
   p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente criar Carta de Correção para essa NFe?");
   p->EsperaComeco(TTipoPrompt::Aviso, "Data/Hora: ");
   EXPECT_EQ(Carta("quantidade de volumes: onde se le 3, leia-se 4"), "2");
