@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -66,6 +67,14 @@ QWidget* Janela(const char* nome) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && w->objectName() == QLatin1String(nome)) return w;
   return nullptr;
+}
+
+// Whether the file is a whole PDF: it ends with its end-of-file marker.
+bool PdfCompleto(const std::string& arquivo) {
+  QFile f(QString::fromStdString(arquivo));
+  if (f.size() < 64 || !f.open(QIODevice::ReadOnly)) return false;
+  f.seek(f.size() - 32);
+  return f.read(32).contains("%%EOF");
 }
 
 // The column of a grid whose title is `titulo` (any case); -1 when none.
@@ -180,7 +189,7 @@ private:
 
   void Executar() {
     if (passo_ != TPasso::Fim && std::chrono::steady_clock::now() - inicio_ > std::chrono::seconds(demo_.prazoSegundos))
-      Falha("prazo esgotado");
+      Falha(passo_ == TPasso::FecharDanfe ? "o PDF do DANFE não foi gravado: " + pdf_ : "prazo esgotado");
     QWidget* modal = QApplication::activeModalWidget();
     if (passo_ == TPasso::Fim) return Encerrar();
     if (Mensagem(modal)) return;
@@ -254,7 +263,8 @@ private:
       }
       case TPasso::FecharDanfe: {
         if (!modal || modal->objectName() != QLatin1String("frmPreview")) return;
-        if (!QFileInfo(QString::fromStdString(pdf_)).size()) return Falha("o PDF do DANFE não foi gravado: " + pdf_);
+        // The preview writes the file after the save dialog has closed, letting events through.
+        if (!PdfCompleto(pdf_)) return;
         auto* fechar = Filho<QAbstractButton>(modal, "btnFechar");
         if (!fechar) return Falha("botão Fechar não encontrado");
         passo_ = TPasso::Emitidas;
@@ -270,8 +280,12 @@ private:
         if (!consultado_) {
           paginas->setCurrentWidget(pagina);
           consultado_ = true;
-          return Depois([consultar] { consultar->click(); });
+          return Depois([this, consultar] {
+            consultar->click();
+            listado_ = true;
+          });
         }
+        if (!listado_) return;
         if (!grade->model() || grade->model()->rowCount() == 0) return Falha("a lista de NF-e emitidas está vazia");
         grade->selectRow(0);
         QApplication::processEvents();
@@ -296,6 +310,7 @@ private:
   TPasso passo_ = TPasso::Abrir;
   bool ocupado_ = false;
   bool consultado_ = false;
+  bool listado_ = false;
   int pedido_ = 0;
   QString chave_, protocolo_, status_;
   std::string pdf_;
