@@ -20,6 +20,7 @@
 #include "mdfe/web_services_mdfe.h"
 #include "plugin/guarda.h"
 #include "plugin/lote_evento.h"
+#include "plugin/main/arquivo_escolhido.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/main/localizar_arquivos.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
@@ -50,19 +51,18 @@ const TColunaMDFe kColunas[] = {
     {"UF_DESCARREGAMENTO", "UF Desc", ""},    {"TOTAL", "Total", "#,###,###,##0.00"},
     {"PESO", "Peso", "#,###,###,##0.00"},     {"STATUS", "Status", ""}};
 
-// OpenDialog1: a file chosen by the user; false when cancelled.
-bool EscolherArquivo(std::string& arquivo) {
-  TPrompt p{TTipoPrompt::AbrirArquivo, "Selecione a NFe/MDFe", {}, {},
-            "Arquivos NFE (*-nfe.XML);;Arquivos MDFE (*-mdfe.XML);;Arquivos XML (*.XML);;Todos os Arquivos (*.*)"};
-  TResposta r = Prompter().Perguntar(p);
-  if (!r.aceito || r.valor.empty()) return false;
-  arquivo = std::move(r.valor);
-  return true;
-}
-
+// A file of the output folder, named by the row's key.
 void Carregar(mdfe::TVstMDFe& c, const std::string& arquivo) {
   c.Manifestos().Clear();
   if (!c.Manifestos().LoadFromFile(arquivo)) throw rtl::Exception("O arquivo não contém um MDF-e");
+}
+
+// A file the user chose, parsed safely before the manifest reader sees it.
+void CarregarEscolhido(mdfe::TVstMDFe& c, const std::string& arquivo) {
+  const std::string texto = LerXMLEscolhido(arquivo);
+  c.Manifestos().Clear();
+  if (!c.Manifestos().LoadFromString(texto)) throw rtl::Exception("O arquivo não contém um MDF-e");
+  for (int i = 0; i < c.Manifestos().Count(); ++i) c.Manifestos()[i].NomeArquivo = arquivo;
 }
 
 }  // namespace
@@ -147,6 +147,12 @@ TPaginaMDFeEmitidos::TPaginaMDFeEmitidos(TFormPrincipal& janela, QWidget* pagina
   lay->addLayout(botoes);
   lay->addWidget(Grade3, 1);
 
+  // The main window's file dialog as the page gives it (the invoice commands set their own).
+  TOpenDialog& dialogo = w_.OpenDialog1;
+  dialogo.Title = "Selecione a NFe/MDFe";
+  dialogo.Filter = "Arquivos NFE (*-nfe.XML)|*-nfe.XML|Arquivos MDFE (*-mdfe.XML)|*-mdfe.XML|"
+                   "Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*";
+
   // "Emitir MDF-e" of the issued-invoice page.
   QPushButton* emitir = w_.PaginaNFe->BtEmitirMDFe;
   emitir->setEnabled(true);
@@ -191,7 +197,7 @@ std::string TPaginaMDFeEmitidos::ArquivoDaLinha() {
 
 void TPaginaMDFeEmitidos::ImportarXMLMDFe(const std::string& arquivo) {
   try {
-    Carregar(*w_.MDFeConsulta, arquivo);
+    CarregarEscolhido(*w_.MDFeConsulta, arquivo);
     SalvarMDFe(*w_.AIBZendro, *w_.MDFeConsulta, true, true);
   } catch (const std::exception& e) {
     MostrarErro(std::string("Erro:") + e.what() + "\n" + arquivo);
@@ -201,9 +207,8 @@ void TPaginaMDFeEmitidos::ImportarXMLMDFe(const std::string& arquivo) {
 
 void TPaginaMDFeEmitidos::Importar2Click() {
   LigarDAMDFE(*w_.MDFeConsulta);
-  std::string arquivo;
-  if (!EscolherArquivo(arquivo)) return;
-  ImportarXMLMDFe(arquivo);
+  if (!w_.OpenDialog1.Execute()) return;
+  ImportarXMLMDFe(w_.OpenDialog1.FileName);
 }
 
 void TPaginaMDFeEmitidos::MenuItem6Click() {
@@ -222,9 +227,8 @@ void TPaginaMDFeEmitidos::MenuItem6Click() {
 void TPaginaMDFeEmitidos::ImprimirXML1Click() {
   mdfe::TVstMDFe& c = *w_.MDFeConsulta;
   LigarDAMDFE(c);
-  std::string arquivo;
-  if (!EscolherArquivo(arquivo)) return;
-  Carregar(c, arquivo);
+  if (!w_.OpenDialog1.Execute()) return;
+  CarregarEscolhido(c, w_.OpenDialog1.FileName);
   c.Manifestos().Imprimir();
   c.Manifestos().Clear();
 }
@@ -296,7 +300,10 @@ void TPaginaMDFeEmitidos::MenuItem7Click() {
 void TPaginaMDFeEmitidos::Encerrar(const std::string& arquivo, bool daLista) {
   mdfe::TVstMDFe& c = *w_.MDFeConsulta;
   const int64_t lote = LoteEvento();
-  Carregar(c, arquivo);
+  if (daLista)
+    Carregar(c, arquivo);
+  else
+    CarregarEscolhido(c, arquivo);
   c.EventoMDFe().Evento.Clear();
   const mdfe::TMDFe& m = c.Manifestos()[0].MDFe();
   std::string escolhido;
@@ -330,9 +337,8 @@ void TPaginaMDFeEmitidos::EncerrarXML1Click() {
   mdfe::TVstMDFe& c = *w_.MDFeConsulta;
   LigarDAMDFE(c);
   w_.ConfigurarMDFe(c);
-  std::string arquivo;
-  if (!EscolherArquivo(arquivo)) return;
-  Encerrar(arquivo, false);
+  if (!w_.OpenDialog1.Execute()) return;
+  Encerrar(w_.OpenDialog1.FileName, false);
 }
 
 }  // namespace plugin

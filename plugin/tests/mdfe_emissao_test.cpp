@@ -344,6 +344,11 @@ TEST_F(MDFeEmissaoTest, ClosingByFileCancellingAndImporting) {
   prompter->EsperaComeco(TTipoPrompt::Erro, "Erro:");
   w.PaginaMDFe->ImportarXMLMDFe(outro);
   EXPECT_NE(prompter->vistos.back().texto.find("\n" + outro), std::string::npos);
+  // A chosen file with a DTD is refused before its manifest is read.
+  rtl::WriteFileBytes(outro, "<?xml version=\"1.0\"?><!DOCTYPE MDFe [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>"
+                             "<MDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\">&e;</MDFe>");
+  prompter->EsperaComeco(TTipoPrompt::Erro, "Erro:O arquivo não pode ser lido: declaração DOCTYPE");
+  w.PaginaMDFe->ImportarXMLMDFe(outro);
   Executar({"delete from mdfe"});
   w.PaginaMDFe->ImportarXMLMDFe(Arquivo(segunda));
   EXPECT_EQ(Linha("select status, numero from mdfe")["STATUS"], "ENCERRADO");
