@@ -27,6 +27,7 @@
 #include "plugin/main/consulta_pedidos.h"
 #include "plugin/main/emitente.h"
 #include "plugin/main/emitir_nfe.h"
+#include "plugin/main/comandos_arquivos_nfe.h"
 #include "plugin/main/form_config_nfe.h"
 #include "plugin/main/form_consulta_cnpj.h"
 #include "plugin/main/eventos_nfe.h"
@@ -276,6 +277,7 @@ void TFormPrincipal::CriarPaginaNFe() {
   TPaginaNFeEmitidas::Ligar(p.RelatrioAcessriodeGNRE1, [this] { ComandosNFe->RelatrioAcessriodeGNRE1Click(); });
   TPaginaNFeEmitidas::Ligar(p.AtualizarCadastros1, [this] { AtualizarCadastros1Click(*this); });
   LigarEventosNFe(*this);
+  LigarComandosArquivosNFe(*this);
 }
 
 void TFormPrincipal::CriarPaginaMDFe() {
