@@ -109,6 +109,20 @@ TEST_F(EmitirNFeTest, DirectPrintingSwitchesTheSharedPrinterForLaterPrints) {
   EXPECT_TRUE(danfe.MostrarPreview);
 }
 
+TEST_F(EmitirNFeTest, ADANFEThatCannotBePrintedStillKeepsTheAuthorisedInvoice) {
+  danfe.FastFile = host_ / "nao-existe.fr3";
+  vst_test::PrompterNoEscopo p;
+  p->EsperaComeco(TTipoPrompt::Aviso, "A NF-e foi autorizada, mas o DANFE não foi impresso: ");
+  std::unique_ptr<plugin::TFormNFe> f = Dialogo(5001);
+  ASSERT_TRUE(f);
+  f->BtCriarClick();
+  EXPECT_EQ(f->result(), QDialog::Accepted);
+  EXPECT_EQ(0, previas);
+  EXPECT_EQ("AUTORIZADA", Valor("select status from nfe where numero = 1001"));
+  EXPECT_EQ("1001", Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"));
+  EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+}
+
 TEST_F(EmitirNFeTest, AComplementaryInvoiceOfAnIssuedOneIsAuthorised) {
   {
     vst_test::PrompterNoEscopo p;
@@ -188,6 +202,55 @@ TEST_F(EmitirNFeTest, TheChecksOfTheOrderStopTheCommand) {
               plugin::TResposta{false, {}});
     Pedido(5001);
     EXPECT_FALSE(plugin::PrepararNFePedido(w));
+  }
+  EXPECT_TRUE(autoridade_.Pedidos("NFeAutorizacao4").empty());
+}
+
+// Invoices to a natural person of PB by a PB issuer are capped at 2,000.00 a
+// month, counting the authorised invoices of every issuer in the server's month.
+TEST_F(EmitirNFeTest, ThePBMonthlyLimitForANaturalPerson) {
+  w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(vst_test::kRazaoPB), Qt::MatchEndsWith));
+  Pedido(5003);  // customer 3: PB, CPF of 11 digits
+  ASSERT_FALSE(w.Qry_Pedidos->IsEmpty());
+  const rtl::Currency pedido = w.Qry_Pedidos->FieldByName("TOTAL").AsCurrency();
+  const rtl::Currency restante = rtl::Currency(2000) - pedido;
+  const auto nota = [](int numero, const std::string& valor, const std::string& status, const std::string& data) {
+    return "INSERT INTO NFE (NUMERO, CHAVE, CNPJ, TOTAL_NFE, STATUS, DATA_EMISSAO, EMITENTE) VALUES (" +
+           std::to_string(numero) + ", '" + std::string(44, static_cast<char>('0' + numero % 10)) +
+           "', '11144477735', " + valor + ", '" + status + "', " + data + ", 'OUTRO EMITENTE')";
+  };
+  const std::string valor = restante.ToString();
+  // Exactly the limit, with invoices that do not count: voided, of last month, of another customer.
+  Executar({nota(1, valor, "AUTORIZADA", "CURRENT_DATE"), nota(2, "900", "CANCELADA", "CURRENT_DATE"),
+            nota(3, "900", "AUTORIZADA", "DATEADD(-1 MONTH TO CURRENT_DATE)"),
+            "INSERT INTO NFE (NUMERO, CHAVE, CNPJ, TOTAL_NFE, STATUS, DATA_EMISSAO) VALUES (4, '" +
+                std::string(44, '4') + "', '99988877766', 900, 'AUTORIZADA', CURRENT_DATE)"});
+  {
+    vst_test::PrompterNoEscopo p;
+    EXPECT_TRUE(plugin::PrepararNFePedido(w)) << "exactly 2,000.00 is within the limit";
+  }
+  Executar({"UPDATE NFE SET TOTAL_NFE = TOTAL_NFE + 0.01 WHERE NUMERO = 1"});
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Informacao,
+              "Com a emissão dessa nf-e para esse cliente pessoa física, fará com que sua cota ultrapasse 2.000,00, "
+              "que é o limite mensal");
+    EXPECT_FALSE(plugin::PrepararNFePedido(w));
+  }
+  // A CPF stored with its punctuation is not taken for a natural person's.
+  Executar({"UPDATE CLIENTES SET CPF_CNPJ = '111.444.777-35' WHERE CODIGO = 3"});
+  Pedido(5003);
+  {
+    vst_test::PrompterNoEscopo p;
+    EXPECT_TRUE(plugin::PrepararNFePedido(w));
+  }
+  // The RN issuer: no limit.
+  w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(vst_test::kRazaoRN), Qt::MatchEndsWith));
+  Executar({"UPDATE CLIENTES SET CPF_CNPJ = '11144477735' WHERE CODIGO = 3"});
+  Pedido(5003);
+  {
+    vst_test::PrompterNoEscopo p;
+    EXPECT_TRUE(plugin::PrepararNFePedido(w));
   }
   EXPECT_TRUE(autoridade_.Pedidos("NFeAutorizacao4").empty());
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "envio_nfe_test_util.h"
+#include "foundation/chave_acesso.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/zendro_consts.h"
 #include "nfe/services/notas_fiscais.h"
@@ -185,6 +186,86 @@ TEST_F(FormNFeTest, FiscalDataReplaceTheChosenFieldsOfEveryItem) {
   f->BtPesoClick();  // 4 × 125 g + 12 × 1.5 kg; pounds count nowhere
   EXPECT_EQ(f->EPesoBruto->text(), "18,5000");
   EXPECT_EQ(f->EPesoLiquido->text(), "18,5000");
+}
+
+// The references the purpose asks for reach the invoice; a cancelled
+// complementary key box sends nothing and remembers nothing.
+TEST_F(FormNFeTest, ThePurposeAsksItsReferencedInvoice) {
+  EnviarAntes(5002, 990, rtl::EncodeDateTime(2024, 5, 10, 8, 0, 0, 0));  // another invoice of the issuer
+  const std::string referenciada =
+      foundation::GerarChaveAcesso(24, rtl::EncodeDateTime(2024, 4, 2, 8, 0, 0, 0), "11222333000181", 1, 880, 1, 12345678);
+  const auto xmlEnviado = [&](int numero) {
+    const std::string chave = Valor("select chave from nfe where numero = " + std::to_string(numero));
+    EXPECT_EQ(44u, chave.size()) << numero;
+    nfe::TVstNFe n;
+    Configurar(n);
+    return rtl::ReadFileBytes(n.LocalizarArquivoNFe(chave));
+  };
+
+  auto f = Dialogo(5001, 1001);
+  f->CFinalidade->setCurrentIndex(1);  // COMPLEMENTAR
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Entrada, "Especificar a Chave da NF-e anterior", {false, {}});
+    f->BtCriarClick();
+    ASSERT_EQ(1u, p->vistos.size());
+    EXPECT_EQ("NF-e Complementar", p->vistos[0].titulo);
+  }
+  EXPECT_NE(f->result(), QDialog::Accepted);
+  EXPECT_EQ(autoridade_.Pedidos("NFeAutorizacao4").size(), 1u);  // the earlier invoice only
+  rtl::TMemIniFile antes(hostdb::ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
+  EXPECT_EQ(antes.ReadString(hostdb::kSecaoGeral, hostdb::kChaveDefDANFE, "(none)"), "(none)");
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Entrada, "Especificar a Chave da NF-e anterior", {true, referenciada});
+    f->BtCriarClick();
+  }
+  ASSERT_EQ(f->result(), QDialog::Accepted);
+  std::string xml = xmlEnviado(1001);
+  for (const std::string& parte : {std::string("<finNFe>2</finNFe>"), "<NFref><refNFe>" + referenciada + "</refNFe></NFref>",
+                                   std::string("<cStat>100</cStat>")})
+    EXPECT_NE(xml.find(parte), std::string::npos) << parte;
+
+  // A return: the key and the number, asked when the purpose is chosen; emptied when the dialog is shown.
+  f = Dialogo(5001, 1002);
+  f->CFinalidade->setCurrentIndex(3);
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Entrada, "Chave da NF-e Referenciada", {true, referenciada});
+    p->Espera(TTipoPrompt::Entrada, "Número da NF-e Referenciada", {false, "999"});
+    f->CFinalidadeClick();
+    EXPECT_EQ("Devolução", p->vistos.at(0).titulo);
+    EXPECT_EQ("Devolução", p->vistos.at(1).titulo);
+  }
+  EXPECT_EQ(referenciada, f->ChaveDevolucao);
+  EXPECT_EQ("", f->NumeroDevolucao) << "a cancelled box leaves its text empty";
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Entrada, "Chave da NF-e Referenciada", {true, referenciada});
+    p->Espera(TTipoPrompt::Entrada, "Número da NF-e Referenciada", {true, "880"});
+    f->CFinalidadeClick();
+  }
+  f->show();
+  EXPECT_EQ("", f->ChaveDevolucao);
+  f->hide();
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Entrada, "Chave da NF-e Referenciada", {true, referenciada});
+    p->Espera(TTipoPrompt::Entrada, "Número da NF-e Referenciada", {true, "880"});
+    f->CFinalidadeClick();
+  }
+  {
+    vst_test::PrompterNoEscopo p;
+    f->BtCriarClick();
+  }
+  ASSERT_EQ(f->result(), QDialog::Accepted);
+  xml = xmlEnviado(1002);
+  for (const std::string& parte :
+       {std::string("<finNFe>4</finNFe>"), "<NFref><refNFe>" + referenciada + "</refNFe></NFref>",
+        std::string("<refNF><cUF>24</cUF><AAMM>2405</AAMM><CNPJ>11222333000181</CNPJ><mod>01</mod><serie>1</serie>"
+                    "<nNF>880</nNF></refNF>"),
+        std::string("<cStat>100</cStat>")})
+    EXPECT_NE(xml.find(parte), std::string::npos) << parte;
 }
 
 TEST(FormNFe, NumericFieldsTakeOnlyDigitsAndEnterMovesOn) {

@@ -180,6 +180,27 @@ TEST(Biblioteca, CallProcOpensTheWindowAndTellsTheHostThenClosingTellsItAgain) {
   ::unsetenv("ZENDRO_HOME");
 }
 
+TEST(Biblioteca, AFailedStartUpUnregistersItsWindowFromTheHost) {
+  ASSERT_NE(nullptr, Biblioteca()) << ::dlerror();
+  vst_test::HostTemporario pasta;
+  ::setenv("ZENDRO_HOME", pasta.Path().c_str(), 1);
+  chamadasHost.clear();
+  ObservadorCaixas caixas;
+  {
+    QWidget janelaHost;
+    janelaHost.show();
+    Funcao<VstCallProcFn>(VST_EXPORT_CALLPROC)("Emissão NF-e", &janelaHost, 13, 0,
+                                              (pasta / "nao-existe.fdb").c_str(), "SYSDBA", "", "");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(nullptr, janelaHost.findChild<QWidget*>(QStringLiteral("FormPrincipal"), Qt::FindDirectChildrenOnly));
+  }
+  EXPECT_EQ((std::vector<std::string>{"SetLibOpen 13", "ResetLibOpen 13"}), chamadasHost);
+  ASSERT_EQ(1u, caixas.textos.size());
+  EXPECT_NE(std::string::npos, caixas.textos[0].find("nao-existe.fdb")) << caixas.textos[0];
+  EXPECT_TRUE(rtl::FileExists(pasta / "ZendroError.log"));
+  ::unsetenv("ZENDRO_HOME");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
