@@ -1,11 +1,10 @@
 #include "plugin/main/inutilizar_faixa.h"
 
 #include "hostdb/utils.h"
-#include "nfe/services/danfe/danfe_fr.h"
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/web_services.h"
-#include "plugin/impressoras.h"
 #include "plugin/main/configurar_componentes.h"
+#include "plugin/main/consultar_nfe.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/prompter.h"
 #include "rtl/numbers.h"
@@ -14,7 +13,7 @@ namespace plugin {
 
 void InutilizarFaixaNFe(TFormPrincipal& w) {
   nfe::TVstNFe& nfe = *w.NfeConsulta;
-  ImpressoraDANFE().SetVstNFe(&nfe);
+  LigarImpressora(w);
   const char* const titulo = "WebServices Inutilização ";
   const char* const perguntas[6] = {"Ano", "Modelo", "Serie", "Número Inicial", "Número Final", "Justificativa"};
   std::string respostas[6];
