@@ -1,7 +1,11 @@
 // The DANFE from the nfeProc text to a PDF file: reading the invoice, filling
 // the report data, laying out the portrait template and writing the file.
-// Prints documents per second ("docs_per_second") for 1 and 60 items.
+// Prints documents per second ("docs_per_second") for 1 and 60 items, and for
+// 1 item with the issuer's logo.
 #include <benchmark/benchmark.h>
+
+#include <QColor>
+#include <QImage>
 
 #include <filesystem>
 #include <string>
@@ -30,11 +34,20 @@ std::string NfeProcDanfe(int itens) {
   return w.Gerador().ArquivoFormatoXML;
 }
 
-void DanfePdf(benchmark::State& state) {
+void Danfe(benchmark::State& state, bool logo) {
   report::EnsureGuiApplication();
   const std::string xml = NfeProcDanfe(static_cast<int>(state.range(0)));
   const std::string folder = rtl::MakeTempFolder("vst_bench_danfe_");
   nfe::TVstNFeDANFEFR danfe;
+  if (logo) {
+    // A 480 x 240 logo with a transparent background, as issuers send them.
+    QImage picture(480, 240, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 20; y < 220; ++y)
+      for (int x = 20; x < 460; ++x) picture.setPixelColor(x, y, QColor(x % 256, y % 256, 128));
+    danfe.Logo = folder + "/logo.png";
+    picture.save(QString::fromStdString(danfe.Logo));
+  }
   danfe.FastFile = std::string(VST_SOURCE_DIR) + "/share/Report/DANFeRetrato.fr3";
   danfe.SetPathPDF(folder);
   danfe.Sistema = "Vestrel";
@@ -52,6 +65,10 @@ void DanfePdf(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+void DanfePdf(benchmark::State& state) { Danfe(state, false); }
+void DanfePdfComLogo(benchmark::State& state) { Danfe(state, true); }
+
 }  // namespace
 
 BENCHMARK(DanfePdf)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DanfePdfComLogo)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

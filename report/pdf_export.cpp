@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -310,6 +311,59 @@ std::string Subset(const TFace& f, std::vector<uint16_t>& glyphs) {
   return out;
 }
 
+// ---------------------------------------------------------------- pictures
+
+// A picture's compressed pixels and transparency. The same picture (a logo on
+// every invoice) is compressed once: QImage's cache key names its pixels.
+struct TEncodedImage {
+  std::string dimensions, pixels, mask;
+};
+
+std::string Dimensions(const QImage& i) {
+  std::string d = " /Type /XObject /Subtype /Image /Width ";
+  Int(d, i.width());
+  d += " /Height ";
+  Int(d, i.height());
+  return d;
+}
+
+std::shared_ptr<const TEncodedImage> Encoded(const QImage& source) {
+  static std::mutex mutex;
+  static std::list<std::pair<qint64, std::shared_ptr<const TEncodedImage>>> recent;
+  constexpr size_t kKept = 8;
+  const qint64 key = source.cacheKey();
+  {
+    std::lock_guard lock(mutex);
+    for (auto it = recent.begin(); it != recent.end(); ++it)
+      if (it->first == key) {
+        recent.splice(recent.begin(), recent, it);
+        return it->second;
+      }
+  }
+  auto e = std::make_shared<TEncodedImage>();
+  const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
+  e->dimensions = Dimensions(rgb);
+  std::string pixels;
+  pixels.reserve(static_cast<size_t>(rgb.width()) * rgb.height() * 3);
+  for (int y = 0; y < rgb.height(); ++y)
+    pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), static_cast<size_t>(rgb.width()) * 3);
+  e->pixels = Deflate(pixels);
+  if (source.hasAlphaChannel()) {
+    const QImage a = source.convertToFormat(QImage::Format_ARGB32);
+    std::string mask;
+    mask.reserve(static_cast<size_t>(a.width()) * a.height());
+    for (int y = 0; y < a.height(); ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+      for (int x = 0; x < a.width(); ++x) mask += static_cast<char>(qAlpha(line[x]));
+    }
+    e->mask = Deflate(mask);
+  }
+  std::lock_guard lock(mutex);
+  recent.emplace_front(key, e);
+  if (recent.size() > kKept) recent.pop_back();
+  return e;
+}
+
 // ---------------------------------------------------------------- document
 
 struct TDocFont {
@@ -380,8 +434,8 @@ private:
     Int(out_, n);
     out_ += " 0 R ";
   }
-  void Stream(int n, const std::string& dict, std::string_view data) {
-    const std::string packed = Deflate(data);
+  void Stream(int n, const std::string& dict, std::string_view data) { Packed(n, dict, Deflate(data)); }
+  void Packed(int n, const std::string& dict, std::string_view packed) {
     Begin(n);
     out_ += "<<" + dict + " /Filter /FlateDecode /Length ";
     Int(out_, static_cast<long long>(packed.size()));
@@ -709,40 +763,22 @@ private:
   }
 
   int WriteImage(const QImage& source) {
-    const bool alpha = source.hasAlphaChannel();
-    const QImage rgb = source.convertToFormat(QImage::Format_RGB888);
-    std::string pixels, mask;
-    pixels.reserve(static_cast<size_t>(rgb.width()) * rgb.height() * 3);
-    for (int y = 0; y < rgb.height(); ++y)
-      pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), static_cast<size_t>(rgb.width()) * 3);
+    const std::shared_ptr<const TEncodedImage> image = Encoded(source);
     int smask = 0;
-    if (alpha) {
-      const QImage a = source.convertToFormat(QImage::Format_ARGB32);
-      for (int y = 0; y < a.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x) mask += static_cast<char>(qAlpha(line[x]));
-      }
+    if (!image->mask.empty()) {
       smask = NewObject();
-      Stream(smask, Dimensions(a) + " /ColorSpace /DeviceGray /BitsPerComponent 8", mask);
+      Packed(smask, image->dimensions + " /ColorSpace /DeviceGray /BitsPerComponent 8", image->mask);
     }
     const int obj = NewObject();
-    std::string dict = Dimensions(rgb) + " /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    std::string dict = image->dimensions + " /ColorSpace /DeviceRGB /BitsPerComponent 8";
     if (smask) {
       dict += " /SMask ";
       Int(dict, smask);
       dict += " 0 R";
     }
-    Stream(obj, dict, pixels);
+    Packed(obj, dict, image->pixels);
     return obj;
   }
-  static std::string Dimensions(const QImage& i) {
-    std::string d = " /Type /XObject /Subtype /Image /Width ";
-    Int(d, i.width());
-    d += " /Height ";
-    Int(d, i.height());
-    return d;
-  }
-
   void WriteResources() {
     std::vector<std::pair<int, int>> fonts, images;
     for (const auto& [key, d] : fonts_) fonts.emplace_back(d.index, WriteFont(d));

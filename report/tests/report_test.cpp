@@ -327,6 +327,23 @@ TEST(ReportOutput, PicturesKeepTheirTransparencyAndTextItsUnderlineInThePdf) {
     if (run > 250) dark = y;
   }
   EXPECT_GT(dark, 0) << "no underline";
+
+  // A picture kept compressed from an earlier document never stands in for another one.
+  logo.fill(Qt::green);
+  ASSERT_TRUE(logo.save(QString::fromStdString(dir.path + "outro.png")));
+  TReport outro;
+  outro.LoadFromString(Wrap("<Band type=\"ReportTitle\" name=\"T\" height=\"60\"><Picture name=\"Logo\" left=\"10\" "
+                            "top=\"5\" width=\"40\" height=\"20\" file=\"" + dir.path + "outro.png\"/></Band>",
+                            "left=\"0\" top=\"0\" right=\"0\" bottom=\"0\""));
+  ASSERT_TRUE(outro.PrepareReport());
+  for (int vez = 0; vez < 2; ++vez) {
+    outro.Export(pdf);
+    const QImage verde(QString::fromStdString(report_test::RenderPng(pdf.FileName, 1, dir.path + "v", 254)));
+    EXPECT_EQ(verde.pixelColor(400, 150), QColor(Qt::green));
+  }
+  r.Export(pdf);
+  const QImage de_novo(QString::fromStdString(report_test::RenderPng(pdf.FileName, 1, dir.path + "n", 254)));
+  EXPECT_EQ(de_novo.pixelColor(200, 150), QColor(Qt::red));
 }
 
 TEST(ReportOutput, PreviewAndPrintingRunOffscreen) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -232,6 +235,23 @@ TEST(DanfePdf, SixtyItemsContinueOnANumberedSecondSheet) {
   EXPECT_NE(p2.find("PRODUTO DE TESTE NÚMERO 60"), std::string::npos);
   EXPECT_EQ(p2.find("DADOS ADICIONAIS"), std::string::npos);               // first sheet only
   EXPECT_NE(p1.find("DADOS ADICIONAIS"), std::string::npos);
+}
+
+TEST(DanfePdf, TheIssuersLogoPrintsInItsBlockInEveryDocument) {
+  Danfe t;
+  QImage logo(120, 60, QImage::Format_ARGB32);
+  logo.fill(Qt::transparent);
+  for (int y = 10; y < 50; ++y)
+    for (int x = 10; x < 110; ++x) logo.setPixelColor(x, y, QColor(200, 30, 30));
+  t.danfe.Logo = t.dir.path + "logo.png";
+  ASSERT_TRUE(logo.save(QString::fromStdString(t.danfe.Logo)));
+  for (int vez = 0; vez < 2; ++vez) {  // the second document takes the picture already compressed
+    TNFe nfe = Autorizada(1);
+    const std::string pdf = t.Pdf(nfe);
+    const std::string images = report_test::Capture({"pdfimages", "-list", pdf});
+    EXPECT_NE(images.find("  120    60  rgb"), std::string::npos) << images;
+    EXPECT_NE(images.find("smask"), std::string::npos) << images;
+  }
 }
 
 TEST(DanfePdf, HomologationCancelledAndContingencyAreMarked) {
