@@ -257,7 +257,12 @@ private:
         const QString arquivo =
             QDir(QString::fromStdString(demo_.pastaPdf)).filePath(QStringLiteral("DANFE-pedido-%1.pdf").arg(pedido_));
         pdf_ = arquivo.toStdString();
-        dialogo->selectFile(arquivo);
+        // The dialog fills its name box while it reads its folder: accept only once it holds our name.
+        if (dialogo->selectedFiles().value(0) != arquivo) {
+          dialogo->setDirectory(QString::fromStdString(demo_.pastaPdf));
+          dialogo->selectFile(arquivo);
+          return;
+        }
         passo_ = TPasso::FecharDanfe;
         return Depois([dialogo] { static_cast<QDialog*>(dialogo)->accept(); });
       }

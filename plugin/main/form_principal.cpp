@@ -242,7 +242,10 @@ void TFormPrincipal::CriarPaginaNFe() {
   TabNFeEmitidas->setObjectName(QStringLiteral("TabNFeEmitidas"));
   PageControl->addTab(TabNFeEmitidas, QStringLiteral("NF-e Emitidas"));
   auto* grupo = new QGroupBox(QString::fromUtf8("Opções de Consulta"), TabNFeEmitidas);
-  auto* lg = new QHBoxLayout(grupo);
+  // Two rows: the dates and the status ticks, then the lists; one row would squeeze every control.
+  auto* linhas = new QVBoxLayout(grupo);
+  auto* lg = new QHBoxLayout;
+  linhas->addLayout(lg);
   lg->addWidget(Rotulo(grupo, "De:"));
   DConsultaNFe1 = CampoData(grupo, "DConsultaNFe1");
   lg->addWidget(DConsultaNFe1);

@@ -165,14 +165,21 @@ TPaginaNFeEmitidas::TPaginaNFeEmitidas(QWidget* pagina, QWidget* grupo, QBoxLayo
                      static_cast<QWidget*>(CCanceladas), static_cast<QWidget*>(COutro),
                      static_cast<QWidget*>(CEntradas), static_cast<QWidget*>(CSaidas)})
     lg->addWidget(w);
+  // The lists go on a row of their own below the ticks when the group is laid out in rows.
+  QBoxLayout* ll = lg;
+  if (auto* linhas = qobject_cast<QBoxLayout*>(grupo->layout()); linhas && linhas != lg) {
+    ll = new QHBoxLayout;
+    linhas->addLayout(ll);
+  }
   const std::pair<const char*, QComboBox*> listas[] = {
       {"F/J:", CPessoa}, {"Dest:", CDestino}, {"Tipo:", CTipo}, {"Est:", CEstabelecimento}};
   for (const auto& [rotulo, c] : listas) {
-    lg->addWidget(new QLabel(QString::fromUtf8(rotulo), grupo));
-    lg->addWidget(c);
+    ll->addWidget(new QLabel(QString::fromUtf8(rotulo), grupo));
+    ll->addWidget(c);
   }
-  lg->addWidget(CSelecao);
-  lg->addWidget(CCliente);
+  ll->addWidget(CSelecao);
+  ll->addWidget(CCliente);
+  if (ll != lg) ll->addStretch(1);
 
   auto* botoes = new QHBoxLayout;
   BtArquivosXML = BotaoComMenu(pagina, "BtArquivosXML", "Consultar", MenuArquivos);
