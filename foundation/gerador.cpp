@@ -21,6 +21,84 @@ constexpr std::string_view kMarcaCampo = "\xC2\xA8";
 
 bool IsBlank(std::string_view s) { return rtl::TrimView(s).empty(); }
 
+// TrimView, without the calls when nothing is to be trimmed (names and ids almost never are).
+std::string_view Aparar(std::string_view s) {
+  if (s.empty() || (static_cast<unsigned char>(s.front()) > ' ' &&
+                    static_cast<unsigned char>(s.back()) > ' '))
+    return s;
+  return rtl::TrimView(s);
+}
+
+// Printable ASCII only: one byte per character, nothing that XML forbids.
+bool AsciiImprimivel(std::string_view s) {
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u > 0x7E) return false;
+  }
+  return true;
+}
+
+// Appends the decimal digits of a.
+void AcrescentarNatural(std::string& out, uint64_t a) {
+  char buf[20];
+  char* p = buf + sizeof buf;
+  do {
+    *--p = static_cast<char>('0' + a % 10);
+    a /= 10;
+  } while (a != 0);
+  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
+}
+
+// rtl::Currency::ToString(places, separator) appended to out: rounded half
+// away from zero to at most 4 places, zeros beyond them.
+void AcrescentarMoeda(std::string& out, rtl::Currency c, int places, char separador) {
+  const int casas = places < 0 ? 0 : (places > 4 ? 4 : places);
+  int64_t unidade = 1;
+  for (int i = casas; i < 4; ++i) unidade *= 10;
+  const int64_t raw = c.Raw();
+  const bool neg = raw < 0;
+  const uint64_t absoluto = neg ? uint64_t{0} - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
+  const auto u = static_cast<uint64_t>(unidade);
+  uint64_t q = absoluto / u;
+  if (2 * (absoluto % u) >= u) ++q;
+  if (neg && q != 0) out.push_back('-');
+  uint64_t pot = 1;
+  for (int i = 0; i < casas; ++i) pot *= 10;
+  AcrescentarNatural(out, q / pot);
+  if (casas > 0) {
+    out.push_back(separador);
+    const size_t inicio = out.size();
+    AcrescentarNatural(out, q % pot);
+    const size_t feitos = out.size() - inicio;
+    if (feitos < static_cast<size_t>(casas)) out.insert(inicio, static_cast<size_t>(casas) - feitos, '0');
+  }
+  if (places > 4) out.append(static_cast<size_t>(places - 4), '0');
+}
+
+// The non-empty items of Lista ("|item|item|").
+template <class F>
+bool ParaCadaItem(std::string_view Lista, F&& f) {
+  std::string_view s = Lista;
+  while (!s.empty()) {
+    s.remove_prefix(1);
+    const size_t barra = s.find('|');
+    const std::string_view item = s.substr(0, barra);
+    if (!item.empty() && f(item)) return true;
+    if (barra == std::string_view::npos) break;
+    s.remove_prefix(barra);
+  }
+  return false;
+}
+
+// "|" + TAG contains "|" + item.
+bool BarraTagContemItem(std::string_view tag, std::string_view item) {
+  if (tag.starts_with(item)) return true;
+  for (size_t i = tag.find('|'); i != std::string_view::npos; i = tag.find('|', i + 1)) {
+    if (tag.substr(i + 1).starts_with(item)) return true;
+  }
+  return false;
+}
+
 // Appends s to out, every character that XML 1.0 forbids (controls other
 // than tab, LF and CR, U+FFFE, U+FFFF, malformed UTF-8 bytes) as a blank.
 void AcrescentarSemProibidos(std::string& out, std::string_view s) {
@@ -44,6 +122,15 @@ bool DataZero(const rtl::DateTimeParts& p) {
 }
 
 void PreencherZerosAEsquerda(std::string& texto, int minimo) {
+  // Fewer bytes than the minimum is fewer characters; otherwise count them.
+  if (texto.size() < static_cast<size_t>(minimo < 0 ? 0 : minimo)) {
+    if (AsciiImprimivel(texto)) {
+      texto.insert(0, static_cast<size_t>(minimo) - texto.size(), '0');
+      return;
+    }
+  } else if (AsciiImprimivel(texto)) {
+    return;
+  }
   if (rtl::Utf8Length(texto) < minimo) texto = rtl::FillLeftToWidth(texto, minimo, '0');
 }
 
@@ -55,15 +142,6 @@ int CasasDecimais(TFormatoCampo tipo) {
     case fcDecimal10: return 10;
     default: return 2;
   }
-}
-
-// "|" + TAG contains "|" + item.
-bool BarraTagContemItem(std::string_view tag, std::string_view item) {
-  if (tag.starts_with(item)) return true;
-  for (size_t i = tag.find('|'); i != std::string_view::npos; i = tag.find('|', i + 1)) {
-    if (tag.substr(i + 1).starts_with(item)) return true;
-  }
-  return false;
 }
 
 void SubstituirPrimeiro(std::string& s, std::string_view de, std::string_view para) {
@@ -132,14 +210,23 @@ std::string PrepararTextoXML(bool RetirarEspacos, std::string_view Texto, bool R
 }
 
 bool TGerador::ContemPrefixoDaLista(std::string_view TAG, std::string_view Lista) {
-  std::string_view s = Lista;
-  while (!s.empty()) {
-    s.remove_prefix(1);
-    const size_t barra = s.find('|');
-    const std::string_view item = s.substr(0, barra);
-    if (!item.empty() && BarraTagContemItem(TAG, item)) return true;
-    if (barra == std::string_view::npos) break;
-    s.remove_prefix(barra);
+  return ParaCadaItem(Lista, [&](std::string_view item) { return BarraTagContemItem(TAG, item); });
+}
+
+bool TGerador::ContemPrefixo(TItensDaLista& itens, std::string_view TAG, const std::string& Lista) {
+  if (!itens.Lido || itens.Lista != Lista) {
+    itens.Lista = Lista;
+    itens.Itens.clear();
+    ParaCadaItem(Lista, [&](std::string_view item) {
+      itens.Itens.emplace_back(item);
+      return false;
+    });
+    itens.Lido = true;
+  }
+  if (itens.Itens.empty()) return false;
+  if (TAG.find('|') != std::string_view::npos) return ContemPrefixoDaLista(TAG, Lista);
+  for (const std::string& item : itens.Itens) {
+    if (TAG.size() >= item.size() && TAG[0] == item[0] && TAG.starts_with(item)) return true;
   }
   return false;
 }
@@ -184,10 +271,10 @@ void TGerador::GerarGrupo(std::string_view TAG, std::string_view ID, bool MudaNi
   }
 
   const bool fechamento = !TAG.empty() && TAG[0] == '/';
-  if (!ContemPrefixoDaLista(TAG, IgnorarNoCaminho)) AtualizarCaminho(TAG, fechamento);
+  if (!ContemPrefixo(ignorarNoCaminho_, TAG, IgnorarNoCaminho)) AtualizarCaminho(TAG, fechamento);
 
   if (MudaNivel && fechamento) --Opcoes.NivelIdentacao;
-  if (ContemPrefixoDaLista(TAG, IgnorarNaIdentacao)) --Opcoes.NivelIdentacao;
+  if (ContemPrefixo(ignorarNaIdentacao_, TAG, IgnorarNaIdentacao)) --Opcoes.NivelIdentacao;
 
   Identar();
   ArquivoFormatoXML.push_back('<');
@@ -253,9 +340,9 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
                           int16_t Min, int16_t Max, int16_t Obrigatoriedade,
                           const TValorCampo& Valor, std::string_view Descricao,
                           bool PrepararTexto, std::string_view Atributo_) {
-  const std::string_view ID = rtl::TrimView(ID_);
-  const std::string_view TAG = rtl::TrimView(TAG_);
-  const std::string_view Atributo = rtl::TrimView(Atributo_);
+  const std::string_view ID = Aparar(ID_);
+  const std::string_view TAG = Aparar(TAG_);
+  const std::string_view Atributo = Aparar(Atributo_);
   int minimo = Min;
   int maximo = Max;
   std::string texto;
@@ -280,7 +367,8 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
         n = 0;
         alertaConversao();
       }
-      texto = rtl::IntToStr(n);
+      if (n < 0) texto.push_back('-');
+      AcrescentarNatural(texto, n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
       vazio = n == 0 && Obrigatoriedade == 0;
       PreencherZerosAEsquerda(texto, minimo);
       break;
@@ -345,8 +433,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
       if (Valor.tipo() == TValorCampo::Tipo::Moeda) {
         // Money is formatted from its exact fixed-point value.
         const rtl::Currency c = Valor.AsCurrency();
-        texto = c.ToString(n < 4 ? n : 4, Opcoes.DecimalChar);
-        if (n > 4) texto.append(static_cast<size_t>(n - 4), '0');
+        AcrescentarMoeda(texto, c, n, Opcoes.DecimalChar);
         vazio = c.IsZero() && Obrigatoriedade == 0;
         inteiro = c.Raw() % rtl::Currency::kScale == 0;
         parteInteira = c.Raw() / rtl::Currency::kScale;
@@ -364,9 +451,12 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
         inteiro = std::trunc(v) == v && std::fabs(v) < 9.2e18;
         if (inteiro) parteInteira = static_cast<int64_t>(std::llround(v));
       }
-      const int p = rtl::Pos(std::string_view(&Opcoes.DecimalChar, 1), texto);
+      // Digits beyond the N places (there are none unless the separator is odd).
+      const size_t p = texto.find(Opcoes.DecimalChar);
+      const size_t alem = p == std::string::npos ? static_cast<size_t>(n) : p + 1 + static_cast<size_t>(n);
       int excesso = 0;
-      if (rtl::TryStrToInt(rtl::Copy(texto, p + n + 1, 10), excesso) && excesso > 0) {
+      if (alem < texto.size() && rtl::TryStrToInt(rtl::Copy(texto, static_cast<int>(alem) + 1, 10), excesso) &&
+          excesso > 0) {
         std::string msg(kCasasDecimais);
         msg += rtl::IntToStr(n);
         GerarAlerta(ID, TAG, Descricao, msg);
@@ -403,10 +493,12 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     }
   }
 
-  if (rtl::FindNonXmlChar(texto) != std::string::npos) GerarAlerta(ID, TAG, Descricao, kCaractereInvalido);
+  const bool ascii = AsciiImprimivel(texto);
+  if (!ascii && rtl::FindNonXmlChar(texto) != std::string::npos)
+    GerarAlerta(ID, TAG, Descricao, kCaractereInvalido);
 
   // Presence and size: at most one alert.
-  const int tamanho = rtl::Utf8Length(texto);
+  const int tamanho = ascii ? static_cast<int>(texto.size()) : rtl::Utf8Length(texto);
   std::string_view mensagem;
   if (Obrigatoriedade == 1 && vazio && minimo > 0) {
     mensagem = kNenhumValor;
@@ -579,7 +671,10 @@ void TGerador::ReindexarLinhaTXT(int Linha) {
 }
 
 void TGerador::SelecionarLinhasTXT(std::string_view ID) {
-  IDNivel = rtl::UpperCase(ID);
+  IDNivel.assign(ID);
+  for (char& c : IDNivel) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
   if (LayoutArquivoTXT.Count() == 0 || IDNivel.empty()) return;
   SincronizarTXT();
   if (LayoutArquivoTXT.Items() != layoutVisto_) {

@@ -126,6 +126,17 @@ private:
   };
   std::vector<TGrupoNoCaminho> abertos_;
 
+  // The items of IgnorarNoCaminho and IgnorarNaIdentacao, read again only
+  // when the list changes.
+  struct TItensDaLista {
+    std::string Lista;
+    std::vector<std::string> Itens;
+    bool Lido = false;
+  };
+  TItensDaLista ignorarNoCaminho_;
+  TItensDaLista ignorarNaIdentacao_;
+  static bool ContemPrefixo(TItensDaLista& itens, std::string_view TAG, const std::string& Lista);
+
   // The TXT lines being filled, in a list linked by Proxima, and an index
   // from selector and slot ("<B01>", "|NNF¨") to the lines that may hold
   // both: a fill touches only those, so the TXT form grows linearly.

@@ -214,6 +214,33 @@ TEST(GeradorCampo, KindsOccurrenceSizesAndAlertsOverTable) {
   }
 }
 
+TEST(GeradorCampo, MoneyIsWrittenAsItsFixedPointText) {
+  const int64_t raws[] = {0,      1,      49,     50,     51,     -1,      -49,
+                          -50,    -51,    12345,  -12345, 99995,  -99995,  26750,
+                          -10000, 999999, INT64_MAX, INT64_MIN, INT64_MAX - 49};
+  const TFormatoCampo tipos[] = {fcDecimal2, fcDecimal3, fcDecimal4, fcDecimal6, fcDecimal10};
+  const int casas[] = {2, 3, 4, 6, 10};
+  for (const char separador : {'.', ','}) {
+    for (size_t t = 0; t < std::size(tipos); ++t) {
+      for (const int64_t raw : raws) {
+        SCOPED_TRACE(std::to_string(raw) + " places " + std::to_string(casas[t]) + separador);
+        const rtl::Currency c = rtl::Currency::FromRaw(raw);
+        TGerador g;
+        g.Opcoes.DecimalChar = separador;
+        g.GerarGrupo("grupo");
+        g.GerarCampo(tipos[t], "X01", "campo", 1, 40, 1, c, "Campo");
+        EXPECT_EQ(g.ArquivoFormatoXML, "<grupo><campo>" + c.ToString(casas[t], separador) + "</campo>");
+        EXPECT_EQ(g.ListaDeAlertas.Count(), 0);
+      }
+    }
+  }
+  for (const int64_t n : {INT64_MIN, INT64_MAX, int64_t{-5}}) {
+    TGerador g;
+    g.GerarCampo(fcInteiro, "X01", "campo", 3, 25, 1, n);
+    EXPECT_EQ(g.ArquivoFormatoXML, "<campo>" + (n == -5 ? "0-5" : rtl::IntToStr(n)) + "</campo>");
+  }
+}
+
 TEST(GeradorCampo, SomenteValidarRaisesTheSameAlertsAndWritesOnlyGroups) {
   for (const CasoCampo& c : Casos()) {
     SCOPED_TRACE(c.nome);
@@ -563,10 +590,21 @@ TEST(GeradorGrupo, IgnoreListMatchesTagBeginnings) {
       {"bcd", "xbc|", true},
       {"Abc", "|abc|", false},  // case-sensitive
   };
+  // The writer's own groups follow the list as it is at each call.
+  TGerador g;
   for (const auto& c : casos) {
     SCOPED_TRACE(std::string(c.tag) + " in " + c.lista);
     EXPECT_EQ(TGerador::ContemPrefixoDaLista(c.tag, c.lista), c.esperado);
+    if (c.tag[0] == '/') continue;
+    g.IgnorarNoCaminho = c.lista;
+    g.CaminhoTag.clear();
+    g.GerarGrupo(c.tag);
+    EXPECT_EQ(g.CaminhoTag.empty(), c.esperado);
   }
+  g.IgnorarNoCaminho = "|a|b|c|";
+  g.CaminhoTag.clear();
+  g.GerarGrupo("x|b");
+  EXPECT_EQ(g.CaminhoTag, "");
 }
 
 TEST(GeradorAlerta, TemplateFillingAndOrder) {
