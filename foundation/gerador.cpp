@@ -1,6 +1,8 @@
 #include "foundation/gerador.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "foundation/cpf_cnpj.h"
@@ -53,26 +55,114 @@ void AcrescentarNatural(std::string& out, uint64_t a) {
 // away from zero to at most 4 places, zeros beyond them.
 void AcrescentarMoeda(std::string& out, rtl::Currency c, int places, char separador) {
   const int casas = places < 0 ? 0 : (places > 4 ? 4 : places);
-  int64_t unidade = 1;
+  uint64_t unidade = 1;
   for (int i = casas; i < 4; ++i) unidade *= 10;
   const int64_t raw = c.Raw();
   const bool neg = raw < 0;
   const uint64_t absoluto = neg ? uint64_t{0} - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
-  const auto u = static_cast<uint64_t>(unidade);
-  uint64_t q = absoluto / u;
-  if (2 * (absoluto % u) >= u) ++q;
-  if (neg && q != 0) out.push_back('-');
+  uint64_t q = absoluto / unidade;
+  if (2 * (absoluto % unidade) >= unidade) ++q;
   uint64_t pot = 1;
   for (int i = 0; i < casas; ++i) pot *= 10;
-  AcrescentarNatural(out, q / pot);
-  if (casas > 0) {
-    out.push_back(separador);
-    const size_t inicio = out.size();
-    AcrescentarNatural(out, q % pot);
-    const size_t feitos = out.size() - inicio;
-    if (feitos < static_cast<size_t>(casas)) out.insert(inicio, static_cast<size_t>(casas) - feitos, '0');
+  // Sign, 20 digits, separator and 4 places at most.
+  char buf[32];
+  char* const fim = buf + sizeof buf;
+  char* p = fim;
+  uint64_t fracao = q % pot;
+  for (int i = 0; i < casas; ++i) {
+    *--p = static_cast<char>('0' + fracao % 10);
+    fracao /= 10;
   }
+  if (casas > 0) *--p = separador;
+  uint64_t inteiro = q / pot;
+  do {
+    *--p = static_cast<char>('0' + inteiro % 10);
+    inteiro /= 10;
+  } while (inteiro != 0);
+  if (neg && q != 0) *--p = '-';
+  out.append(p, static_cast<size_t>(fim - p));
   if (places > 4) out.append(static_cast<size_t>(places - 4), '0');
+}
+
+// rtl::FloatToFixed(v, places, separator) appended to out: the value's
+// 15 significant digits, rounded half away from zero to `places` decimals.
+// Values of more than 20 integer digits, and more than 10 places, go
+// through rtl::FloatToFixed itself.
+void AcrescentarReal(std::string& out, double v, int places, char separador) {
+  if (!std::isfinite(v)) v = 0;
+  const double a = std::fabs(v);
+  char digitos[16];  // d1 d2 ... d15; a = 0.d1d2... * 10^exp10
+  int exp10 = 1;
+  if (a == 0) {
+    std::memset(digitos, '0', 15);
+  } else {
+    char buf[32];  // d.dddddddddddddde[+-]XXX
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+    const char* e = buf + 16;
+    int expoente = 0;
+    if (r.ec != std::errc() || e >= r.ptr || *e != 'e' ||
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, expoente).ec != std::errc()) {
+      out += rtl::FloatToFixed(v, places, separador);
+      return;
+    }
+    digitos[0] = buf[0];
+    std::memcpy(digitos + 1, buf + 2, 14);
+    exp10 = expoente + 1;
+  }
+  if (places < 0) places = 0;
+  if (exp10 > 20 || places > 10) {
+    out += rtl::FloatToFixed(v, places, separador);
+    return;
+  }
+  // The digits of a * 10^places to the nearest integer.
+  const int keep = exp10 + places;
+  char mantidos[40];
+  int n = 0;
+  if (keep >= 15) {
+    std::memcpy(mantidos + 1, digitos, 15);
+    std::memset(mantidos + 16, '0', static_cast<size_t>(keep - 15));
+    n = keep;
+  } else if (keep >= 0) {
+    std::memcpy(mantidos + 1, digitos, static_cast<size_t>(keep));
+    n = keep;
+    if (digitos[keep] >= '5') {
+      int i = n;
+      while (i >= 1 && mantidos[i] == '9') mantidos[i--] = '0';
+      if (i >= 1) {
+        ++mantidos[i];
+      } else {
+        mantidos[0] = '1';  // one digit more, in front
+        ++n;
+      }
+    }
+  }
+  const char* k = n > keep ? mantidos : mantidos + 1;
+  // Integer part without leading zeros ("0" at least), then exactly `places` decimals.
+  const int inteiros = n - places;
+  char saida[48];
+  char* q = saida + 1;
+  bool zero = true;
+  if (inteiros > 0) {
+    int i = 0;
+    while (i < inteiros - 1 && k[i] == '0') ++i;
+    for (; i < inteiros; ++i) {
+      zero = zero && k[i] == '0';
+      *q++ = k[i];
+    }
+  } else {
+    *q++ = '0';
+  }
+  if (places > 0) {
+    *q++ = separador;
+    for (int i = inteiros; i < 0 && i < inteiros + places; ++i) *q++ = '0';
+    for (int i = inteiros > 0 ? inteiros : 0; i < n; ++i) {
+      zero = zero && k[i] == '0';
+      *q++ = k[i];
+    }
+  }
+  char* inicio = saida + 1;
+  if (std::signbit(v) && v != 0 && !zero) *--inicio = '-';
+  out.append(inicio, static_cast<size_t>(q - inicio));
 }
 
 // The non-empty items of Lista ("|item|item|").
@@ -217,16 +307,19 @@ bool TGerador::ContemPrefixo(TItensDaLista& itens, std::string_view TAG, const s
   if (!itens.Lido || itens.Lista != Lista) {
     itens.Lista = Lista;
     itens.Itens.clear();
+    itens.Iniciais.fill(false);
     ParaCadaItem(Lista, [&](std::string_view item) {
       itens.Itens.emplace_back(item);
+      itens.Iniciais[static_cast<unsigned char>(item[0])] = true;
       return false;
     });
     itens.Lido = true;
   }
   if (itens.Itens.empty()) return false;
   if (TAG.find('|') != std::string_view::npos) return ContemPrefixoDaLista(TAG, Lista);
+  if (TAG.empty() || !itens.Iniciais[static_cast<unsigned char>(TAG[0])]) return false;
   for (const std::string& item : itens.Itens) {
-    if (TAG.size() >= item.size() && TAG[0] == item[0] && TAG.starts_with(item)) return true;
+    if (TAG.starts_with(item)) return true;
   }
   return false;
 }
@@ -309,26 +402,10 @@ void TGerador::AtualizarCaminho(std::string_view TAG, bool fechamento) {
   }
 }
 
-void TGerador::EscreverConteudo(std::string_view texto, bool preparar) {
+void TGerador::EscreverConteudo(std::string_view texto, bool preparar, bool simples) {
   if (!preparar) {
     AdicionarTexto(texto);
-    return;
-  }
-  // Plain printable ASCII with nothing to escape, collapse or trim goes out as it is.
-  bool simples = !texto.empty() && texto.front() != ' ' && texto.back() != ' ';
-  if (simples) {
-    char anterior = 0;
-    for (char c : texto) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u > 0x7E || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' ||
-          (c == ' ' && anterior == ' ' && Opcoes.RetirarEspacos)) {
-        simples = false;
-        break;
-      }
-      anterior = c;
-    }
-  }
-  if (simples) {
+  } else if (simples) {
     ArquivoFormatoXML.append(texto);
   } else {
     ArquivoFormatoXML += foundation::PrepararTextoXML(Opcoes.RetirarEspacos, texto,
@@ -445,7 +522,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
           alertaConversao();
         } else {
           // Same rounding as the mask "0." + N zeros, without parsing a mask.
-          texto = rtl::FloatToFixed(v, n, Opcoes.DecimalChar);
+          AcrescentarReal(texto, v, n, Opcoes.DecimalChar);
         }
         vazio = v == 0 && Obrigatoriedade == 0;
         inteiro = std::trunc(v) == v && std::fabs(v) < 9.2e18;
@@ -493,7 +570,24 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     }
   }
 
-  const bool ascii = AsciiImprimivel(texto);
+  // One pass: printable ASCII (one byte a character, nothing XML forbids),
+  // and whether it also goes out as it is: nothing to escape, collapse or trim.
+  bool ascii = true;
+  bool simples = !texto.empty() && texto.front() != ' ' && texto.back() != ' ';
+  {
+    char anterior = 0;
+    for (const char c : texto) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u > 0x7E) {
+        ascii = simples = false;
+        break;
+      }
+      if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' ||
+          (c == ' ' && anterior == ' ' && Opcoes.RetirarEspacos))
+        simples = false;
+      anterior = c;
+    }
+  }
   if (!ascii && rtl::FindNonXmlChar(texto) != std::string::npos)
     GerarAlerta(ID, TAG, Descricao, kCaractereInvalido);
 
@@ -547,7 +641,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
       ArquivoFormatoXML.append(Atributo);
     }
     ArquivoFormatoXML.push_back('>');
-    EscreverConteudo(texto, PrepararTexto);
+    EscreverConteudo(texto, PrepararTexto, simples);
     ArquivoFormatoXML += "</";
     ArquivoFormatoXML.append(TAG);
     ArquivoFormatoXML.push_back('>');

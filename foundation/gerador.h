@@ -7,6 +7,7 @@
 // left out, or written empty); every problem becomes an alert line in
 // ListaDeAlertas instead of stopping the writer. Beside the XML it can fill
 // the fixed-position text form (TXT) from a layout given by the caller.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -131,6 +132,7 @@ private:
   struct TItensDaLista {
     std::string Lista;
     std::vector<std::string> Itens;
+    std::array<bool, 256> Iniciais{};  // the first characters of the items
     bool Lido = false;
   };
   TItensDaLista ignorarNoCaminho_;
@@ -163,7 +165,8 @@ private:
 
   void Identar();
   void FimDeLinha();
-  void EscreverConteudo(std::string_view texto, bool preparar);
+  // simples: printable ASCII with nothing to escape, collapse or trim.
+  void EscreverConteudo(std::string_view texto, bool preparar, bool simples);
 };
 
 }  // namespace foundation

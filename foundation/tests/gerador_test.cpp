@@ -4,7 +4,9 @@
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,35 @@ TEST(GeradorCampo, MoneyIsWrittenAsItsFixedPointText) {
     TGerador g;
     g.GerarCampo(fcInteiro, "X01", "campo", 3, 25, 1, n);
     EXPECT_EQ(g.ArquivoFormatoXML, "<campo>" + (n == -5 ? "0-5" : rtl::IntToStr(n)) + "</campo>");
+  }
+}
+
+TEST(GeradorCampo, FloatingPointIsWrittenAsFloatToFixedWritesIt) {
+  std::vector<double> valores = {0.0,     -0.0,      0.005,    1.005,    2.675,   0.125,
+                                 9.995,   99.995,    -99.995,  0.5,      -0.5,    0.04999,
+                                 1e-300,  5e-324,    -5e-324,  1e20,     -1e20,   9.99999999999999e19,
+                                 1e21,    123456789012345678.0, 999999.9999995, 0.00000000005,
+                                 0.00000000004999, 1.0 / 3, -2.0 / 3, 1e15 + 0.5, 4503599627370495.5};
+  std::mt19937_64 aleatorio(20);
+  for (int e = -14; e <= 23; ++e) {
+    for (int k = 0; k < 12; ++k) {
+      const double m = std::uniform_real_distribution<double>(1.0, 10.0)(aleatorio);
+      valores.push_back(m * std::pow(10.0, e));
+      valores.push_back(-m * std::pow(10.0, e));
+      // Ties at the places written, as far as binary can hold them.
+      valores.push_back((std::floor(m * 1000) + 0.5) / 1000 * std::pow(10.0, e % 6));
+    }
+  }
+  const TFormatoCampo tipos[] = {fcDecimal2, fcDecimal3, fcDecimal4, fcDecimal6, fcDecimal10};
+  const int casas[] = {2, 3, 4, 6, 10};
+  for (size_t t = 0; t < std::size(tipos); ++t) {
+    for (const double v : valores) {
+      SCOPED_TRACE(rtl::FloatToStr(v) + " places " + std::to_string(casas[t]));
+      TGerador g;
+      g.Opcoes.DecimalChar = ',';
+      g.GerarCampo(tipos[t], "X01", "campo", 1, 80, 1, v);
+      EXPECT_EQ(g.ArquivoFormatoXML, "<campo>" + rtl::FloatToFixed(v, casas[t], ',') + "</campo>");
+    }
   }
 }
 
