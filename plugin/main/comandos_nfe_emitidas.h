@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugin/main/correio_smtp.h"
+#include "rtl/strings.h"
 
 class QProgressBar;
 
@@ -44,6 +45,7 @@ public:
 
   // ---- e-mail to the customer ----
   void EnviarporEmail1Click();  // the invoice, its XML and DANFE
+  void EnviarporEmail2Click();  // one of its events, the event's file and PDF
 
   // ---- summaries ----
   void Saltos2Click();
@@ -62,6 +64,8 @@ public:
 private:
   TFormPrincipal& w_;
   std::string EmailDoCliente();
+  static std::vector<std::string> LinhasEmail(const nfe::TNFe& nota);
+  rtl::TStringList CopiaEmail();
   void PrepararImpressora();
   void MostrarProgresso(QProgressBar* barra, int maximo);
   void EsconderProgresso(QProgressBar* barra);

@@ -1,13 +1,20 @@
-// E-mail of the current row's invoice to the customer's registered address.
+// E-mail of the current row's invoice, or of one of its events, to the
+// customer's registered address.
+#include <QComboBox>
+#include <QVariant>
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/codes/event_codes.h"
 #include "nfe/services/danfe/danfe_fr.h"
+#include "nfe/services/env_evento.h"
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/impressoras.h"
 #include "plugin/main/comandos_nfe_emitidas.h"
 #include "plugin/main/consulta_propria.h"
+#include "plugin/main/eventos_nfe.h"
+#include "plugin/main/form_eventos.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/main/localizar_arquivos.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
@@ -71,13 +78,59 @@ void TComandosNFeEmitidas::EnviarporEmail1Click() {
   const nfe::TNFe& nota = n.NotasFiscais()[0].NFe();
   rtl::TStringList linhas;
   linhas.Add("Segue Anexo Arquivo XML da NF-e e Danfe");
-  linhas.Add("Chave: " + nota.procNFe.chNFe);
-  linhas.Add("Protocolo :" + nota.procNFe.nProt);
-  linhas.Add("Mensagem automática. Não retornar");
+  for (const std::string& l : LinhasEmail(nota)) linhas.Add(l);
+  const rtl::TStringList cc = CopiaEmail();
+  n.NotasFiscais()[0].EnviarEmail(para, "NF-e Emitida por " + nota.Emit.xNome, &linhas, true, &cc);
+}
+
+std::vector<std::string> TComandosNFeEmitidas::LinhasEmail(const nfe::TNFe& nota) {
+  return {"Chave: " + nota.procNFe.chNFe, "Protocolo :" + nota.procNFe.nProt, "Mensagem automática. Não retornar"};
+}
+
+rtl::TStringList TComandosNFeEmitidas::CopiaEmail() {
   Correio.Conta = LerContaEmail();
   rtl::TStringList cc;
   if (!Correio.Conta.copiaPara.empty()) cc.Add(Correio.Conta.copiaPara);
-  n.NotasFiscais()[0].EnviarEmail(para, "NF-e Emitida por " + nota.Emit.xNome, &linhas, true, &cc);
+  return cc;
+}
+
+void TComandosNFeEmitidas::EnviarporEmail2Click() {
+  hostdb::TQuorIBQuery& lista = *w_.PaginaNFe->Qry_NFe;
+  if (!lista.Active() || lista.IsEmpty()) return;
+  const std::string para = EmailDoCliente();
+  if (para.empty()) return;
+  if (!EnderecoEmailValido(para)) {
+    MostrarErro("E-mail do cliente inválido: " + para);
+    return;
+  }
+  PrepararImpressora();
+  nfe::TVstNFe& n = *w_.NfeConsulta;
+  const std::string chave = lista.FieldByName("CHAVE").AsString();
+  const std::string arquivo = LocalizarArquivoNFe(n, chave);
+  if (arquivo.empty()) {
+    MostrarAviso("Arquivo da NF-e não encontrado");
+    return;
+  }
+  CarregarNota(arquivo);
+  TFormEventos f(&w_);
+  OferecerEventosNFe(n, f);
+  if (f.exec() != QDialog::Accepted || f.CEventos->currentIndex() < 0) return;
+  bool ok = false;
+  const foundation::TfisTpEvento tipo = foundation::StrToTpEvento(ok, f.CEventos->currentText().left(6).toStdString());
+  const std::string evento = ok ? LocalizarArquivoEventoNFe(n, tipo, chave, f.CEventos->currentData().toInt()) : "";
+  if (evento.empty()) {
+    MostrarAviso("Arquivo de evento não encontrado");
+    return;
+  }
+  n.EventoNFe().Evento.Clear();
+  n.EventoNFe().LerXML(evento);
+  const nfe::TNFe& nota = n.NotasFiscais()[0].NFe();
+  rtl::TStringList linhas;
+  for (const std::string& l : LinhasEmail(nota)) linhas.Add(l);
+  const rtl::TStringList cc = CopiaEmail();
+  rtl::TStringList anexos;
+  anexos.Add(evento);
+  n.EnviarEmailEvento(para, "NF-e Emitida por " + nota.Emit.xNome, &linhas, &cc, &anexos);
 }
 
 }  // namespace plugin

@@ -112,6 +112,17 @@ void CartaCorrecaoNFe(TFormPrincipal& w) {
                "\r\nMotivo: " + registro.xMotivo);
 }
 
+void OferecerEventosNFe(nfe::TVstNFe& nfe, TFormEventos& f) {
+  nfe::TNFeConsulta& consulta = Consultar(nfe);
+  if (consulta.cStat != 0 && !rtl::Trim(consulta.protNFe().nProt).empty())
+    for (const auto& item : consulta.procEventoNFe()) {
+      const nfe::TInfEvento& e = item.RetEventoNFe().InfEvento;
+      f.CEventos->addItem(QString::fromStdString(e.TipoEvento() + " - " + e.DescEvento() + " NS:" +
+                                                 rtl::IntToStr(e.nSeqEvento)),
+                          QVariant::fromValue(e.nSeqEvento));
+    }
+}
+
 void ImprimirEventoNFe(TFormPrincipal& w) {
   nfe::TVstNFe& nfe = *w.NfeConsulta;
   LigarImpressora(w);
@@ -137,15 +148,8 @@ void ImprimirEventoNFe(TFormPrincipal& w) {
   } else {
     nfe.NotasFiscais().LoadFromFile(arquivo);
   }
-  nfe::TNFeConsulta& consulta = Consultar(nfe);
   TFormEventos f(&w);
-  if (consulta.cStat != 0 && !rtl::Trim(consulta.protNFe().nProt).empty())
-    for (const auto& item : consulta.procEventoNFe()) {
-      const nfe::TInfEvento& e = item.RetEventoNFe().InfEvento;
-      f.CEventos->addItem(QString::fromStdString(e.TipoEvento() + " - " + e.DescEvento() + " NS:" +
-                                                 rtl::IntToStr(e.nSeqEvento)),
-                          QVariant::fromValue(e.nSeqEvento));
-    }
+  OferecerEventosNFe(nfe, f);
   if (f.exec() != QDialog::Accepted) return;
 
   std::string evento, nome;

@@ -270,6 +270,7 @@ void TFormPrincipal::CriarPaginaNFe() {
   TPaginaNFeEmitidas::Ligar(p.CancelarNFe1, [this] { CancelarNFe1Click(*this); });
   TPaginaNFeEmitidas::Ligar(p.CancelarpeloXML1, [this] { CancelarpeloXML1Click(*this); });
   TPaginaNFeEmitidas::Ligar(p.EnviarporEmail1, [this] { ComandosNFe->EnviarporEmail1Click(); });
+  TPaginaNFeEmitidas::Ligar(p.EnviarporEmail2, [this] { ComandosNFe->EnviarporEmail2Click(); });
   TPaginaNFeEmitidas::Ligar(p.PorEmail1, [this] { ComandosNFe->PorEmail1Click(); });
   TPaginaNFeEmitidas::Ligar(p.ParaAquivo1, [this] { ComandosNFe->ParaAquivo1Click(); });
   TPaginaNFeEmitidas::Ligar(p.ParaPasta1, [this] { ComandosNFe->ParaPasta1Click(); });

@@ -6,7 +6,12 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 
@@ -16,6 +21,9 @@
 #include "plugin/estado.h"
 #include "plugin/impressoras.h"
 #include "plugin/main/comandos_nfe_emitidas.h"
+#include "hostdb/controles_xp.h"
+#include "plugin/main/form_carta_correcao.h"
+#include "plugin/main/form_eventos.h"
 #include "plugin/main/form_nfe.h"
 #include "plugin/main/emitir_nfe.h"
 #include "plugin/main/form_principal.h"
@@ -32,18 +40,10 @@ using plugin::TTipoPrompt;
 class EmailNFeTest : public vst_test::EnvioNFeTeste {
 protected:
   EmailNFeTest() {
-    fs::create_directory_symlink(VST_SCHEMAS_DIR, host_ / "Schemas");
-    const auto& c = vst_test::TestCerts::Get();
-    Executar({"UPDATE EMITENTE_NFE SET CERTIFICADO_CAMINHO = '" + c.Pfx("ecnpj") + "', CERTIFICADO_SENHA = '" +
-              vst_test::kSenhaCertificados + "', CAMINHO_RESPOSTA = '" + host_.Path() + "docs' WHERE CD = 'CORVAN'"});
-    plugin::Estado().motoristaPadrao.clear();
-    plugin::Estado().veiculoPadrao.clear();
-    plugin::Estado().danfeDireto = false;
-    fs::create_directory(host_ / "Report");
-    for (const char* t : {"DANFeRetrato.fr3", "EVENTOS.fr3"})
-      fs::copy_file(std::string(VST_SOURCE_DIR "/share/Report/") + t, host_ / ("Report/" + std::string(t)));
-    plugin::ConfigurarImpressoraDANFE(danfe);
-    danfe.dmDanfe().frxReport().OnPreview = [](QDialog& d) { QTimer::singleShot(0, &d, &QDialog::reject); };
+    AbrirJanelaRN(w);
+    plugin::ImpressoraDANFE().dmDanfe().frxReport().OnPreview = [](QDialog& d) {
+      QTimer::singleShot(0, &d, &QDialog::reject);
+    };
     dfe::SetArquivoChaveSegredos(host_ / "segredos.chave");
     rtl::TMemIniFile ini(host_ / "Zendro.ini", rtl::TextEncoding::Win1252);
     ini.WriteString("Email", "Servidor", "127.0.0.1");
@@ -54,41 +54,45 @@ protected:
     ini.WriteString("Email", "CertificadosCA", vst_test::ServidorSmtpLocal::CA());
     ini.WriteString("Email", "CopiaPara", "arquivo@empresa.com.br");
     ini.UpdateFile();
-
-    w.ConectarBancos(bancos_.Host(), "SYSDBA", "");
-    w.AtualizarCaches();
-    w.CarregarEmitentes();
-    w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(vst_test::kRazaoRN), Qt::MatchEndsWith));
   }
   ~EmailNFeTest() override {
-    danfe.dmDanfe().frxReport().OnPreview = nullptr;
+    plugin::ImpressoraDANFE().dmDanfe().frxReport().OnPreview = nullptr;
+    plugin::ImpressoraDANFE().SetVstNFe(nullptr);
     dfe::SetArquivoChaveSegredos("");
   }
 
   // Order 5001 issued as invoice 1001 through the dialog, then listed on the page.
   void Emitir() {
     vst_test::PrompterNoEscopo p;
-    w.ConsultarPedidos(5001, w.ChaveEmitente());
-    w.ConsultarProdutosPedido();
-    std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
+    std::unique_ptr<plugin::TFormNFe> f = DialogoPedido(w, 5001);
     ASSERT_TRUE(f);
-    autoridade_.Apontar(*f->NfeEmissao);
-    f->NfeEmissao->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
-    f->NfeEmissao->WebServices().RetRecepcao.Dormir = [](uint32_t) {};
     f->BtCriarClick();
     ASSERT_EQ(f->result(), QDialog::Accepted);
     w.ConfigurarNFe(*w.NfeConsulta);
-    autoridade_.Apontar(*w.NfeConsulta);
-    w.NfeConsulta->Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
+    Apontar(*w.NfeConsulta);
     w.DConsultaNFe1->setDate(QDate(2024, 5, 10));
     w.DConsultaNFe2->setDate(QDate(2024, 5, 10));
     w.PaginaNFe->Consultar1Click();
     ASSERT_EQ(1, w.PaginaNFe->Qry_NFe->RecordCount());
   }
 
+  // `acao` on the first modal dialog of type D that the command opens.
+  template <class D>
+  void QuandoAbrir(std::function<void(D&)> acao) {
+    auto* t = new QTimer(&w);
+    t->setInterval(5);
+    QObject::connect(t, &QTimer::timeout, t, [t, acao] {
+      if (auto* d = dynamic_cast<D*>(QApplication::activeModalWidget())) {
+        t->deleteLater();
+        t->stop();
+        acao(*d);
+      }
+    });
+    t->start();
+  }
+
   vst_test::ServidorSmtpLocal smtp_{true};
   plugin::TFormPrincipal w{nullptr};
-  nfe::TVstNFeDANFEFR& danfe = plugin::ImpressoraDANFE();
 };
 
 TEST_F(EmailNFeTest, InvoiceGoesToTheCustomerWithItsXmlAndDanfe) {
@@ -125,6 +129,7 @@ TEST_F(EmailNFeTest, ACustomerWithoutAnAddressIsToldSo) {
     vst_test::PrompterNoEscopo p;
     p->Espera(TTipoPrompt::Erro, "E-mail não cadastrado");
     w.ComandosNFe->EnviarporEmail1Click();
+    w.PaginaNFe->EnviarporEmail2->trigger();  // the event command stops without a word
   }
   Executar({"UPDATE CLIENTES SET E_MAIL = 'compras@potiguar' WHERE CPF_CNPJ = '45678901000175'"});
   {
@@ -133,6 +138,52 @@ TEST_F(EmailNFeTest, ACustomerWithoutAnAddressIsToldSo) {
     w.ComandosNFe->EnviarporEmail1Click();
   }
   EXPECT_TRUE(smtp_.Mensagens().empty());
+}
+
+TEST_F(EmailNFeTest, AnEventGoesWithItsFileAndItsPrint) {
+  ASSERT_NO_FATAL_FAILURE(Emitir());
+  const std::string chave = w.PaginaNFe->Qry_NFe->FieldByName("CHAVE").AsString();
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente criar Carta de Correção para essa NFe?");
+    p->EsperaComeco(TTipoPrompt::Aviso, "Data/Hora: ");
+    QuandoAbrir<plugin::TFormCartaCorrecao>([](plugin::TFormCartaCorrecao& f) {
+      QTest::keyClicks(f.MCorrecao, QStringLiteral("peso bruto: onde se le 10 kg, leia-se 12 kg"));
+      f.BtEnviar->click();
+    });
+    w.PaginaNFe->CartadeCorreo1->trigger();
+  }
+  QStringList itens;
+  QuandoAbrir<plugin::TFormEventos>([&itens](plugin::TFormEventos& f) {
+    for (int i = 0; i < f.CEventos->count(); ++i) itens << f.CEventos->itemText(i);
+    f.BtImprimir->click();
+  });
+  w.PaginaNFe->EnviarporEmail2->trigger();
+  EXPECT_EQ(QStringList{QStringLiteral("110110 - Carta de Correcao NS:1")}, itens);
+
+  ASSERT_EQ(1u, smtp_.Mensagens().size());
+  fs::create_directories(host_ / "recebido");
+  const vst_test::EmailRecebido e = vst_test::LerEmail(smtp_.Mensagens()[0], host_ / "recebido");
+  EXPECT_EQ("compras@potiguar.example", e.cabecalhos.at("To"));
+  EXPECT_EQ("arquivo@empresa.com.br", e.cabecalhos.at("Cc"));
+  EXPECT_EQ(0u, e.cabecalhos.at("Corpo").find("Chave: " + chave + "|Protocolo :")) << e.cabecalhos.at("Corpo");
+  const std::string id = "110110" + chave + "01";
+  ASSERT_EQ((std::vector<std::string>{id + "-procEventoNFe.xml", id + "-procEventoNFe.pdf"}), e.anexos);
+  EXPECT_NE(std::string::npos,
+            rtl::LowerCase(rtl::ReadFileBytes(host_ / ("recebido/" + id + "-procEventoNFe.xml"))).find("leia-se 12 kg"));
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"),
+                  {QString::fromStdString(host_ / ("recebido/" + id + "-procEventoNFe.pdf")), QStringLiteral("-")});
+  ASSERT_TRUE(pdftotext.waitForFinished(30000));
+  EXPECT_NE(std::string::npos, pdftotext.readAllStandardOutput().toStdString().find("LEIA-SE 12 KG"));
+
+  // An event whose file is not there.
+  fs::remove(host_ / ("docs/Evento/CCe/" + id + "-procEventoNFe.xml"));
+  vst_test::PrompterNoEscopo p;
+  p->Espera(TTipoPrompt::Aviso, "Arquivo de evento não encontrado");
+  QuandoAbrir<plugin::TFormEventos>([](plugin::TFormEventos& f) { f.BtImprimir->click(); });
+  w.PaginaNFe->EnviarporEmail2->trigger();
+  EXPECT_EQ(1u, smtp_.Mensagens().size());
 }
 
 }  // namespace
