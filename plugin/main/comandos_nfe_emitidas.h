@@ -66,7 +66,6 @@ private:
   std::string EmailDoCliente();
   static std::vector<std::string> LinhasEmail(const nfe::TNFe& nota);
   rtl::TStringList CopiaEmail();
-  void PrepararImpressora();
   void MostrarProgresso(QProgressBar* barra, int maximo);
   void EsconderProgresso(QProgressBar* barra);
   void ResumoDeFaturamento(bool rn);

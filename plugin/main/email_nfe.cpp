@@ -6,13 +6,12 @@
 #include <system_error>
 
 #include "foundation/codes/event_codes.h"
-#include "nfe/services/danfe/danfe_fr.h"
 #include "nfe/services/env_evento.h"
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
-#include "plugin/impressoras.h"
 #include "plugin/main/comandos_nfe_emitidas.h"
 #include "plugin/main/consulta_propria.h"
+#include "plugin/main/consultar_nfe.h"
 #include "plugin/main/eventos_nfe.h"
 #include "plugin/main/form_eventos.h"
 #include "plugin/main/form_principal.h"
@@ -39,15 +38,6 @@ std::string TComandosNFeEmitidas::EmailDoCliente() {
   return c.Q.IsEmpty() ? std::string() : rtl::LowerCase(rtl::Trim(c.Q.Fields(0).AsString()));
 }
 
-void TComandosNFeEmitidas::PrepararImpressora() {
-  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
-  danfe.SetVstNFe(w_.NfeConsulta.get());
-  w_.NfeConsulta->SetDANFE(&danfe);
-  danfe.FastFile = rtl::HostFolder() + "Report/DANFeRetrato.fr3";
-  danfe.FastFileEvento = rtl::HostFolder() + "Report/EVENTOS.fr3";
-  danfe.SetPathPDF(w_.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
-}
-
 void TComandosNFeEmitidas::EnviarporEmail1Click() {
   hostdb::TQuorIBQuery& lista = *w_.PaginaNFe->Qry_NFe;
   if (!lista.Active() || lista.IsEmpty()) return;
@@ -60,7 +50,8 @@ void TComandosNFeEmitidas::EnviarporEmail1Click() {
     MostrarErro("E-mail do cliente inválido: " + para);
     return;
   }
-  PrepararImpressora();
+  LigarImpressora(w_);
+  AplicarConfiguracaoImpressao(w_);
   nfe::TVstNFe& n = *w_.NfeConsulta;
   const std::string arquivo = LocalizarArquivoNFe(n, lista.FieldByName("CHAVE").AsString());
   if (arquivo.empty()) {
@@ -103,7 +94,8 @@ void TComandosNFeEmitidas::EnviarporEmail2Click() {
     MostrarErro("E-mail do cliente inválido: " + para);
     return;
   }
-  PrepararImpressora();
+  LigarImpressora(w_);
+  AplicarConfiguracaoImpressao(w_);
   nfe::TVstNFe& n = *w_.NfeConsulta;
   const std::string chave = lista.FieldByName("CHAVE").AsString();
   const std::string arquivo = LocalizarArquivoNFe(n, chave);
