@@ -14,10 +14,10 @@
 #include "plugin/main/localizar_arquivos.h"
 #include "plugin/main/nfe_emitidas.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
+#include "plugin/main/saltos_nfe.h"
 #include "plugin/prompter.h"
 #include "plugin/reports/form_gnre.h"
 #include "plugin/reports/resumo_faturamento.h"
-#include "plugin/reports/saltos.h"
 #include "plugin/reports/sub_totais.h"
 #include "report/report.h"
 #include "rtl/exception.h"
@@ -44,10 +44,7 @@ const nfe::TNFe& TComandosNFeEmitidas::CarregarNota(const std::string& arquivo) 
   return notas[0].NFe();
 }
 
-void TComandosNFeEmitidas::Saltos2Click() {
-  const std::string texto = reports::SaltosNFe(*w_.PaginaNFe->Qry_NFe);
-  if (!rtl::Trim(texto).empty()) MostrarErro("Há um salto de notas: " + texto);
-}
+void TComandosNFeEmitidas::Saltos2Click() { MostrarSaltosNFe(*w_.PaginaNFe->Qry_NFe); }
 
 void TComandosNFeEmitidas::SubTotais2Click() {
   hostdb::TQuorIBQuery& q = *w_.PaginaNFe->Qry_NFe;

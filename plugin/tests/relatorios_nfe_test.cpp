@@ -169,13 +169,13 @@ protected:
 
 TEST_F(RelatoriosNFeTest, SaltosNamesTheFirstMissingNumberOfEachGap) {
   Listar();
-  prompter->Espera(TTipoPrompt::Erro, "Há um salto de notas: \r406");
+  prompter->Espera(TTipoPrompt::Erro, "Há um salto de notas: \n406");
   w.PaginaNFe->Saltos2->trigger();  // the file menu's entry
   EXPECT_EQ(1, w.PaginaNFe->Qry_NFe->RecNo());
   w.PaginaNFe->CRejeitadas->setChecked(false);
   w.PaginaNFe->CCanceladas->setChecked(false);
   Listar();  // 401 402 403 407 408
-  prompter->Espera(TTipoPrompt::Erro, "Há um salto de notas: \r404");
+  prompter->Espera(TTipoPrompt::Erro, "Há um salto de notas: \n404");
   c.Saltos2Click();
   w.DConsultaNFe1->setDate(QDate(2024, 4, 1));
   w.DConsultaNFe2->setDate(QDate(2024, 4, 30));
