@@ -131,7 +131,6 @@ void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const
                const std::function<void()>& consultar) {
   TConexaoPropria conexao(banco);
   conexao.db.SetConnected(true);
-  hostdb::TQuorIBTransaction& tr = conexao.tr;
   hostdb::TQuorIBQuery& q = conexao.q;
 
   nfe::TNFe& n = componente.NotasFiscais()[0].NFe();
@@ -139,8 +138,7 @@ void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const
   const nfe::TICMSTot& tot = n.Total.ICMSTot;
   const nfe::TProcNFe& proc = n.procNFe;
 
-  tr.StartTransaction();
-  try {
+  EmTransacao(conexao.tr, [&] {
     const TSomas s = Somar(n, q, progresso);
     q.SetSQL(Comando(substituir));
     auto par = [&](const char* coluna) -> hostdb::TParam& { return q.ParamByName(std::string("x") + coluna); };
@@ -191,11 +189,7 @@ void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const
     par("TOTALICMS606102").SetAsCurrency(s.icms6102);
     par("TOTAL_ORIGEM_1").SetAsCurrency(s.origem1);
     q.ExecSQL();
-    tr.Commit();
-  } catch (...) {
-    if (tr.InTransaction()) tr.Rollback();
-    throw;
-  }
+  });
 }
 
 }  // namespace plugin

@@ -100,10 +100,8 @@ void AtualizarCancelamento(const hostdb::TIBDatabase& banco, const std::string& 
                            rtl::TDateTime dhRegEvento, int nNF) {
   TConexaoPropria c(banco);
   c.db.SetConnected(true);
-  hostdb::TQuorIBTransaction& tr = c.tr;
   hostdb::TQuorIBQuery& q = c.q;
-  tr.StartTransaction();
-  try {
+  EmTransacao(c.tr, [&] {
     q.SetSQL({"UPDATE NFE", "SET MENSAGEM  =:xMENSAGEM,", "    PROTOCOLO =:xPROTOCOLO,", "    RECIBO    =:xRECIBO,",
               "    STATUS    =:xSTATUS", "WHERE CHAVE =:xCHAVE"});
     q.ParamByName("xMENSAGEM").SetAsString(xMotivo);
@@ -120,11 +118,7 @@ void AtualizarCancelamento(const hostdb::TIBDatabase& banco, const std::string& 
     q.ParamByName("xNUMERO_NFE").SetAsInteger(nNF);
     q.ParamByName("xID").SetAsString(cnpjCpfDestinatario);
     q.ExecSQL();
-    tr.Commit();
-  } catch (...) {
-    if (tr.InTransaction()) tr.Rollback();
-    throw;
-  }
+  });
 }
 
 }  // namespace plugin

@@ -22,7 +22,6 @@ std::string StatusMDFe(std::string_view xMotivo) {
 void SalvarMDFe(const hostdb::TIBDatabase& banco, mdfe::TVstMDFe& componente, bool consultar, bool apagar) {
   TConexaoPropria conexao(banco);
   conexao.db.SetConnected(true);
-  hostdb::TQuorIBTransaction& tr = conexao.tr;
   hostdb::TQuorIBQuery& q = conexao.q;
 
   if (consultar) componente.Consultar();
@@ -32,8 +31,7 @@ void SalvarMDFe(const hostdb::TIBDatabase& banco, mdfe::TVstMDFe& componente, bo
   const std::string chave = manifesto.NumID();
   const auto& condutores = m.rodo.veicTracao.condutor;
 
-  tr.StartTransaction();
-  try {
+  EmTransacao(conexao.tr, [&] {
     if (apagar) {
       q.SetSQL({"delete from mdfe where chave =:xchave"});
       q.ParamByName("xchave").SetAsString(chave);
@@ -56,11 +54,7 @@ void SalvarMDFe(const hostdb::TIBDatabase& banco, mdfe::TVstMDFe& componente, bo
     q.ParamByName("xSTATUS").SetAsString(StatusMDFe(componente.WebServices().Consulta.xMotivo));
     q.ParamByName("xPROTOCOLO").SetAsString(m.procMDFe.nProt);
     q.ExecSQL();
-    tr.Commit();
-  } catch (...) {
-    if (tr.InTransaction()) tr.Rollback();
-    throw;
-  }
+  });
 }
 
 }  // namespace plugin
