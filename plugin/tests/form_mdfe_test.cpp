@@ -12,14 +12,13 @@
 #include <QTreeWidget>
 #include <string>
 
-#include "hostdb/quor_ib_database.h"
-#include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/main/nfe_emitidas.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/manifest/emitir_mdfe.h"
 #include "plugin/manifest/form_mdfe.h"
+#include "gravacao_teste.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 
@@ -33,27 +32,21 @@ class FormMDFeTest : public ::testing::Test {
 protected:
   FormMDFeTest() {
     w.ConectarBancos(bancos.Host(), "SYSDBA", "");
-    hostdb::TQuorIBTransaction tr;
-    tr.SetDefaultDatabase(w.AIBZendro.get());
-    hostdb::TQuorIBQuery q;
-    q.Database = w.AIBZendro.get();
-    q.Transaction = &tr;
-    tr.StartTransaction();
+    vst_test::GravacaoTeste g(*w.AIBZendro);
     // A customer of Natal whose city is written in capitals.
-    q.SetSQL({"INSERT INTO CLIENTES (CODIGO, NOME_RAZAO, CPF_CNPJ, UF, CIDADE, COD_CIDADE, ATIVO) "
-              "VALUES (90, 'OFICINA NATAL', '11444777000161', 'RN', 'NATAL', 2408102, 'SIM')"});
-    q.ExecSQL();
+    g.Executar("INSERT INTO CLIENTES (CODIGO, NOME_RAZAO, CPF_CNPJ, UF, CIDADE, COD_CIDADE, ATIVO) "
+               "VALUES (90, 'OFICINA NATAL', '11444777000161', 'RN', 'NATAL', 2408102, 'SIM')");
     const char* notas[] = {"401, 'AUTORIZADA', '45678901000175', 'RN'", "402, 'AUTORIZADA', '98765432000198', 'CE'",
                            "403, 'AUTORIZADA', '11444777000161', 'RN'", "404, 'REJEITADA', '45678901000175', 'RN'"};
     for (const char* n : notas) {
       const std::string numero = std::string(n).substr(0, 3);
-      q.SetSQL({"INSERT INTO NFE (NUMERO, STATUS, CNPJ, UF_DESTINO, TOTAL_NFE, PESO_TOTAL, E_S, DATA_EMISSAO, "
-                "EMITENTE, CHAVE) VALUES (" + std::string(n) + ", 10, 1, 'S', '2025-03-05', :xEMITENTE, "
-                "'240305112223330001815500100000" + numero + "1000000" + numero + "1')"});
-      q.ParamByName("xEMITENTE").SetAsString(kRazaoRN);
-      q.ExecSQL();
+      g.q.SetSQL({"INSERT INTO NFE (NUMERO, STATUS, CNPJ, UF_DESTINO, TOTAL_NFE, PESO_TOTAL, E_S, DATA_EMISSAO, "
+                  "EMITENTE, CHAVE) VALUES (" + std::string(n) + ", 10, 1, 'S', '2025-03-05', :xEMITENTE, "
+                  "'240305112223330001815500100000" + numero + "1000000" + numero + "1')"});
+      g.q.ParamByName("xEMITENTE").SetAsString(kRazaoRN);
+      g.q.ExecSQL();
     }
-    tr.Commit();
+    g.tr.Commit();
     w.AtualizarCaches();
     w.CarregarEmitentes();
     w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(kRazaoRN), Qt::MatchEndsWith));

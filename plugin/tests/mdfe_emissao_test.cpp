@@ -23,8 +23,6 @@
 #include "dfe/tests/test_certs.h"
 #include "foundation/chave_acesso.h"
 #include "foundation/time_zone.h"
-#include "hostdb/quor_ib_database.h"
-#include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
 #include "mdfe/manifestos.h"
 #include "mdfe/tests/autoridade_mdfe.h"
@@ -38,6 +36,7 @@
 #include "plugin/manifest/emitir_mdfe.h"
 #include "plugin/manifest/form_mdfe.h"
 #include "plugin/manifest/pagina_mdfe.h"
+#include "gravacao_teste.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 #include "report/report.h"
@@ -105,17 +104,9 @@ protected:
   }
 
   void Executar(const std::vector<std::string>& comandos) {
-    hostdb::TQuorIBTransaction tr;
-    tr.SetDefaultDatabase(w.AIBZendro.get());
-    hostdb::TQuorIBQuery q;
-    q.Database = w.AIBZendro.get();
-    q.Transaction = &tr;
-    tr.StartTransaction();
-    for (const std::string& c : comandos) {
-      q.SetSQL({c});
-      q.ExecSQL();
-    }
-    tr.Commit();
+    vst_test::GravacaoTeste g(*w.AIBZendro);
+    for (const std::string& c : comandos) g.Executar(c);
+    g.tr.Commit();
   }
 
   // The component trusts the test CA and does not wait between its receipt queries.

@@ -17,6 +17,7 @@
 #include "plugin/estado.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/main/grade.h"
+#include "gravacao_teste.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 #include "rtl/numbers.h"
@@ -146,15 +147,9 @@ TEST_F(PaginaPedidosTest, ChoosingAnotherIssuerRerunsTheListAndReconfiguresTheCo
 
 TEST_F(PaginaPedidosTest, TheGridsPaintTheirRowsAndSortByTheClickedTitle) {
   {
-    hostdb::TQuorIBTransaction tr;
-    tr.SetDefaultDatabase(w.AIBZendro.get());
-    hostdb::TQuorIBQuery q;
-    q.Database = w.AIBZendro.get();
-    q.Transaction = &tr;
-    tr.StartTransaction();
-    q.SetSQL({"UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = 1001 WHERE PEDIDO = 5003"});
-    q.ExecSQL();
-    tr.Commit();
+    vst_test::GravacaoTeste g(*w.AIBZendro);
+    g.Executar("UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = 1001 WHERE PEDIDO = 5003");
+    g.tr.Commit();
   }
   w.ConsultarPedidos(0, w.ChaveEmitente());
   const QAbstractItemModel& m = *w.Grade->model();
