@@ -1,6 +1,7 @@
 #include "mdfe/mdfe_ret_recepcao.h"
 
 #include "dfe/dfe_ssl_util.h"
+#include "dfe/protocolos_lote.h"
 #include "foundation/codigos_ibge.h"
 #include "mdfe/manifestos.h"
 #include "mdfe/proc_mdfe.h"
@@ -115,22 +116,14 @@ TMDFeRetRecepcao::TMDFeRetRecepcao(TVstMDFe& AOwner, TManifestos& Manifestos)
 
 void TMDFeRetRecepcao::Clear() {
   // The manifests never keep a protocol of an earlier answer.
-  if (FRetorno) {
-    for (const TProtMDFeCollectionItem& p : FRetorno->ProtMDFe) {
-      const std::string chave = rtl::KeepDigits(p.chMDFe);
-      for (int i = 0; i < FManifestos.Count(); ++i) {
-        if (FManifestos[i].NumID() != chave) continue;
-        TProcMDFe& proc = FManifestos[i].MDFe().procMDFe;
-        proc.verAplic.clear();
-        proc.chMDFe.clear();
-        proc.dhRecbto = 0;
-        proc.nProt.clear();
-        proc.digVal.clear();
-        proc.cStat = 0;
-        proc.xMotivo.clear();
-      }
-    }
-  }
+  if (FRetorno)
+    dfe::LimparProtocolosAnteriores(
+        FRetorno->ProtMDFe, FManifestos, [](const TProtMDFeCollectionItem& p) { return p.chMDFe; },
+        [](Manifesto& m) {
+          TProcMDFe& proc = m.MDFe().procMDFe;
+          proc.chMDFe.clear();
+          dfe::LimparProtocolo(proc);
+        });
   TMDFeWebServiceRecibo::Clear();
   StatusComponente = stmRetRecepcao;
 }
@@ -171,23 +164,16 @@ bool TMDFeRetRecepcao::TratarRecibo() {
   for (const TProtMDFeCollectionItem& p : r.ProtMDFe)
     MesclarProtocoloMDFe(Componente(), FManifestos, p, VersaoDados);
 
-  bool algumConfirmado = false;
-  std::string naoConfirmados;
-  for (int i = 0; i < FManifestos.Count(); ++i) {
-    Manifesto& m = FManifestos[i];
-    if (m.Confirmado()) {
-      algumConfirmado = true;
-      continue;
-    }
-    naoConfirmados += rtl::IntToStr(m.MDFe().Ide.nMDF) + "->" + rtl::IntToStr(m.cStat()) + "-" + m.Msg() + "\r\n";
-  }
-  if (!naoConfirmados.empty()) Msg = "Manifesto(s) não confirmado(s):\r\n" + naoConfirmados;
+  const dfe::TConferenciaDoLote lote = dfe::ConferirLote(FManifestos, [](Manifesto& m) {
+    return dfe::TSituacaoNoLote{m.Confirmado(), m.MDFe().Ide.nMDF, m.cStat(), m.Msg()};
+  });
+  if (!lote.NaoConfirmados.empty()) Msg = "Manifesto(s) não confirmado(s):\r\n" + lote.NaoConfirmados;
   if (r.ProtMDFe.Count() > 0) {
     ChaveRetorno = r.ProtMDFe[0].chMDFe;
     NumeroProtocolo = r.ProtMDFe[0].nProt;
     cStat = r.ProtMDFe[0].cStat;
   }
-  return algumConfirmado;
+  return lote.AlgumConfirmado;
 }
 
 std::string TMDFeRetRecepcao::MensagemDeRetorno() { return LinhasDoRecibo(*this, Recibo, cMsg, xMsg, true); }

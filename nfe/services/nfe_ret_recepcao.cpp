@@ -1,5 +1,6 @@
 #include "nfe/services/nfe_ret_recepcao.h"
 
+#include "dfe/protocolos_lote.h"
 #include "foundation/codes/fis_conversao.h"
 #include "nfe/services/notas_fiscais.h"
 #include "rtl/numbers.h"
@@ -70,22 +71,14 @@ void TNFeRetRecepcao::Clear() {
   TNFeReciboBase::Clear();
   StatusComponente = stnRetRecepcao;
   // The invoices never keep a protocol of an earlier answer.
-  if (anterior) {
-    for (const TProtNFeCollectionItem& p : anterior->ProtNFe) {
-      const std::string chave = rtl::KeepDigits(p.chNFe);
-      for (int i = 0; i < FNotas.Count(); ++i) {
-        if (FNotas[i].NumID() != chave) continue;
-        TProcNFe& proc = FNotas[i].NFe().procNFe;
-        proc.verAplic.clear();
-        proc.chNFe.clear();
-        proc.dhRecbto = 0;
-        proc.nProt.clear();
-        proc.digVal.clear();
-        proc.cStat = 0;
-        proc.xMotivo.clear();
-      }
-    }
-  }
+  if (anterior)
+    dfe::LimparProtocolosAnteriores(
+        anterior->ProtNFe, FNotas, [](const TProtNFeCollectionItem& p) { return p.chNFe; },
+        [](NotaFiscal& n) {
+          TProcNFe& proc = n.NFe().procNFe;
+          proc.chNFe.clear();
+          dfe::LimparProtocolo(proc);
+        });
 }
 
 bool TNFeRetRecepcao::Executar() {
@@ -124,23 +117,16 @@ bool TNFeRetRecepcao::AtualizarNotas() {
   for (const TProtNFeCollectionItem& p : r.ProtNFe)
     MesclarProtocolo(Componente(), FNotas, ProtocoloRecebido(p, p.XMLprotNFe), VersaoDados);
 
-  bool algumaConfirmada = false;
-  std::string naoConfirmadas;
-  for (int i = 0; i < FNotas.Count(); ++i) {
-    NotaFiscal& n = FNotas[i];
-    if (n.Confirmada()) {
-      algumaConfirmada = true;
-      continue;
-    }
-    naoConfirmadas += rtl::IntToStr(n.NFe().Ide.nNF) + "->" + rtl::IntToStr(n.cStat()) + "-" + n.Msg() + "\r\n";
-  }
-  if (!naoConfirmadas.empty()) Mensagem = "Nota(s) não confirmadas:\r\n" + naoConfirmadas;
+  const dfe::TConferenciaDoLote lote = dfe::ConferirLote(FNotas, [](NotaFiscal& n) {
+    return dfe::TSituacaoNoLote{n.Confirmada(), n.NFe().Ide.nNF, n.cStat(), n.Msg()};
+  });
+  if (!lote.NaoConfirmados.empty()) Mensagem = "Nota(s) não confirmadas:\r\n" + lote.NaoConfirmados;
   if (r.ProtNFe.Count() > 0) {
     chNFe = r.ProtNFe[0].chNFe;
     nProt = r.ProtNFe[0].nProt;
     cStat = r.ProtNFe[0].cStat;
   }
-  return algumaConfirmada;
+  return lote.AlgumConfirmado;
 }
 
 void TNFeRetRecepcao::EncerrarServico() { RestaurarPreparacao(); }
