@@ -211,14 +211,15 @@ bool DataZero(const rtl::DateTimeParts& p) {
   return p.year == 1899 && p.month == 12 && p.day == 30;
 }
 
-void PreencherZerosAEsquerda(std::string& texto, int minimo) {
+// ascii: the caller knows the text is printable ASCII (a number it formatted).
+void PreencherZerosAEsquerda(std::string& texto, int minimo, bool ascii = false) {
   // Fewer bytes than the minimum is fewer characters; otherwise count them.
   if (texto.size() < static_cast<size_t>(minimo < 0 ? 0 : minimo)) {
-    if (AsciiImprimivel(texto)) {
+    if (ascii || AsciiImprimivel(texto)) {
       texto.insert(0, static_cast<size_t>(minimo) - texto.size(), '0');
       return;
     }
-  } else if (AsciiImprimivel(texto)) {
+  } else if (ascii || AsciiImprimivel(texto)) {
     return;
   }
   if (rtl::Utf8Length(texto) < minimo) texto = rtl::FillLeftToWidth(texto, minimo, '0');
@@ -447,7 +448,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
       if (n < 0) texto.push_back('-');
       AcrescentarNatural(texto, n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
       vazio = n == 0 && Obrigatoriedade == 0;
-      PreencherZerosAEsquerda(texto, minimo);
+      PreencherZerosAEsquerda(texto, minimo, true);
       break;
     }
     case fcData:
@@ -539,7 +540,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
         GerarAlerta(ID, TAG, Descricao, msg);
       }
       if (Opcoes.SuprimirDecimais && inteiro) texto = rtl::IntToStr(parteInteira);
-      PreencherZerosAEsquerda(texto, minimo);
+      PreencherZerosAEsquerda(texto, minimo, Opcoes.DecimalChar >= 0x20 && Opcoes.DecimalChar <= 0x7E);
       break;
     }
     case fcDataHoraCompacta:
@@ -625,9 +626,9 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
       ArquivoFormatoXML.append(Atributo);
     }
     if (Opcoes.TagVaziaNoFormatoResumido) {
-      ArquivoFormatoXML += "/>";
+      ArquivoFormatoXML.append("/>", 2);
     } else {
-      ArquivoFormatoXML += "></";
+      ArquivoFormatoXML.append("></", 3);
       ArquivoFormatoXML.append(TAG);
       ArquivoFormatoXML.push_back('>');
     }
@@ -642,7 +643,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     }
     ArquivoFormatoXML.push_back('>');
     EscreverConteudo(texto, PrepararTexto, simples);
-    ArquivoFormatoXML += "</";
+    ArquivoFormatoXML.append("</", 2);
     ArquivoFormatoXML.append(TAG);
     ArquivoFormatoXML.push_back('>');
     FimDeLinha();

@@ -1,6 +1,7 @@
 #include "dfe/backends/xml_texto.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -13,9 +14,21 @@ namespace {
 bool InicioDeNome(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
-bool ParteDeNome(unsigned char c) {
-  return InicioDeNome(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
-}
+// The characters of a name after its first, looked up: the pass reads every name.
+constexpr std::array<bool, 256> kParteDeNome = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<size_t>(c)] = ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') ||
+                                (c >= '0' && c <= '9') || c == '.' || c == '-';
+  return t;
+}();
+bool ParteDeNome(unsigned char c) { return kParteDeNome[c]; }
+// Characters of text that every form writes as they stand.
+constexpr std::array<bool, 256> kTextoComoEsta = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c) t[static_cast<size_t>(c)] = c != '<' && c != '&' && c != '>';
+  return t;
+}();
 bool Branco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A default namespace that any URI parser takes as absolute: a scheme and
@@ -379,7 +392,7 @@ private:
   void Fechar() {
     if (Escrevendo()) {
       std::string& out = *destino_;
-      out += "</";
+      out.append("</", 2);
       out.append(abertos_.back().Nome);
       out.push_back('>');
       if (abertos_.size() == profundidade_) {
@@ -409,11 +422,7 @@ private:
     while (p_ < xml_.size()) {
       // A run of characters written as they are.
       size_t j = p_;
-      while (j < xml_.size()) {
-        const auto u = static_cast<unsigned char>(xml_[j]);
-        if (u < 0x20 || u >= 0x80 || u == '<' || u == '&' || u == '>') break;
-        ++j;
-      }
+      while (j < xml_.size() && kTextoComoEsta[static_cast<unsigned char>(xml_[j])]) ++j;
       if (out) out->append(xml_.substr(p_, j - p_));
       p_ = j;
       if (p_ >= xml_.size()) return false;
