@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 
 #include <cstdio>
@@ -26,10 +27,21 @@ public:
   }
   bool Confirmar(const std::string& texto) override {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-    return QMessageBox::question(nullptr, QString(), QString::fromStdString(texto),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return PerguntaSimNao(nullptr, QString(), QString::fromStdString(texto));
   }
 };
+
+}  // namespace
+
+bool PerguntaSimNao(QWidget* pai, const QString& titulo, const QString& texto) {
+  QMessageBox caixa(QMessageBox::Question, titulo, texto, QMessageBox::Yes | QMessageBox::No, pai);
+  caixa.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+  caixa.button(QMessageBox::No)->setText(QString::fromUtf8("Não"));
+  caixa.setDefaultButton(QMessageBox::Yes);
+  return caixa.exec() == QMessageBox::Yes;
+}
+
+namespace {
 
 std::mutex& PrompterMutex() {
   static std::mutex m;

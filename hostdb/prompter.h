@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 
+class QString;
+class QWidget;
+
 namespace hostdb {
 
 enum class TipoMensagem { Informacao, Aviso, Erro };
@@ -20,5 +23,8 @@ public:
 Prompter& GetPrompter();
 // nullptr restores the default prompter.
 void SetPrompter(std::shared_ptr<Prompter> prompter);
+
+// A question box whose buttons read "Sim" and "Não" (Qt's own read in English); true for "Sim".
+bool PerguntaSimNao(QWidget* pai, const QString& titulo, const QString& texto);
 
 }  // namespace hostdb

@@ -59,8 +59,7 @@ TResposta TPrompterQt::Perguntar(const TPrompt& p) {
       QMessageBox::warning(pai, Titulo(p), Q(p.texto), QMessageBox::Ok);
       break;
     case TTipoPrompt::Confirmacao:
-      r.aceito = QMessageBox::question(pai, Titulo(p), Q(p.texto),
-                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+      r.aceito = hostdb::PerguntaSimNao(pai, Titulo(p), Q(p.texto));
       break;
     case TTipoPrompt::Entrada: {
       bool ok = false;
