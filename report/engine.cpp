@@ -243,8 +243,16 @@ private:
       fy += f.height;
     }
     if (page_->EndlessHeight) cur_->Height = page_->TopMargin + fy + page_->BottomMargin;
+    // An overlay (a watermark) goes under the page's texts, so it never hides them.
+    const size_t antes = cur_->Items.size();
     for (TBand* o : overlays_)
       if (auto inst = Build(*o)) Emit(*inst, 0, 0);
+    const size_t novos = cur_->Items.size() - antes;
+    if (novos > 0 && antes > 0) {
+      std::rotate(cur_->Items.begin(), cur_->Items.begin() + static_cast<std::ptrdiff_t>(antes), cur_->Items.end());
+      for (Marker& m : markers_)
+        if (m.page == curIndex_) m.item = m.item >= antes ? m.item - antes : m.item + novos;
+    }
     footers_.clear();
     cur_ = nullptr;
   }
