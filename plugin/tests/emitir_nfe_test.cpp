@@ -49,6 +49,20 @@ protected:
     w.ConsultarProdutosPedido();
   }
 
+  // Order 5001 sent through the dialog as the issuer's first invoice: authorised,
+  // its row and both numbers written.
+  void EnviarPrimeiraNota(int previasEsperadas) {
+    std::unique_ptr<plugin::TFormNFe> f = Dialogo(5001);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->ENumero->text(), "1001");
+    f->BtCriarClick();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(previasEsperadas, previas);
+    EXPECT_EQ("AUTORIZADA", Valor("select status from nfe where numero = 1001"));
+    EXPECT_EQ("1001", Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"));
+    EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+  }
+
   plugin::TFormPrincipal w{nullptr};
   nfe::TVstNFeDANFEFR& danfe = plugin::ImpressoraDANFE();
   int previas = 0;
@@ -109,18 +123,23 @@ TEST_F(EmitirNFeTest, DirectPrintingSwitchesTheSharedPrinterForLaterPrints) {
   EXPECT_TRUE(danfe.MostrarPreview);
 }
 
+// An issuer whose name holds a quote goes through every statement of the
+// command and the dialog as a bound value.
+TEST_F(EmitirNFeTest, AnIssuerNameWithAQuoteIsBoundInEveryStatement) {
+  const std::string razao = "PEÇAS D'ÁVILA LTDA";
+  Executar({"UPDATE EMITENTE_NFE SET RAZAO = 'PEÇAS D''ÁVILA LTDA' WHERE CD = 'CORVAN'"});
+  w.CarregarEmitentes();
+  w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromStdString(razao), Qt::MatchEndsWith));
+  ASSERT_EQ(razao, w.ChaveEmitente());
+  vst_test::PrompterNoEscopo p;
+  EnviarPrimeiraNota(1);
+}
+
 TEST_F(EmitirNFeTest, ADANFEThatCannotBePrintedStillKeepsTheAuthorisedInvoice) {
   danfe.FastFile = host_ / "nao-existe.fr3";
   vst_test::PrompterNoEscopo p;
   p->EsperaComeco(TTipoPrompt::Aviso, "A NF-e foi autorizada, mas o DANFE não foi impresso: ");
-  std::unique_ptr<plugin::TFormNFe> f = Dialogo(5001);
-  ASSERT_TRUE(f);
-  f->BtCriarClick();
-  EXPECT_EQ(f->result(), QDialog::Accepted);
-  EXPECT_EQ(0, previas);
-  EXPECT_EQ("AUTORIZADA", Valor("select status from nfe where numero = 1001"));
-  EXPECT_EQ("1001", Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"));
-  EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+  EnviarPrimeiraNota(0);
 }
 
 TEST_F(EmitirNFeTest, AComplementaryInvoiceOfAnIssuedOneIsAuthorised) {
@@ -227,7 +246,13 @@ TEST_F(EmitirNFeTest, ThePBMonthlyLimitForANaturalPerson) {
                 std::string(44, '4') + "', '99988877766', 900, 'AUTORIZADA', CURRENT_DATE)"});
   {
     vst_test::PrompterNoEscopo p;
-    EXPECT_TRUE(plugin::PrepararNFePedido(w)) << "exactly 2,000.00 is within the limit";
+    std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
+    ASSERT_TRUE(f) << "exactly 2,000.00 is within the limit";
+    // A Simples issuer's lines, with their spelling.
+    EXPECT_EQ(0, f->MInfo->toPlainText().indexOf(
+                     QString::fromUtf8("DOCUMENTO EMITIDO POR ME OU EPP OPTANTE PELO SIMPLES NACIONAL\n"
+                                       "NÃO GERA DIREITO A CRÉDIDO FISCAL DE ICMS\nSrs.Clientes: ")))
+        << f->MInfo->toPlainText().toStdString();
   }
   Executar({"UPDATE NFE SET TOTAL_NFE = TOTAL_NFE + 0.01 WHERE NUMERO = 1"});
   {
