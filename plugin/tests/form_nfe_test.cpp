@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <string>
@@ -128,6 +129,25 @@ TEST_F(FormNFeTest, ANumberAlreadyUsedIsRetriedWithTheNext) {
   EXPECT_NE(std::find(cstats.begin(), cstats.end(), 539), cstats.end());
   EXPECT_EQ(Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"), "1003");
   EXPECT_EQ(Valor("select count(*) from nfe"), "1");
+}
+
+TEST_F(FormNFeTest, AClickDuringTheSendDoesNotSendAgain) {
+  EnviarAntes(5002, 990, rtl::EncodeDateTime(2024, 5, 10, 8, 0, 0, 0));  // another invoice of the issuer
+  auto f = Dialogo(5001, 1001);
+  f->show();
+  int cliques = 0;
+  f->NfeEmissao->OnStatusChange = [&](dfe::TVstDFe*) {
+    if (cliques++ == 0) QTest::mouseClick(f->BtCriar, Qt::LeftButton);
+  };
+  {
+    vst_test::PrompterNoEscopo p;
+    QTest::mouseClick(f->BtCriar, Qt::LeftButton);
+  }
+  EXPECT_GT(cliques, 0);
+  EXPECT_EQ(f->result(), QDialog::Accepted);
+  EXPECT_EQ(autoridade_.Pedidos("NFeAutorizacao4").size(), 2u);  // the earlier invoice and this one
+  EXPECT_EQ(Valor("select count(*) from nfe"), "1");
+  EXPECT_TRUE(f->BtCriar->isEnabled()) << "the hold ends with the send";
 }
 
 TEST_F(FormNFeTest, TheRetryStopsAfterItsBound) {
