@@ -64,6 +64,9 @@ public:
 private:
   TFormPrincipal& w_;
   std::string EmailDoCliente();
+  // The customer's address and the current row's invoice file, loaded, with the
+  // printer set up; false (after its message) when the e-mail cannot go.
+  bool PrepararEmail(bool avisarSemEmail, std::string& para, std::string& arquivo);
   static std::vector<std::string> LinhasEmail(const nfe::TNFe& nota);
   rtl::TStringList CopiaEmail();
   void MostrarProgresso(QProgressBar* barra, int maximo);

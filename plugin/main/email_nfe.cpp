@@ -38,27 +38,33 @@ std::string TComandosNFeEmitidas::EmailDoCliente() {
   return c.Q.IsEmpty() ? std::string() : rtl::LowerCase(rtl::Trim(c.Q.Fields(0).AsString()));
 }
 
-void TComandosNFeEmitidas::EnviarporEmail1Click() {
+bool TComandosNFeEmitidas::PrepararEmail(bool avisarSemEmail, std::string& para, std::string& arquivo) {
   hostdb::TQuorIBQuery& lista = *w_.PaginaNFe->Qry_NFe;
-  if (!lista.Active() || lista.IsEmpty()) return;
-  const std::string para = EmailDoCliente();
+  if (!lista.Active() || lista.IsEmpty()) return false;
+  para = EmailDoCliente();
   if (para.empty()) {
-    MostrarErro("E-mail não cadastrado");
-    return;
+    if (avisarSemEmail) MostrarErro("E-mail não cadastrado");
+    return false;
   }
   if (!EnderecoEmailValido(para)) {
     MostrarErro("E-mail do cliente inválido: " + para);
-    return;
+    return false;
   }
   LigarImpressora(w_);
   AplicarConfiguracaoImpressao(w_);
-  nfe::TVstNFe& n = *w_.NfeConsulta;
-  const std::string arquivo = LocalizarArquivoNFe(n, lista.FieldByName("CHAVE").AsString());
+  arquivo = LocalizarArquivoNFe(*w_.NfeConsulta, lista.FieldByName("CHAVE").AsString());
   if (arquivo.empty()) {
     MostrarAviso("Arquivo da NF-e não encontrado");
-    return;
+    return false;
   }
   CarregarNota(arquivo);
+  return true;
+}
+
+void TComandosNFeEmitidas::EnviarporEmail1Click() {
+  std::string para, arquivo;
+  if (!PrepararEmail(true, para, arquivo)) return;
+  nfe::TVstNFe& n = *w_.NfeConsulta;
   std::string copia = arquivo;
   copia.replace(copia.size() - std::string("-nfe.xml").size(), std::string::npos, "-Bck.xml");
   std::error_code ec;
@@ -86,24 +92,10 @@ rtl::TStringList TComandosNFeEmitidas::CopiaEmail() {
 }
 
 void TComandosNFeEmitidas::EnviarporEmail2Click() {
-  hostdb::TQuorIBQuery& lista = *w_.PaginaNFe->Qry_NFe;
-  if (!lista.Active() || lista.IsEmpty()) return;
-  const std::string para = EmailDoCliente();
-  if (para.empty()) return;
-  if (!EnderecoEmailValido(para)) {
-    MostrarErro("E-mail do cliente inválido: " + para);
-    return;
-  }
-  LigarImpressora(w_);
-  AplicarConfiguracaoImpressao(w_);
+  std::string para, arquivo;
+  if (!PrepararEmail(false, para, arquivo)) return;
   nfe::TVstNFe& n = *w_.NfeConsulta;
-  const std::string chave = lista.FieldByName("CHAVE").AsString();
-  const std::string arquivo = LocalizarArquivoNFe(n, chave);
-  if (arquivo.empty()) {
-    MostrarAviso("Arquivo da NF-e não encontrado");
-    return;
-  }
-  CarregarNota(arquivo);
+  const std::string chave = w_.PaginaNFe->Qry_NFe->FieldByName("CHAVE").AsString();
   TFormEventos f(&w_);
   OferecerEventosNFe(n, f);
   if (f.exec() != QDialog::Accepted || f.CEventos->currentIndex() < 0) return;
