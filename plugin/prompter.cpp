@@ -21,6 +21,9 @@ std::shared_ptr<TPrompter>& Instalado() {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Message texts break their lines with CR, which a message box does not show as a break.
+QString Mensagem(const std::string& s) { return Q(TextoParaExibir(s)); }
+
 QWidget* Pai() {
   if (QWidget* m = QApplication::activeModalWidget()) return m;
   return QApplication::activeWindow();
@@ -45,21 +48,34 @@ std::shared_ptr<TPrompter> SetPrompter(std::shared_ptr<TPrompter> prompter) {
   return prompter;
 }
 
+std::string TextoParaExibir(std::string_view texto) {
+  std::string r;
+  r.reserve(texto.size());
+  for (size_t i = 0; i < texto.size(); ++i) {
+    if (texto[i] != '\r') {
+      r += texto[i];
+    } else if (i + 1 >= texto.size() || texto[i + 1] != '\n') {
+      r += '\n';
+    }
+  }
+  return r;
+}
+
 TResposta TPrompterQt::Perguntar(const TPrompt& p) {
   TResposta r;
   QWidget* pai = Pai();
   switch (p.tipo) {
     case TTipoPrompt::Informacao:
-      QMessageBox::information(pai, Titulo(p), Q(p.texto), QMessageBox::Ok);
+      QMessageBox::information(pai, Titulo(p), Mensagem(p.texto), QMessageBox::Ok);
       break;
     case TTipoPrompt::Erro:
-      QMessageBox::critical(pai, Titulo(p), Q(p.texto), QMessageBox::Ok);
+      QMessageBox::critical(pai, Titulo(p), Mensagem(p.texto), QMessageBox::Ok);
       break;
     case TTipoPrompt::Aviso:
-      QMessageBox::warning(pai, Titulo(p), Q(p.texto), QMessageBox::Ok);
+      QMessageBox::warning(pai, Titulo(p), Mensagem(p.texto), QMessageBox::Ok);
       break;
     case TTipoPrompt::Confirmacao:
-      r.aceito = hostdb::PerguntaSimNao(pai, Titulo(p), Q(p.texto));
+      r.aceito = hostdb::PerguntaSimNao(pai, Titulo(p), Mensagem(p.texto));
       break;
     case TTipoPrompt::Entrada: {
       bool ok = false;

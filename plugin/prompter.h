@@ -3,6 +3,7 @@
 // plug-in goes through the one prompter, so that tests can answer them.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QWidget;
@@ -54,6 +55,9 @@ public:
 
 // Routes the host-database components' message boxes through Prompter().
 void InstalarPrompterHostdb();
+
+// A message's text as a box shows it: CR LF and a lone CR become LF.
+std::string TextoParaExibir(std::string_view texto);
 
 void MostrarInformacao(const std::string& texto);
 void MostrarErro(const std::string& texto);
