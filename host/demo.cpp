@@ -256,13 +256,16 @@ private:
         if (!dialogo) return;
         const QString arquivo =
             QDir(QString::fromStdString(demo_.pastaPdf)).filePath(QStringLiteral("DANFE-pedido-%1.pdf").arg(pedido_));
-        pdf_ = arquivo.toStdString();
-        // The dialog fills its name box while it reads its folder: accept only once it holds our name.
-        if (dialogo->selectedFiles().value(0) != arquivo) {
+        // The folder and name are set once (setting them again restarts the dialog's reading of its
+        // folder); the file is then whatever name the dialog holds when it is accepted.
+        if (!pastaPosta_) {
           dialogo->setDirectory(QString::fromStdString(demo_.pastaPdf));
           dialogo->selectFile(arquivo);
+          pastaPosta_ = true;
           return;
         }
+        const QString escolhido = dialogo->selectedFiles().value(0);
+        pdf_ = (escolhido.isEmpty() ? arquivo : escolhido).toStdString();
         passo_ = TPasso::FecharDanfe;
         return Depois([dialogo] { static_cast<QDialog*>(dialogo)->accept(); });
       }
@@ -313,6 +316,7 @@ private:
   std::chrono::steady_clock::time_point inicio_;
   QTimer relogio_;
   TPasso passo_ = TPasso::Abrir;
+  bool pastaPosta_ = false;
   bool ocupado_ = false;
   bool consultado_ = false;
   bool listado_ = false;
