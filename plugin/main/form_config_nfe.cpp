@@ -24,6 +24,7 @@
 #include "plugin/prompter.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
+#include "plugin/conexao_propria.h"
 
 namespace plugin {
 
@@ -215,14 +216,9 @@ void TFormConfigNFe::Gravar(hostdb::TIBDatabase& banco, const std::string& razao
   q.ParamByName("xPROXY_SENHA").SetAsString(senhaProxy);
   q.ParamByName("xCAT").SetAsString(CCat->currentIndex() == 1 ? "NÃO" : "SIM");
   q.ParamByName("xRAZAO").SetAsString(razao);
-  tr.StartTransaction();
-  try {
+  EmTransacao(tr, [&] {
     q.ExecSQL();
-    tr.Commit();
-  } catch (...) {
-    if (tr.InTransaction()) tr.Rollback();
-    throw;
-  }
+  });
 }
 
 void TFormConfigNFe::sbtnCaminhoCertClick() {

@@ -19,6 +19,7 @@
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/prompter.h"
 #include "rtl/text.h"
+#include "plugin/conexao_propria.h"
 
 namespace plugin {
 
@@ -188,17 +189,12 @@ void TFormConsultaCNPJ::BtGravarClick() {
   q_->Database = &banco_;
   q_->Transaction = tr_.get();
   tr_->SetDefaultDatabase(&banco_);
-  tr_->StartTransaction();
-  try {
+  EmTransacao(*tr_, [&] {
     q_->SetSQL({"update clientes set tipo_estabelecimento =:xtipo_estabelecimento where (cpf_cnpj =:xcpf_cnpj)"});
     q_->ParamByName("xtipo_estabelecimento").SetAsString(classe);
     q_->ParamByName("xcpf_cnpj").SetAsString(ECNPJ->text().toStdString());
     q_->ExecSQL();
-    tr_->Commit();
-  } catch (...) {
-    if (tr_->InTransaction()) tr_->Rollback();
-    throw;
-  }
+  });
   accept();
 }
 

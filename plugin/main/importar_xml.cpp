@@ -31,6 +31,7 @@
 #include "rtl/numbers.h"
 #include "rtl/strings.h"
 #include "rtl/text.h"
+#include "plugin/conexao_propria.h"
 
 namespace plugin {
 
@@ -148,8 +149,7 @@ void RemoverSemArquivo(hostdb::TIBDatabase& banco, rtl::TDateTime d1, rtl::TDate
   hostdb::TQuorIBQuery q;
   q.Database = &banco;
   q.Transaction = &tr;
-  tr.StartTransaction();
-  try {
+  EmTransacao(tr, [&] {
     q.SetSQL({"delete from nfe where (data_emissao between :xdata1 and :xdata2) and (emitente =:xemitente)",
               "and (chave is null or chave = '')"});
     q.ParamByName("xdata1").SetAsDate(d1);
@@ -166,11 +166,7 @@ void RemoverSemArquivo(hostdb::TIBDatabase& banco, rtl::TDateTime d1, rtl::TDate
       q.ParamByName("xemitente").SetAsString(razao);
       q.ExecSQL();
     }
-    tr.Commit();
-  } catch (...) {
-    if (tr.InTransaction()) tr.Rollback();
-    throw;
-  }
+  });
 }
 
 void ErroArquivo(const rtl::Exception& e, const std::string& arquivo) {

@@ -7,6 +7,7 @@
 #include "hostdb/quor_ib_query.h"
 #include "plugin/main/emitente.h"
 #include "plugin/main/tratar_excecao.h"
+#include "plugin/conexao_propria.h"
 
 namespace plugin {
 
@@ -23,8 +24,7 @@ void ProtegerSenhasEmClaro(hostdb::TIBDatabase& banco, const std::string& razao,
   hostdb::TQuorIBQuery q;
   q.Database = &banco;
   q.Transaction = &tr;
-  tr.StartTransaction();
-  try {
+  EmTransacao(tr, [&] {
     for (const auto& [coluna, valor] : protegidas) {
       // The column comes from the fixed list above, never from the row.
       q.SetSQL({"UPDATE EMITENTE_NFE SET " + coluna + " = :xSENHA", "WHERE RAZAO =:xRAZAO"});
@@ -32,11 +32,7 @@ void ProtegerSenhasEmClaro(hostdb::TIBDatabase& banco, const std::string& razao,
       q.ParamByName("xRAZAO").SetAsString(razao);
       q.ExecSQL();
     }
-    tr.Commit();
-  } catch (...) {
-    if (tr.InTransaction()) tr.Rollback();
-    throw;
-  }
+  });
   for (auto& [coluna, valor] : protegidas) linha[coluna] = std::move(valor);
 }
 
