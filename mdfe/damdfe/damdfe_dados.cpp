@@ -7,6 +7,7 @@
 #include "mdfe/damdfe/damdfe_class.h"
 #include "mdfe/env_evento_mdfe.h"
 #include "mdfe/mdfe_class.h"
+#include "report/data_sets_relatorio.h"
 #include "rtl/datetime.h"
 #include "rtl/numbers.h"
 #include "rtl/strings.h"
@@ -22,14 +23,10 @@ using rtl::ftInteger;
 using rtl::ftMemo;
 using rtl::ftString;
 
-struct F {
-  const char* nome;
-  rtl::TFieldType tipo;
-  int tamanho;
-};
+using F = report::TCampoRelatorio;
 
-const std::vector<std::pair<std::string, std::vector<F>>>& Campos() {
-  static const std::vector<std::pair<std::string, std::vector<F>>> k = {
+const std::vector<report::TDefinicaoDataSet>& Campos() {
+  static const std::vector<report::TDefinicaoDataSet> k = {
       {"Identificacao",
        {{"Id", ftString, 44}, {"Chave", ftString, 60}, {"Protocolo", ftString, 120}, {"tpAmb", ftInteger, 0},
         {"tpEmit", ftInteger, 0}, {"Modelo", ftString, 5}, {"serie", ftString, 3}, {"nMDF", ftString, 15},
@@ -101,39 +98,27 @@ std::string CNPJouCPF(const std::string& d) {
 
 }  // namespace
 
-TDAMDFeDados::TDAMDFeDados(TVstMDFeDAMDFeClass& Owner) : FOwner(Owner) {
-  for (const auto& [nome, campos] : Campos()) {
-    auto ds = std::make_unique<rtl::TClientDataSet>();
-    ds->Name = nome;
-    for (const F& f : campos) ds->FieldDefs().Add(f.nome, f.tipo, f.tamanho);
-    ds->CreateDataSet();
-    FDataSets.emplace_back(nome, std::move(ds));
-  }
-}
+TDAMDFeDados::TDAMDFeDados(TVstMDFeDAMDFeClass& Owner) : FOwner(Owner), FDataSets(Campos()) {}
 
 TDAMDFeDados::~TDAMDFeDados() = default;
 
 const std::vector<std::string>& TDAMDFeDados::NomesDataSets() {
   static const std::vector<std::string> nomes = [] {
     std::vector<std::string> n;
-    for (const auto& c : Campos()) n.push_back(c.first);
+    for (const auto& c : Campos()) n.push_back(c.nome);
     return n;
   }();
   return nomes;
 }
 
-rtl::TClientDataSet* TDAMDFeDados::DataSet(const std::string& Nome) {
-  for (auto& [n, ds] : FDataSets)
-    if (rtl::SameText(n, Nome)) return ds.get();
-  return nullptr;
-}
+rtl::TClientDataSet* TDAMDFeDados::DataSet(const std::string& Nome) { return FDataSets.DataSet(Nome); }
 
 rtl::TClientDataSet& TDAMDFeDados::DS(const char* Nome) { return *DataSet(Nome); }
 
 std::string TDAMDFeDados::NormalizarTextoMDFe(const std::string& Texto) { return rtl::UpperAsciiName(Texto); }
 
 void TDAMDFeDados::PreencherDadosMDFe() {
-  for (auto& [n, ds] : FDataSets)
+  for (auto& [n, ds] : FDataSets.Todos())
     if (n != "Eventos") ds->EmptyDataSet();
   if (!MDFe) return;
   TMDFe& m = *MDFe;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "report/data_sets_relatorio.h"
 #include "rtl/data_set.h"
 
 namespace mdfe {
@@ -52,7 +53,7 @@ private:
   void PreencherLayout300();
 
   TVstMDFeDAMDFeClass& FOwner;
-  std::vector<std::pair<std::string, std::unique_ptr<rtl::TClientDataSet>>> FDataSets;
+  report::TDataSetsRelatorio FDataSets;
 };
 
 }  // namespace mdfe

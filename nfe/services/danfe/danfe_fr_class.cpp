@@ -13,6 +13,7 @@
 #include "nfe/services/env_evento.h"
 #include "nfe/services/inut_nfe.h"
 #include "nfe/services/vst_nfe.h"
+#include "report/data_sets_relatorio.h"
 #include "rtl/datetime.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
@@ -30,11 +31,7 @@ using rtl::ftInteger;
 using rtl::ftMemo;
 using rtl::ftString;
 
-struct F {
-  const char* name;
-  rtl::TFieldType type;
-  int size;
-};
+using F = report::TCampoRelatorio;
 
 // The national portal's authenticity query.
 constexpr const char* kPortalNacional = "www.nfe.fazenda.gov.br/portal";
@@ -129,13 +126,17 @@ double D(rtl::Currency v) { return v.ToDouble(); }
 
 bool Cancelado(int cStat) { return cStat == 101 || cStat == 135 || cStat == 151 || cStat == 155; }
 
+// The data sets in the templates' order, each with its fields.
+std::vector<report::TDefinicaoDataSet> DefinicoesDataSets() {
+  std::vector<report::TDefinicaoDataSet> d;
+  for (const auto& n : TVstNFeFRClass::NomesDataSets()) d.push_back({n, Campos(n)});
+  return d;
+}
 
 }  // namespace
 
-TVstNFeFRClass::TVstNFeFRClass(TVstNFeDANFEClass& Owner) : FOwner(Owner) {
+TVstNFeFRClass::TVstNFeFRClass(TVstNFeDANFEClass& Owner) : FOwner(Owner), FDataSets(DefinicoesDataSets()) {
   FPDFExport.Subject = "Exportando DANFE para PDF";
-  for (const auto& n : NomesDataSets()) FDataSets.push_back(Named{n, std::make_unique<rtl::TClientDataSet>(n)});
-  Definir();
 }
 
 TVstNFeFRClass::~TVstNFeFRClass() = default;
@@ -148,21 +149,9 @@ const std::vector<std::string>& TVstNFeFRClass::NomesDataSets() {
   return kNomes;
 }
 
-rtl::TClientDataSet* TVstNFeFRClass::DataSet(const std::string& Nome) {
-  for (auto& d : FDataSets)
-    if (rtl::SameText(d.name, Nome)) return d.ds.get();
-  return nullptr;
-}
+rtl::TClientDataSet* TVstNFeFRClass::DataSet(const std::string& Nome) { return FDataSets.DataSet(Nome); }
 
 rtl::TClientDataSet& TVstNFeFRClass::DS(const char* Nome) { return *DataSet(Nome); }
-
-void TVstNFeFRClass::Definir() {
-  for (auto& d : FDataSets) {
-    d.ds->FieldDefs().Clear();
-    for (const F& f : Campos(d.name)) d.ds->FieldDefs().Add(f.name, f.type, f.size);
-    if (d.ds->FieldDefs().Count() > 0) d.ds->CreateDataSet();
-  }
-}
 
 void TVstNFeFRClass::AssociarDataSets() {
   FReport.ClearDataSets();
@@ -857,7 +846,7 @@ void TVstNFeFRClass::PreencherEventos() {
                                    {"nSeqEvento", ftInteger, 0}, {"versaoEvento", ftString, 10}, {"cStat", ftInteger, 0},
                                    {"xMotivo", ftString, 100}, {"nProt", ftString, 20}, {"dhRegEvento", ftDateTime, 0},
                                    {"xJust", ftMemo, 0}, {"xCondUso", ftMemo, 0}, {"xCorrecao", ftMemo, 0}})
-    ds.FieldDefs().Add(f.name, f.type, f.size);
+    ds.FieldDefs().Add(f.nome, f.tipo, f.tamanho);
   ds.CreateDataSet();
   if (!EventoNFe) return;
   for (const auto& item : EventoNFe->Evento) {
@@ -907,7 +896,7 @@ void TVstNFeFRClass::PreencherInutilizacao() {
                                    {"versao", ftString, 20}, {"TpAmb", ftString, 32}, {"verAplic", ftString, 20},
                                    {"cStat", ftInteger, 0}, {"xMotivo", ftString, 50}, {"cUF", ftString, 2},
                                    {"dhRecbto", ftDateTime, 0}})
-    ds.FieldDefs().Add(f.name, f.type, f.size);
+    ds.FieldDefs().Add(f.nome, f.tipo, f.tamanho);
   ds.CreateDataSet();
   if (!RetInutNFe) return;
   const TRetInutNFe& r = *RetInutNFe;

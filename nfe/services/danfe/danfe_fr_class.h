@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/codes/document_codes.h"
+#include "report/data_sets_relatorio.h"
 #include "report/pdf_export.h"
 #include "report/report.h"
 #include "rtl/data_set.h"
@@ -90,17 +91,12 @@ public:
   std::string TextoAdicionalItem(int Item, const std::string& infAdProd) const;
 
 private:
-  struct Named {
-    std::string name;
-    std::unique_ptr<rtl::TClientDataSet> ds;
-  };
   rtl::TClientDataSet& DS(const char* Nome);
-  void Definir();
 
   TVstNFeDANFEClass& FOwner;
   report::TReport FReport;
   report::TPdfExport FPDFExport;
-  std::vector<Named> FDataSets;
+  report::TDataSetsRelatorio FDataSets;
   mutable std::string FSeparador = " - ";  // between the labelled values of an item's details
 };
 
