@@ -47,7 +47,10 @@ bool NamespaceSimples(std::string_view v) {
 
 struct TAtributo {
   std::string_view Nome;
-  std::string Valor;  // after attribute-value normalisation and reference decoding
+  std::string_view Fonte;     // between the quotes, as written
+  bool ComoEscrito = true;    // no reference, no blank to normalise
+  std::string Decodificado;   // the value otherwise
+  std::string_view Valor() const { return ComoEscrito ? Fonte : std::string_view(Decodificado); }
 };
 
 struct TAberto {
@@ -55,7 +58,31 @@ struct TAberto {
   std::string_view Namespace;  // default namespace in scope
 };
 
+// Inherited namespaces are views of one declaration: most comparisons end
+// at the pointers.
+bool Iguais(std::string_view a, std::string_view b) {
+  return (a.data() == b.data() && a.size() == b.size()) || a == b;
+}
+
 enum class TModo { Canonico, Salvo };
+
+// Characters of text each form writes as they stand.
+constexpr std::array<bool, 256> TabelaDeTexto(bool canonico) {
+  std::array<bool, 256> t = kTextoComoEsta;
+  t['\t'] = true;
+  t['\n'] = canonico;
+  return t;
+}
+constexpr std::array<bool, 256> kTextoCanonico = TabelaDeTexto(true);
+constexpr std::array<bool, 256> kTextoSalvo = TabelaDeTexto(false);
+
+// Characters of an attribute value that need neither decoding nor a check.
+constexpr std::array<bool, 256> kValorComoEsta = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x80; ++c)
+    t[static_cast<size_t>(c)] = c != '<' && c != '&' && c != '"' && c != '\'';
+  return t;
+}();
 
 // Well inside libxml2's own limits (nesting depth, text size), which the
 // tree road enforces.
@@ -65,6 +92,11 @@ constexpr size_t kTamanhoMaximo = 8u << 20;
 // One pass over the text. Any construct outside the simple form ends the
 // pass with false; so does any well-formedness error, so a true answer is
 // only given for text that libxml2 reads without complaint.
+//
+// The writers' text is nearly in both forms already, so the element being
+// written is copied from the source in runs: only what reads differently
+// (a start tag out of form, an empty-element tag, blanks in an end tag, a
+// reference or character the form writes otherwise, CDATA) is rewritten.
 class TVarredura {
 public:
   TVarredura(std::string_view xml, TModo modo, const TElementoProcurado& alvo, std::string& saida)
@@ -76,6 +108,10 @@ public:
     if (!Prologo()) return false;
     if (p_ >= xml_.size() || xml_[p_] != '<') return false;
     while (p_ < xml_.size()) {
+      if (Escrevendo()) {
+        Corrida();
+        if (p_ >= xml_.size()) break;
+      }
       if (xml_[p_] == '<') {
         if (p_ + 1 >= xml_.size()) return false;
         const char c = xml_[p_ + 1];
@@ -113,7 +149,10 @@ private:
   const TElementoProcurado& alvo_;
   std::string& saida_;
   std::vector<TAberto> abertos_;
+  // The attributes of the start tag being read: the first nAtributos_.
   std::vector<TAtributo> atributos_;
+  size_t nAtributos_ = 0;
+  std::vector<const TAtributo*> ordem_;
   std::string_view nomeRaiz_;
   bool viuRaiz_ = false;
   bool tagVazia_ = false;
@@ -122,12 +161,24 @@ private:
   // The element being written: its depth in abertos_ (0: none) and where.
   size_t profundidade_ = 0;
   std::string* destino_ = nullptr;
+  // Its output is the source from copia_ up to where the pass stands,
+  // after what is already in *destino_.
+  size_t copia_ = 0;
   bool achou_ = false;        // the element with the Id is written in saida_
   bool temReserva_ = false;   // the first of the name, in reserva_, for want of the Id
   bool viuPrimeiro_ = false;  // an element of the name was seen
   std::string reserva_;
 
   bool Escrevendo() const { return destino_ != nullptr; }
+
+  // The source from `de` to `ate` is written otherwise: what precedes it
+  // goes out as it stands, and the caller appends the new form.
+  std::string& Reescrever(size_t de, size_t ate) {
+    std::string& out = *destino_;
+    out.append(xml_.data() + copia_, de - copia_);
+    copia_ = ate;
+    return out;
+  }
 
   bool Prologo() {
     static constexpr std::string_view kDeclaracoes[] = {
@@ -194,37 +245,94 @@ private:
     return true;
   }
 
+  // Inside the element being written, what the writers write most: start
+  // tags without attributes, end tags without blanks, text of plain
+  // characters. Both forms keep all of it as it stands, so nothing is
+  // appended. It stops at the first thing of any other kind (and at the
+  // sought element's name, the signature's, and the written element's end),
+  // which the rest of the pass reads from there.
+  void Corrida() {
+    const char* const t = xml_.data();
+    const size_t n = xml_.size();
+    const std::array<bool, 256>& texto = modo_ == TModo::Canonico ? kTextoCanonico : kTextoSalvo;
+    size_t p = p_;
+    while (p < n) {
+      if (t[p] != '<') {
+        while (p < n && texto[static_cast<unsigned char>(t[p])]) ++p;
+        if (p >= n || t[p] != '<') break;
+        continue;
+      }
+      if (p + 1 >= n) break;
+      if (t[p + 1] == '/') {
+        if (abertos_.size() <= profundidade_) break;
+        const std::string_view nome = abertos_.back().Nome;
+        const size_t fim = p + 2 + nome.size();
+        if (fim >= n || t[fim] != '>') break;
+        size_t i = 0;
+        while (i < nome.size() && t[p + 2 + i] == nome[i]) ++i;
+        if (i < nome.size()) break;
+        abertos_.pop_back();
+        p = fim + 1;
+        continue;
+      }
+      if (!InicioDeNome(static_cast<unsigned char>(t[p + 1]))) break;
+      size_t j = p + 2;
+      while (j < n && ParteDeNome(static_cast<unsigned char>(t[j]))) ++j;
+      if (j >= n || t[j] != '>') break;
+      const std::string_view nome(t + p + 1, j - p - 1);
+      if (abertos_.size() >= kProfundidadeMaxima || nome == alvo_.Nome || nome == "Signature")
+        break;
+      abertos_.push_back({nome, abertos_.back().Namespace});
+      p = j + 1;
+    }
+    p_ = p;
+  }
+
   // An attribute value between its quotes, normalised: a literal blank
   // becomes a space (a CR LF pair one space), references are decoded.
-  bool ValorDeAtributo(std::string& valor) {
+  bool ValorDeAtributo(TAtributo& a) {
     if (p_ >= xml_.size() || (xml_[p_] != '"' && xml_[p_] != '\'')) return false;
     const char aspas = xml_[p_++];
+    const size_t inicio = p_;
+    while (p_ < xml_.size() && kValorComoEsta[static_cast<unsigned char>(xml_[p_])]) ++p_;
+    a.ComoEscrito = true;
+    std::string& valor = a.Decodificado;
     valor.clear();
+    bool copiado = false;  // valor holds the value so far
     while (p_ < xml_.size()) {
       const char c = xml_[p_];
       const auto u = static_cast<unsigned char>(c);
       if (c == aspas) {
+        a.Fonte = xml_.substr(inicio, p_ - inicio);
         ++p_;
         return true;
       }
       if (c == '<') return false;
-      if (c == '&') {
+      if (kValorComoEsta[u] || c == '"' || c == '\'') {
+        if (copiado) valor.push_back(c);
         ++p_;
-        if (!Referencia(valor)) return false;
-      } else if (c == '\r') {
-        valor.push_back(' ');
-        ++p_;
-        if (p_ < xml_.size() && xml_[p_] == '\n') ++p_;
-      } else if (c == '\t' || c == '\n') {
-        valor.push_back(' ');
-        ++p_;
-      } else if (u >= 0x20 && u < 0x80) {
-        valor.push_back(c);
-        ++p_;
+        continue;
+      }
+      if (c == '&' || c == '\r' || c == '\t' || c == '\n') {
+        if (!copiado) {
+          valor.assign(xml_.substr(inicio, p_ - inicio));
+          copiado = true;
+          a.ComoEscrito = false;
+        }
+        if (c == '&') {
+          ++p_;
+          if (!Referencia(valor)) return false;
+        } else {
+          valor.push_back(' ');
+          ++p_;
+          if (c == '\r' && p_ < xml_.size() && xml_[p_] == '\n') ++p_;
+        }
+      } else if (u < 0x20) {
+        return false;
       } else {
         const size_t n = rtl::XmlCharLength(xml_, p_);
         if (n == 0) return false;
-        valor.append(xml_.substr(p_, n));
+        if (copiado) valor.append(xml_.substr(p_, n));
         p_ += n;
       }
     }
@@ -261,7 +369,13 @@ private:
     return true;
   }
 
+  TAtributo& NovoAtributo() {
+    if (nAtributos_ == atributos_.size()) atributos_.emplace_back();
+    return atributos_[nAtributos_++];
+  }
+
   bool InicioDeElemento() {
+    const size_t inicio = p_;
     ++p_;  // '<'
     std::string_view nome;
     if (!Nome(nome)) return false;  // also "<!" and "<?": comments, CDATA, instructions
@@ -276,13 +390,18 @@ private:
     const std::string_view nsPai = abertos_.empty() ? std::string_view() : abertos_.back().Namespace;
     std::string_view ns = nsPai;
     bool declaraNs = false;
-    atributos_.clear();
+    nAtributos_ = 0;
     bool vazio = false;
+    // The tag is already in canonical form: one space before each
+    // attribute, none around "=", double quotes, values as written, the
+    // namespace declaration first and the attributes in order.
+    bool canonica = true;
     for (;;) {
       const size_t antes = p_;
       PularBrancos();
       if (p_ >= xml_.size()) return false;
       if (xml_[p_] == '>') {
+        if (p_ != antes) canonica = false;
         ++p_;
         break;
       }
@@ -294,37 +413,51 @@ private:
         break;
       }
       if (p_ == antes) return false;  // attributes are separated by blanks
+      if (p_ != antes + 1 || xml_[antes] != ' ') canonica = false;
       std::string_view nomeAtr;
       if (!Nome(nomeAtr)) return false;
       if (p_ < xml_.size() && xml_[p_] == ':') return false;
-      PularBrancos();
-      if (p_ >= xml_.size() || xml_[p_] != '=') return false;
+      if (p_ >= xml_.size()) return false;
+      if (xml_[p_] != '=') {
+        canonica = false;
+        PularBrancos();
+        if (p_ >= xml_.size() || xml_[p_] != '=') return false;
+      }
       ++p_;
-      PularBrancos();
-      std::string valor;
-      const size_t inicioValor = p_ + 1;
-      if (!ValorDeAtributo(valor)) return false;
+      if (p_ < xml_.size() && xml_[p_] != '"') {
+        canonica = false;
+        PularBrancos();
+      }
+      TAtributo& a = NovoAtributo();
+      if (!ValorDeAtributo(a)) return false;
+      if (!a.ComoEscrito) canonica = false;
       if (nomeAtr == "xmlns") {
         // Written without references, so the source stands for the value.
-        ns = xml_.substr(inicioValor, p_ - 1 - inicioValor);
-        if (declaraNs || ns != valor || !NamespaceSimples(ns)) return false;
+        ns = a.Fonte;
+        --nAtributos_;
+        if (declaraNs || !a.ComoEscrito || !NamespaceSimples(ns)) return false;
+        if (nAtributos_ > 0) canonica = false;
         declaraNs = true;
         continue;
       }
+      a.Nome = nomeAtr;
       if (nomeAtr.size() >= 3 && (nomeAtr[0] | 0x20) == 'x' && (nomeAtr[1] | 0x20) == 'm' &&
           (nomeAtr[2] | 0x20) == 'l')
         return false;  // names beginning with "xml" are reserved
-      for (const TAtributo& a : atributos_)
-        if (a.Nome == nomeAtr) return false;
-      atributos_.push_back({nomeAtr, std::move(valor)});
+      for (size_t i = 0; i + 1 < nAtributos_; ++i) {
+        if (atributos_[i].Nome == nomeAtr) return false;
+      }
+      if (nAtributos_ > 1 && !(atributos_[nAtributos_ - 2].Nome < nomeAtr)) canonica = false;
     }
 
     // Is this the element sought?
     if (!Escrevendo() && modo_ == TModo::Canonico && !achou_ && nome == alvo_.Nome) {
       bool comId = alvo_.Id.empty();
       if (!comId) {
-        for (const TAtributo& a : atributos_)
-          if (a.Nome == alvo_.AtributoId && a.Valor == alvo_.Id) comId = true;
+        for (size_t i = 0; i < nAtributos_; ++i) {
+          const TAtributo& a = atributos_[i];
+          if (a.Nome == alvo_.AtributoId && a.Valor() == alvo_.Id) comId = true;
+        }
       }
       if (comId) {
         destino_ = &saida_;
@@ -336,6 +469,8 @@ private:
       if (Escrevendo()) {
         profundidade_ = abertos_.size() + 1;
         destino_->clear();
+        destino_->reserve(xml_.size() - inicio + 64);
+        copia_ = inicio;
         if (comId) achou_ = true;
       }
     } else if (Escrevendo() && modo_ == TModo::Canonico && nome == alvo_.Nome && !achou_ &&
@@ -344,58 +479,75 @@ private:
     }
     if (modo_ == TModo::Salvo && !destino_) {
       destino_ = &saida_;
+      destino_->reserve(xml_.size() + 64);
       profundidade_ = 1;
+      copia_ = inicio;
     }
 
     abertos_.push_back({nome, ns});
     if (Escrevendo()) {
-      std::string& out = *destino_;
-      out.push_back('<');
-      out.append(nome);
       if (modo_ == TModo::Canonico) {
         const bool apice = abertos_.size() == profundidade_;
-        if (apice ? !ns.empty() : ns != nsPai) {
-          out += " xmlns=\"";
-          out.append(ns);
-          out.push_back('"');
-        }
-        std::sort(atributos_.begin(), atributos_.end(),
-                  [](const TAtributo& a, const TAtributo& b) { return a.Nome < b.Nome; });
-        for (const TAtributo& a : atributos_) {
-          out.push_back(' ');
-          out.append(a.Nome);
-          out += "=\"";
-          EscaparAtributoC14N(out, a.Valor);
-          out.push_back('"');
+        const bool escreveNs = apice ? !ns.empty() : !Iguais(ns, nsPai);
+        if (!canonica || vazio || escreveNs != declaraNs) {
+          std::string& out = Reescrever(inicio, p_);
+          out.push_back('<');
+          out.append(nome);
+          if (escreveNs) {
+            out += " xmlns=\"";
+            out.append(ns);
+            out.push_back('"');
+          }
+          ordem_.clear();
+          for (size_t i = 0; i < nAtributos_; ++i) ordem_.push_back(&atributos_[i]);
+          std::sort(ordem_.begin(), ordem_.end(),
+                    [](const TAtributo* a, const TAtributo* b) { return a->Nome < b->Nome; });
+          for (const TAtributo* a : ordem_) {
+            out.push_back(' ');
+            out.append(a->Nome);
+            out += "=\"";
+            EscaparAtributoC14N(out, a->Valor());
+            out.push_back('"');
+          }
+          out.push_back('>');
         }
       } else {
+        std::string& out = Reescrever(inicio, p_);
+        out.push_back('<');
+        out.append(nome);
         if (declaraNs) {
           out += " xmlns=\"";
           out.append(ns);
           out.push_back('"');
         }
-        for (const TAtributo& a : atributos_) {
-          if (!ValorSalvoSimples(a.Valor)) return false;
+        for (size_t i = 0; i < nAtributos_; ++i) {
+          const std::string_view v = atributos_[i].Valor();
+          if (!ValorSalvoSimples(v)) return false;
           out.push_back(' ');
-          out.append(a.Nome);
+          out.append(atributos_[i].Nome);
           out += "=\"";
-          out.append(a.Valor);
+          out.append(v);
           out.push_back('"');
         }
+        out.push_back('>');
       }
-      out.push_back('>');
     }
-    if (vazio) Fechar();
+    if (vazio) Fechar(p_);
     return true;
   }
 
-  void Fechar() {
+  // The element ends where the pass stands; its end tag is rewritten from
+  // `reescrita` when that is not npos.
+  void Fechar(size_t reescrita) {
     if (Escrevendo()) {
-      std::string& out = *destino_;
-      out.append("</", 2);
-      out.append(abertos_.back().Nome);
-      out.push_back('>');
+      if (reescrita != std::string_view::npos) {
+        std::string& out = Reescrever(reescrita, p_);
+        out.append("</", 2);
+        out.append(abertos_.back().Nome);
+        out.push_back('>');
+      }
       if (abertos_.size() == profundidade_) {
+        Reescrever(p_, p_);
         destino_ = nullptr;
         profundidade_ = 0;
       }
@@ -404,54 +556,67 @@ private:
   }
 
   bool FimDeElemento() {
+    const size_t inicio = p_;
     p_ += 2;  // "</"
-    std::string_view nome;
-    if (!Nome(nome) || abertos_.empty() || nome != abertos_.back().Nome) return false;
+    if (abertos_.empty()) return false;
+    const std::string_view nome = abertos_.back().Nome;
+    if (xml_.compare(p_, nome.size(), nome) != 0) return false;
+    p_ += nome.size();
+    const size_t fimDoNome = p_;
     PularBrancos();
     if (p_ >= xml_.size() || xml_[p_] != '>') return false;
     ++p_;
-    Fechar();
+    Fechar(p_ == fimDoNome + 1 ? std::string_view::npos : inicio);
     return true;
   }
 
   // Character data up to the next "<".
   bool Texto() {
     if (abertos_.empty()) return false;
-    std::string* out = destino_;
     const bool canonico = modo_ == TModo::Canonico;
-    while (p_ < xml_.size()) {
-      // A run of characters written as they are.
+    const std::array<bool, 256>& comoEsta = canonico ? kTextoCanonico : kTextoSalvo;
+    const bool escrevendo = Escrevendo();
+    const size_t n = xml_.size();
+    while (p_ < n) {
       size_t j = p_;
-      while (j < xml_.size() && kTextoComoEsta[static_cast<unsigned char>(xml_[j])]) ++j;
-      if (out) out->append(xml_.substr(p_, j - p_));
+      while (j < n && comoEsta[static_cast<unsigned char>(xml_[j])]) ++j;
       p_ = j;
-      if (p_ >= xml_.size()) return false;
+      if (p_ >= n) return false;
       const char c = xml_[p_];
       const auto u = static_cast<unsigned char>(c);
       if (c == '<') return true;
       if (c == '&') {
-        ++p_;
+        const size_t inicio = p_++;
+        // Both forms write these three as they stand.
+        const std::string_view resto = xml_.substr(p_);
+        if (resto.starts_with("amp;")) {
+          p_ += 4;
+          continue;
+        }
+        if (resto.starts_with("lt;") || resto.starts_with("gt;")) {
+          p_ += 3;
+          continue;
+        }
         std::string ch;
         if (!Referencia(ch)) return false;
-        if (out) Escapar(*out, ch, canonico);
+        if (escrevendo) Escapar(Reescrever(inicio, p_), ch, canonico);
       } else if (c == '>') {
         if (p_ >= 2 && xml_[p_ - 1] == ']' && xml_[p_ - 2] == ']') return false;
-        if (out) *out += "&gt;";
         ++p_;
+        if (escrevendo) Reescrever(p_ - 1, p_) += "&gt;";
       } else if (c == '\r') {
+        const size_t inicio = p_++;
+        if (p_ < n && xml_[p_] == '\n') ++p_;
+        if (escrevendo) Escapar(Reescrever(inicio, p_), "\n", canonico);
+      } else if (c == '\n') {  // the saved form only
         ++p_;
-        if (p_ < xml_.size() && xml_[p_] == '\n') ++p_;
-        if (out) Escapar(*out, "\n", canonico);
-      } else if (c == '\n' || c == '\t') {
-        ++p_;
-        if (out) Escapar(*out, std::string_view(&c, 1), canonico);
+        if (escrevendo) Escapar(Reescrever(p_ - 1, p_), "\n", canonico);
       } else if (u < 0x20) {
         return false;
       } else {
-        const size_t n = rtl::XmlCharLength(xml_, p_);
-        if (n == 0) return false;
-        if (out) out->append(xml_.substr(p_, n));
-        p_ += n;
+        const size_t l = rtl::XmlCharLength(xml_, p_);
+        if (l == 0) return false;
+        p_ += l;
       }
     }
     return false;
@@ -460,10 +625,11 @@ private:
   // A CDATA section is character data like any other to both forms.
   bool SecaoCData() {
     if (abertos_.empty()) return false;
+    const size_t inicio = p_;
     p_ += 9;  // "<![CDATA["
     const size_t fim = xml_.find("]]>", p_);
     if (fim == std::string_view::npos) return false;
-    std::string* out = destino_;
+    std::string* out = Escrevendo() ? &Reescrever(inicio, fim + 3) : nullptr;
     const bool canonico = modo_ == TModo::Canonico;
     while (p_ < fim) {
       size_t j = p_;
@@ -487,10 +653,10 @@ private:
       } else if (u < 0x20) {
         return false;
       } else {
-        const size_t n = rtl::XmlCharLength(xml_.substr(0, fim), p_);
-        if (n == 0) return false;
-        if (out) out->append(xml_.substr(p_, n));
-        p_ += n;
+        const size_t l = rtl::XmlCharLength(xml_.substr(0, fim), p_);
+        if (l == 0) return false;
+        if (out) out->append(xml_.substr(p_, l));
+        p_ += l;
       }
     }
     p_ = fim + 3;

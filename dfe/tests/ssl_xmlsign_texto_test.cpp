@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,8 +46,10 @@ std::vector<fs::path> Documentos() {
 }
 
 // Every element the search can name: the first of each name, and each one
-// carrying an Id, checked against libxml2 on the parsed text.
-void CompararComLibxml2(const std::string& xml, int& aceitos) {
+// carrying an Id, checked against libxml2 on the parsed text; with
+// `somente`, only the elements of those names.
+void CompararComLibxml2(const std::string& xml, int& aceitos,
+                        const std::set<std::string>& somente = {}) {
   dfe::xmllib::TLeituraXml leitura = dfe::xmllib::LerXml(xml);
   std::string saida;
   if (!leitura.Doc) {
@@ -59,6 +62,7 @@ void CompararComLibxml2(const std::string& xml, int& aceitos) {
   bool todos = true;
   dfe::xmllib::ParaCadaElemento(xmlDocGetRootElement(doc), [&](xmlNodePtr n) -> bool {
     const std::string nome = Nome(n);
+    if (!somente.empty() && !somente.contains(nome)) return false;
     const std::string id = Propriedade(n, "Id");
     std::vector<TElementoProcurado> buscas;
     if (vistos.insert(nome).second) buscas.push_back({nome, "", ""});
@@ -119,6 +123,59 @@ TEST(CanonizacaoDoTexto, EdgeCasesEqualLibxml2) {
     CompararComLibxml2(c, aceitos);
   }
   EXPECT_EQ(aceitos, 5);  // the nested b of the same Id is left to the tree
+}
+
+// The pass copies the source in runs between the places the canonical and
+// the saved forms write otherwise. Real invoices with such places put in at
+// random (tags out of form, references, line breaks, CDATA, empty elements,
+// namespace declarations), every run boundary checked against libxml2.
+TEST(CanonizacaoDoTexto, WriterTextWithRewrittenPlacesEqualsLibxml2) {
+  const std::string fonte = VST_SOURCE_DIR;
+  const std::string originais[] = {
+      vst_test::LerArquivo(fonte + "/nfe/model/fuzz/corpus/nfe55_400.xml"),
+      vst_test::LerArquivo(fonte + "/nfe/model/tests/data/nfe_w/nfce65_v400.xml")};
+  // Before the ">" of a start tag.
+  const std::vector<std::string> naTag = {
+      " ", "\t", " zz=\"1\" aa=\"2\"", " mm='a\"b'", " zz = \"x&amp;y&#9;\"", " aa=\"\r\n\"",
+      " xmlns=\"http://www.portalfiscal.inf.br/nfe\"", " xmlns=\"urn:outro\"", " xmlns=\"\"",
+      " aa=\"\xc3\xa9>\""};
+  // Before the ">" of an end tag.
+  const std::vector<std::string> naTagFinal = {" ", "\t\r\n"};
+  // After any ">" inside the root.
+  const std::vector<std::string> noTexto = {
+      "&quot;", "&apos;", "&#65;", "&#x26;", "&#60;", ">", "]]", "\r\n", "\r", "\n", "\t",
+      "\xc3\xa9", "<![CDATA[<&>\r\n]]>", "&amp;&lt;&gt;", "<vazio/>", "<vazio b='2' a=\"1\" />",
+      "<x xmlns=\"urn:x\"><y/></x>", "&#13;"};
+  std::mt19937 aleatorio(20261228);
+  int aceitos = 0, variantes = 0;
+  for (const std::string& original : originais) {
+    std::vector<size_t> fimDeTag;
+    for (size_t i = original.find("?>") + 2; i + 1 < original.size(); ++i)
+      if (original[i] == '>') fimDeTag.push_back(i);
+    for (int v = 0; v < 150; ++v, ++variantes) {
+      std::string xml = original;
+      // From the end, so the positions drawn stay where they were.
+      std::vector<size_t> lugares;
+      for (int k = 1 + static_cast<int>(aleatorio() % 4); k > 0; --k)
+        lugares.push_back(fimDeTag[aleatorio() % fimDeTag.size()]);
+      std::sort(lugares.rbegin(), lugares.rend());
+      for (const size_t i : lugares) {
+        const size_t inicio = xml.rfind('<', i);
+        const bool final = xml[inicio + 1] == '/';
+        const bool emTexto = aleatorio() % 2 == 0;
+        if (emTexto) {
+          xml.insert(i + 1, noTexto[aleatorio() % noTexto.size()]);
+        } else {
+          const auto& lista = final ? naTagFinal : naTag;
+          xml.insert(i, lista[aleatorio() % lista.size()]);
+        }
+      }
+      SCOPED_TRACE(xml);
+      CompararComLibxml2(xml, aceitos, {"NFe", "infNFe", "ide", "det", "total", "vazio", "x"});
+    }
+  }
+  // Only a second declaration of one name, or of xmlns, is refused.
+  EXPECT_GT(aceitos, variantes * 3 / 4) << aceitos << " of " << variantes;
 }
 
 TEST(CanonizacaoDoTexto, TextsLibxml2RefusesOrOfOtherFormsGoToTheTree) {
