@@ -5,6 +5,7 @@
 // docZip elements and are unpacked into a summary object by their kind.
 #include <string>
 
+#include "dfe/dist_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/codes/event_codes.h"
 #include "foundation/gerador.h"
@@ -15,22 +16,12 @@
 
 namespace mdfe {
 
-class TDistDFeInt {
+// The query is by NSU when it is given, else after ultNSU.
+class TDistDFeInt : public dfe::TDistDFeIntBase {
 public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  std::string Versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string CNPJCPF;
-  std::string ultNSU;  // used when NSU is empty
-  std::string NSU;
-
   // Writes the request into Gerador().ArquivoFormatoXML (emptied first);
   // true when the alert list is empty.
   bool GerarXML();
-
-private:
-  foundation::TGerador gerador_;
 };
 
 class TresMDFe {
@@ -47,21 +38,8 @@ public:
   foundation::TfisSituacaoNFe cSitMDFe = foundation::sitCodigo1;
 };
 
-class TDetEventoCTe {
-public:
-  std::string chCTe;
-  foundation::TfisModalCTe modal = foundation::modCodigo01;
-  rtl::TDateTime dhEmi = 0;
-  std::string nProt;
-  rtl::TDateTime dhRecbto = 0;
-};
-
-class TDetEventoEmit {
-public:
-  std::string CNPJ;
-  std::string IE;
-  std::string xNome;
-};
+using dfe::TDetEventoCTe;
+using dfe::TDetEventoEmit;
 
 class TprocEvento_DetEvento {
 public:
@@ -121,29 +99,13 @@ public:
 };
 using TdocZipCollection = rtl::TCollectionOf<TdocZipCollectionItem>;
 
-class TRetDistDFeInt {
+class TRetDistDFeInt : public dfe::TRetDistDFeIntBase<TdocZipCollectionItem> {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  rtl::TDateTime dhResp = 0;
-  std::string ultNSU;
-  std::string maxNSU;
-  TdocZipCollection docZip;
-  std::string XML;  // the whole answer as read
-
   // Reads Leitor().Arquivo; false when retDistDFeInt is absent. A document
   // that cannot be read keeps its reason in its item's Erro and the others
   // are still read; a malformed value outside the documents raises
   // rtl::Exception with the converter's message.
   bool LerXML();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace mdfe

@@ -14,10 +14,6 @@ using namespace foundation;
 
 namespace {
 
-std::string NSUComQuinzeDigitos(std::string_view v) {
-  return IntToStrZeros(rtl::StrToInt64Def(rtl::Trim(v), 0), 15);
-}
-
 TfisTpEvento TipoDoEvento(TLeitor& L) { return leitura::Codigo(L, "tpEvento", StrToTpEvento); }
 
 void LerResNFe(TLeitor& L, fisRetDistDFeInt::TresNFe& r) {
@@ -48,11 +44,7 @@ void LerResEvento(TLeitor& L, TresEvento& r) {
 
 // A complete processed invoice, summarised.
 void LerNfeProc(TLeitor& L, fisRetDistDFeInt::TresNFe& r) {
-  const std::string& proc = L.Grupo;
-  const std::string_view marca = "Id=\"NFe";
-  const size_t infNFe = proc.find("<infNFe");
-  const size_t id = infNFe == std::string::npos ? std::string::npos : proc.find(marca, infNFe);
-  if (id != std::string::npos) r.chNFe = proc.substr(id + marca.size(), 44);
+  if (std::string chave = dfe::ChaveDoId(L.Grupo, "infNFe", "NFe"); !chave.empty()) r.chNFe = std::move(chave);
   if (!L.ExtrairGrupo(2, "emit").empty()) {
     r.CNPJCPF = L.LerCampoCNPJCPF();
     r.xNome = leitura::Texto(L, "xNome");
@@ -79,34 +71,8 @@ void LerNfeProc(TLeitor& L, fisRetDistDFeInt::TresNFe& r) {
 
 void LerProcEvento(TLeitor& L, TprocEvento& p) {
   p.Id = L.LerAtributo("Id=").AsString();
-  p.cOrgao = leitura::Inteiro(L, "cOrgao");
-  p.tpAmb = mensagem::Ambiente(L);
-  p.CNPJ = leitura::Texto(L, "CNPJ");
-  p.chNFe = leitura::Texto(L, "chNFe");
-  p.dhEvento = leitura::DataHora(L, "dhEvento");
-  p.tpEvento = TipoDoEvento(L);
-  p.nSeqEvento = leitura::Inteiro(L, "nSeqEvento");
-  p.verEvento = leitura::Texto(L, "verEvento");
-  if (!L.ExtrairGrupo(2, "detEvento").empty()) {
-    auto& d = p.detEvento;
-    d.versao = mensagem::Versao(L, "detEvento");
-    d.nProt = leitura::Texto(L, "nProt");
-    d.xJust = leitura::Texto(L, "xJust");
-    d.xCorrecao = leitura::Texto(L, "xCorrecao");
-    d.descEvento = leitura::Texto(L, "descEvento");
-    if (!L.ExtrairGrupo(3, "CTe").empty()) {
-      d.CTe.chCTe = leitura::Texto(L, "chCTe");
-      d.CTe.modal = leitura::Codigo(L, "modal", StrToModal);
-      d.CTe.dhEmi = leitura::DataHora(L, "dhEmi");
-      d.CTe.nProt = leitura::Texto(L, "nProt");
-      d.CTe.dhRecbto = leitura::DataHora(L, "dhRecbto");
-    }
-    if (!L.ExtrairGrupo(3, "emit").empty()) {
-      d.emit.CNPJ = leitura::Texto(L, "CNPJ");
-      d.emit.IE = leitura::Texto(L, "IE");
-      d.emit.xNome = leitura::Texto(L, "xNome");
-    }
-  }
+  dfe::LerInfEventoDoProc(L, p, p.chNFe, "chNFe");
+  dfe::LerDetEventoDoProc(L, p.detEvento);
   if (!L.ExtrairGrupo(2, "retEvento").empty()) {
     mensagem::LerRegistroEvento(L, p.RetInfEvento);
   }
@@ -152,40 +118,20 @@ bool TDistDFeInt::GerarXML() {
   g.GerarCampo(fcInteiro, "A04", "cUFAutor", 2, 2, 0, cUFAutor, "Sigla da UF");
   g.GerarCampoCNPJCPF("A05", "A06", CNPJCPF, true, true);
   if (!NSU.empty()) {
-    g.GerarGrupo("consNSU");
-    g.GerarCampo(fcTexto, "A10", "NSU", 1, 15, 1, NSUComQuinzeDigitos(NSU), "NSU específico");
-    g.GerarGrupo("/consNSU");
+    GerarConsultaNSU();
   } else if (!chNFe.empty()) {
     g.GerarGrupo("consChNFe");
     g.GerarCampo(fcTexto, "A12", "chNFe", 44, 44, 1, chNFe, "Chave do DFe");
     if (!ValidarChaveAcesso(chNFe)) g.GerarAlerta("A12", "chNFe", "Chave do DFe", "Chave de NFe inválida");
     g.GerarGrupo("/consChNFe");
   } else {
-    g.GerarGrupo("distNSU");
-    g.GerarCampo(fcTexto, "A08", "ultNSU", 1, 15, 1, NSUComQuinzeDigitos(ultNSU),
-                 "Último NSU recebido pela Empresa");
-    g.GerarGrupo("/distNSU");
+    GerarDistribuicaoNSU();
   }
   g.GerarGrupo("/distDFeInt");
   g.GerarGrupo("/nfeDadosMsg");
   return g.ListaDeAlertas.Count() == 0;
 }
 
-bool TRetDistDFeInt::LerXml() {
-  auto& L = leitor_;
-  XML = L.Arquivo;
-  try {
-    if (L.ExtrairGrupo(1, "retDistDFeInt").empty()) return false;
-    mensagem::LerCabecalho(L, "retDistDFeInt", *this);
-    dhResp = leitura::DataHora(L, "dhResp");
-    ultNSU = leitura::Texto(L, "ultNSU");
-    maxNSU = leitura::Texto(L, "maxNSU");
-  } catch (const std::exception& e) {
-    throw rtl::Exception(e.what());
-  }
-  docZip.Clear();
-  dfe::LerDocZips(L, docZip, SchemaDoDocumento, LerDocumento);
-  return true;
-}
+bool TRetDistDFeInt::LerXml() { return LerRetorno(SchemaDoDocumento, LerDocumento); }
 
 }  // namespace nfe

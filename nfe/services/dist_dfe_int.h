@@ -5,6 +5,7 @@
 // summary object by their kind.
 #include <string>
 
+#include "dfe/dist_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/codes/event_codes.h"
 #include "foundation/gerador.h"
@@ -16,25 +17,15 @@
 
 namespace nfe {
 
-class TDistDFeInt {
+class TDistDFeInt : public dfe::TDistDFeIntBase {
 public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  std::string Versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
   int cUFAutor = 0;
-  std::string CNPJCPF;
   // One of them chooses the query, in the order NSU, chNFe, ultNSU.
-  std::string ultNSU;
-  std::string NSU;
   std::string chNFe;
 
   // Writes nfeDadosMsg with the request into Gerador().ArquivoFormatoXML
   // (emptied first); true when no alert was raised.
   bool GerarXML();
-
-private:
-  foundation::TGerador gerador_;
 };
 
 namespace fisRetDistDFeInt {
@@ -69,21 +60,8 @@ public:
   std::string nProt;
 };
 
-class TDetEventoCTe {
-public:
-  std::string chCTe;
-  foundation::TfisModalCTe modal = foundation::modCodigo01;
-  rtl::TDateTime dhEmi = 0;
-  std::string nProt;
-  rtl::TDateTime dhRecbto = 0;
-};
-
-class TDetEventoEmit {
-public:
-  std::string CNPJ;
-  std::string IE;
-  std::string xNome;
-};
+using dfe::TDetEventoCTe;
+using dfe::TDetEventoEmit;
 
 class TprocEvento_DetEvento {
 public:
@@ -150,30 +128,13 @@ public:
 };
 using TdocZipCollection = rtl::TCollectionOf<TdocZipCollectionItem>;
 
-class TRetDistDFeInt {
+class TRetDistDFeInt : public dfe::TRetDistDFeIntBase<TdocZipCollectionItem> {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  rtl::TDateTime dhResp = 0;
-  std::string ultNSU;
-  std::string maxNSU;
-  TdocZipCollection docZip;
-  // The whole answer as read.
-  std::string XML;
-
   // Reads Leitor().Arquivo; false when retDistDFeInt is absent. A document
   // that cannot be read keeps its reason in its item's Erro and the others
   // are still read; a malformed value outside the documents raises
   // rtl::Exception with the converter's message.
   bool LerXml();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace nfe

@@ -2,10 +2,10 @@
 // The conventions every NF-e request and answer class follows: the root
 // element with the national namespace and the version, and the readers that
 // report false instead of passing an exception on.
-#include <exception>
 #include <string>
 #include <string_view>
 
+#include "dfe/mensagem_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/codes/event_codes.h"
 #include "foundation/leitor.h"
@@ -19,25 +19,11 @@ inline constexpr int kBrasil = 1058;
 // The text of a root group: Tag, xmlns with the NF-e namespace, versao.
 std::string Raiz(std::string_view Tag, std::string_view Versao);
 
-// A value placed inside an attribute, escaped.
-std::string Atributo(std::string_view Valor);
-
-// The versao attribute of the current group, from the first Tag on.
-std::string Versao(foundation::TLeitor& L, std::string_view Tag);
-
-// The tpAmb field of the current group by the shared table (any other code: production).
-foundation::TfisTipoAmbiente Ambiente(foundation::TLeitor& L);
-
-// The opening of most answers: the root's versao and tpAmb, verAplic, cStat
-// and xMotivo of the current group.
-template <class Resposta>
-void LerCabecalho(foundation::TLeitor& L, std::string_view Raiz, Resposta& r) {
-  r.versao = Versao(L, Raiz);
-  r.tpAmb = Ambiente(L);
-  r.verAplic = leitura::Texto(L, "verAplic");
-  r.cStat = leitura::Inteiro(L, "cStat");
-  r.xMotivo = leitura::Texto(L, "xMotivo");
-}
+using dfe::mensagem::Ambiente;
+using dfe::mensagem::Atributo;
+using dfe::mensagem::LerCabecalho;
+using dfe::mensagem::LerSemExcecao;
+using dfe::mensagem::Versao;
 
 // The authority's registration of one event (the current group of L, an
 // infEvento of an answer) into any holder of its values.
@@ -63,24 +49,7 @@ void LerRegistroEvento(foundation::TLeitor& L, Registro& r) {
 // of a protocol's values.
 template <class Protocolo>
 void LerInfProt(foundation::TLeitor& L, Protocolo& p) {
-  p.tpAmb = Ambiente(L);
-  p.verAplic = leitura::Texto(L, "verAplic");
-  p.chNFe = leitura::Texto(L, "chNFe");
-  p.dhRecbto = leitura::DataHora(L, "dhRecbto");
-  p.nProt = leitura::Texto(L, "nProt");
-  p.digVal = leitura::Texto(L, "digVal");
-  p.cStat = leitura::Inteiro(L, "cStat");
-  p.xMotivo = leitura::Texto(L, "xMotivo");
-}
-
-// Runs a reader's steps; false when one raises (what was read stays).
-template <class Passos>
-bool LerSemExcecao(Passos&& passos) noexcept {
-  try {
-    return passos();
-  } catch (const std::exception&) {
-    return false;
-  }
+  dfe::mensagem::LerInfProt(L, p, p.chNFe, "chNFe");
 }
 
 }  // namespace nfe::mensagem

@@ -1,0 +1,156 @@
+#pragma once
+// What the NF-e and MDF-e distribution services share: the request's
+// fields and NSU groups, the answer retDistDFeInt with its docZip documents,
+// and the reading of a processed event of the batch.
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "dfe/doc_zip.h"
+#include "dfe/mensagem_dfe.h"
+#include "foundation/codes/document_codes.h"
+#include "foundation/codes/event_codes.h"
+#include "foundation/gerador.h"
+#include "foundation/leitor.h"
+#include "foundation/leitor_campos.h"
+#include "rtl/collection.h"
+#include "rtl/datetime.h"
+#include "rtl/exception.h"
+
+namespace dfe {
+
+// The request's fields both documents carry.
+class TDistDFeIntBase {
+public:
+  foundation::TGerador& Gerador() { return gerador_; }
+
+  std::string Versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string CNPJCPF;
+  std::string ultNSU;  // used when no other query is chosen
+  std::string NSU;
+
+protected:
+  // consNSU with NSU.
+  void GerarConsultaNSU();
+  // distNSU with ultNSU.
+  void GerarDistribuicaoNSU();
+
+  foundation::TGerador gerador_;
+};
+
+// The NSU as the 15 digits of the request (one that is no number as zero).
+std::string NSUComQuinzeDigitos(std::string_view NSU);
+
+class TDetEventoCTe {
+public:
+  std::string chCTe;
+  foundation::TfisModalCTe modal = foundation::modCodigo01;
+  rtl::TDateTime dhEmi = 0;
+  std::string nProt;
+  rtl::TDateTime dhRecbto = 0;
+};
+
+class TDetEventoEmit {
+public:
+  std::string CNPJ;
+  std::string IE;
+  std::string xNome;
+};
+
+// The 44 characters after Prefixo in the first Id attribute after the
+// opening of Grupo in Texto; empty when there is none.
+std::string ChaveDoId(const std::string& Texto, std::string_view Grupo, std::string_view Prefixo);
+
+// The fields of a processed event's infEvento (the current group of L):
+// the document's key goes to Chave from TagChave.
+template <class ProcEvento>
+void LerInfEventoDoProc(foundation::TLeitor& L, ProcEvento& p, std::string& Chave,
+                        std::string_view TagChave) {
+  using namespace foundation::leitura;
+  p.cOrgao = Inteiro(L, "cOrgao");
+  p.tpAmb = mensagem::Ambiente(L);
+  p.CNPJ = Texto(L, "CNPJ");
+  Chave = Texto(L, TagChave);
+  p.dhEvento = DataHora(L, "dhEvento");
+  p.tpEvento = Codigo(L, "tpEvento", foundation::StrToTpEvento);
+  p.nSeqEvento = Inteiro(L, "nSeqEvento");
+  p.verEvento = Texto(L, "verEvento");
+}
+
+// Qt defines emit as an empty macro; the member keeps its name wherever Qt is included.
+#pragma push_macro("emit")
+#undef emit
+// The detEvento group of a processed event when present (the current group
+// of L moves into it), with its CT-e and issuer groups; xCorrecao for the
+// events whose detail holds one.
+template <class DetEvento>
+void LerDetEventoDoProc(foundation::TLeitor& L, DetEvento& d) {
+  using namespace foundation::leitura;
+  if (L.ExtrairGrupo(2, "detEvento").empty()) return;
+  d.versao = mensagem::Versao(L, "detEvento");
+  d.nProt = Texto(L, "nProt");
+  d.xJust = Texto(L, "xJust");
+  if constexpr (requires { d.xCorrecao; }) d.xCorrecao = Texto(L, "xCorrecao");
+  d.descEvento = Texto(L, "descEvento");
+  if (!L.ExtrairGrupo(3, "CTe").empty()) {
+    d.CTe.chCTe = Texto(L, "chCTe");
+    d.CTe.modal = Codigo(L, "modal", foundation::StrToModal);
+    d.CTe.dhEmi = DataHora(L, "dhEmi");
+    d.CTe.nProt = Texto(L, "nProt");
+    d.CTe.dhRecbto = DataHora(L, "dhRecbto");
+  }
+  if (!L.ExtrairGrupo(3, "emit").empty()) {
+    d.emit.CNPJ = Texto(L, "CNPJ");
+    d.emit.IE = Texto(L, "IE");
+    d.emit.xNome = Texto(L, "xNome");
+  }
+}
+#pragma pop_macro("emit")
+
+// The answer retDistDFeInt; Item is the document kind's docZip item.
+template <class Item>
+class TRetDistDFeIntBase {
+public:
+  foundation::TLeitor& Leitor() { return leitor_; }
+
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  rtl::TDateTime dhResp = 0;
+  std::string ultNSU;
+  std::string maxNSU;
+  rtl::TCollectionOf<Item> docZip;
+  // The whole answer as read.
+  std::string XML;
+
+protected:
+  // Reads Leitor().Arquivo; false when retDistDFeInt is absent. Each docZip
+  // is read as LerDocZips does, with Schema and Ler; a malformed value
+  // outside the documents raises rtl::Exception with the converter's message.
+  template <class ConverterSchema, class LerDocumento>
+  bool LerRetorno(ConverterSchema Schema, LerDocumento Ler) {
+    using namespace foundation::leitura;
+    auto& L = leitor_;
+    XML = L.Arquivo;
+    try {
+      if (L.ExtrairGrupo(1, "retDistDFeInt").empty()) return false;
+      mensagem::LerCabecalho(L, "retDistDFeInt", *this);
+      dhResp = DataHora(L, "dhResp");
+      ultNSU = Texto(L, "ultNSU");
+      maxNSU = Texto(L, "maxNSU");
+    } catch (const std::exception& e) {
+      throw rtl::Exception(e.what());
+    }
+    docZip.Clear();
+    LerDocZips(L, docZip, Schema, Ler);
+    return true;
+  }
+
+private:
+  foundation::TLeitor leitor_;
+};
+
+}  // namespace dfe
