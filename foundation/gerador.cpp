@@ -1,5 +1,6 @@
 #include "foundation/gerador.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -205,6 +206,48 @@ void AcrescentarSemProibidos(std::string& out, std::string_view s) {
   }
 }
 
+// Characters of a field's text: 0, printable ASCII that goes out as it is;
+// 1, printable ASCII the text preparation may change (the entities, a
+// blank); 2, anything else.
+constexpr std::array<uint8_t, 256> kClasseTexto = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t k = c < 0x20 || c > 0x7E ? 2 : 0;
+    if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' || c == ' ') k = 1;
+    t[static_cast<size_t>(c)] = k;
+  }
+  return t;
+}();
+
+// Appends the pieces (characters, texts) to out in one append: they are
+// joined on the stack first, since each append costs far more than copying
+// a few bytes.
+size_t Tamanho(char) { return 1; }
+size_t Tamanho(std::string_view s) { return s.size(); }
+char* Copiar(char* d, char c) {
+  *d = c;
+  return d + 1;
+}
+char* Copiar(char* d, std::string_view s) {
+  if (!s.empty()) std::memcpy(d, s.data(), s.size());
+  return d + s.size();
+}
+void AcrescentarUm(std::string& out, char c) { out.push_back(c); }
+void AcrescentarUm(std::string& out, std::string_view s) { out.append(s); }
+
+template <class... T>
+void Acrescentar(std::string& out, const T&... partes) {
+  const size_t n = (Tamanho(partes) + ...);
+  char buf[256];
+  if (n > sizeof buf) {
+    (AcrescentarUm(out, partes), ...);
+    return;
+  }
+  char* d = buf;
+  ((d = Copiar(d, partes)), ...);
+  out.append(buf, n);
+}
+
 bool TemProibidos(std::string_view s) { return rtl::FindNonXmlChar(s) != std::string_view::npos; }
 
 bool DataZero(const rtl::DateTimeParts& p) {
@@ -371,9 +414,7 @@ void TGerador::GerarGrupo(std::string_view TAG, std::string_view ID, bool MudaNi
   if (ContemPrefixo(ignorarNaIdentacao_, TAG, IgnorarNaIdentacao)) --Opcoes.NivelIdentacao;
 
   Identar();
-  ArquivoFormatoXML.push_back('<');
-  ArquivoFormatoXML.append(TAG);
-  ArquivoFormatoXML.push_back('>');
+  Acrescentar(ArquivoFormatoXML, '<', TAG, '>');
   FimDeLinha();
 
   if (MudaNivel && !fechamento) ++Opcoes.NivelIdentacao;
@@ -381,22 +422,28 @@ void TGerador::GerarGrupo(std::string_view TAG, std::string_view ID, bool MudaNi
 
 void TGerador::AtualizarCaminho(std::string_view TAG, bool fechamento) {
   // The owner may have set the path itself: what it holds is the new start.
-  if (!abertos_.empty() && abertos_.back().Fim != CaminhoTag.size()) abertos_.clear();
+  if (!abertos_.empty() && abertos_.back().Fim != CaminhoTag.size()) {
+    abertos_.clear();
+    nomesAbertos_.clear();
+  }
   const auto nome = [](std::string_view t) { return t.substr(0, t.find(' ')); };
   if (!fechamento) {
     // A self-closing group opens and closes at once.
     if (TAG.ends_with('/')) return;
     const size_t inicio = CaminhoTag.size();
-    CaminhoTag.push_back('<');
-    CaminhoTag.append(TAG);
-    CaminhoTag.push_back('>');
-    abertos_.push_back({std::string(nome(TAG)), inicio, CaminhoTag.size()});
+    Acrescentar(CaminhoTag, '<', TAG, '>');
+    const std::string_view n = nome(TAG);
+    abertos_.push_back({nomesAbertos_.size(), n.size(), inicio, CaminhoTag.size()});
+    nomesAbertos_.append(n);
     return;
   }
   const std::string_view fechado = nome(TAG.substr(1));
+  const std::string_view nomes = nomesAbertos_;
   for (size_t k = abertos_.size(); k-- > 0;) {
-    if (abertos_[k].Nome == fechado) {
-      CaminhoTag.resize(abertos_[k].Inicio);
+    const TGrupoNoCaminho& g = abertos_[k];
+    if (nomes.substr(g.NomeInicio, g.NomeTamanho) == fechado) {
+      CaminhoTag.resize(g.Inicio);
+      nomesAbertos_.resize(g.NomeInicio);
       abertos_.resize(k);
       return;
     }
@@ -423,7 +470,14 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
   const std::string_view Atributo = Aparar(Atributo_);
   int minimo = Min;
   int maximo = Max;
+  // The field's text: in `texto` when the writer made it, else a view of
+  // the value's own text (vista).
   std::string texto;
+  std::string_view conteudo;
+  bool vista = false;
+  // The writer formatted a number, date or boolean: printable ASCII with
+  // nothing to escape.
+  bool formatado = false;
   bool vazio = false;
 
   const auto textoDoValor = [&]() -> std::string {
@@ -449,6 +503,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
       AcrescentarNatural(texto, n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
       vazio = n == 0 && Obrigatoriedade == 0;
       PreencherZerosAEsquerda(texto, minimo, true);
+      formatado = true;
       break;
     }
     case fcData:
@@ -465,6 +520,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
         break;
       }
       texto.reserve(19);
+      formatado = true;
       switch (Tipo) {
         case fcData:
         case fcDataCompacta:
@@ -490,10 +546,16 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
       break;
     }
     case fcDigitos: {
-      const std::string bruto = textoDoValor();
-      texto.assign(rtl::TrimView(bruto));
-      vazio = bruto.empty();
-      if (!rtl::IsAllDigits(texto)) GerarAlerta(ID, TAG, Descricao, kConteudoInvalido);
+      if (const std::string* t = Valor.Texto()) {
+        conteudo = rtl::TrimView(*t);
+        vazio = t->empty();
+      } else {
+        texto = Valor.AsString();
+        conteudo = rtl::TrimView(texto);
+        vazio = texto.empty();
+      }
+      vista = true;
+      if (!rtl::IsAllDigits(conteudo)) GerarAlerta(ID, TAG, Descricao, kConteudoInvalido);
       break;
     }
     case fcDecimal2:
@@ -541,16 +603,23 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
       }
       if (Opcoes.SuprimirDecimais && inteiro) texto = rtl::IntToStr(parteInteira);
       PreencherZerosAEsquerda(texto, minimo, Opcoes.DecimalChar >= 0x20 && Opcoes.DecimalChar <= 0x7E);
+      formatado = kClasseTexto[static_cast<unsigned char>(Opcoes.DecimalChar)] == 0;
       break;
     }
     case fcDataHoraCompacta:
       break;
     case fcLogico:
       texto = Valor.AsBoolean() ? "true" : "false";
+      formatado = true;
       break;
     case fcTextoBruto:
-      texto = textoDoValor();
-      vazio = texto.empty();
+      if (const std::string* t = Valor.Texto()) {
+        conteudo = *t;
+        vista = true;
+      } else {
+        texto = Valor.AsString();
+      }
+      vazio = vista ? conteudo.empty() : texto.empty();
       break;
     case fcNumeroZeros: {
       const std::string bruto = textoDoValor();
@@ -562,38 +631,39 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     case fcTexto:
     default: {
       if (const std::string* t = Valor.Texto()) {
-        texto.assign(rtl::TrimView(*t));
+        conteudo = rtl::TrimView(*t);
       } else {
-        texto.assign(rtl::TrimView(Valor.AsString()));
+        texto = Valor.AsString();
+        conteudo = rtl::TrimView(texto);
       }
-      vazio = texto.empty();
+      vista = true;
+      vazio = conteudo.empty();
       break;
     }
   }
+  if (!vista) conteudo = texto;
 
   // One pass: printable ASCII (one byte a character, nothing XML forbids),
   // and whether it also goes out as it is: nothing to escape, collapse or trim.
   bool ascii = true;
-  bool simples = !texto.empty() && texto.front() != ' ' && texto.back() != ' ';
-  {
-    char anterior = 0;
-    for (const char c : texto) {
-      const auto u = static_cast<unsigned char>(c);
-      if (u < 0x20 || u > 0x7E) {
+  bool simples = !conteudo.empty() && conteudo.front() != ' ' && conteudo.back() != ' ';
+  if (!formatado) {
+    for (size_t i = 0; i < conteudo.size(); ++i) {
+      const uint8_t classe = kClasseTexto[static_cast<unsigned char>(conteudo[i])];
+      if (classe == 0) continue;
+      if (classe == 2) {
         ascii = simples = false;
         break;
       }
-      if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\'' ||
-          (c == ' ' && anterior == ' ' && Opcoes.RetirarEspacos))
+      if (conteudo[i] != ' ' || (i > 0 && conteudo[i - 1] == ' ' && Opcoes.RetirarEspacos))
         simples = false;
-      anterior = c;
     }
   }
-  if (!ascii && rtl::FindNonXmlChar(texto) != std::string::npos)
+  if (!ascii && rtl::FindNonXmlChar(conteudo) != std::string::npos)
     GerarAlerta(ID, TAG, Descricao, kCaractereInvalido);
 
   // Presence and size: at most one alert.
-  const int tamanho = ascii ? static_cast<int>(texto.size()) : rtl::Utf8Length(texto);
+  const int tamanho = ascii ? static_cast<int>(conteudo.size()) : rtl::Utf8Length(conteudo);
   std::string_view mensagem;
   if (Obrigatoriedade == 1 && vazio && minimo > 0) {
     mensagem = kNenhumValor;
@@ -615,7 +685,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
 
   if (Opcoes.SomenteValidar) return;
 
-  if (LayoutArquivoTXT.Count() > 0) PreencherCampoTXT(TAG, vazio ? std::string_view() : texto);
+  if (LayoutArquivoTXT.Count() > 0) PreencherCampoTXT(TAG, vazio ? std::string_view() : conteudo);
 
   if (Obrigatoriedade == 1 && vazio) {
     Identar();
@@ -635,17 +705,18 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     FimDeLinha();
   } else if (!vazio) {
     Identar();
-    ArquivoFormatoXML.push_back('<');
-    ArquivoFormatoXML.append(TAG);
-    if (!Atributo.empty()) {
-      ArquivoFormatoXML.push_back(' ');
-      ArquivoFormatoXML.append(Atributo);
+    const std::string_view fim = "</";
+    if (PrepararTexto && simples && Atributo.empty()) {
+      Acrescentar(ArquivoFormatoXML, '<', TAG, '>', conteudo, fim, TAG, '>');
+    } else {
+      if (Atributo.empty()) {
+        Acrescentar(ArquivoFormatoXML, '<', TAG, '>');
+      } else {
+        Acrescentar(ArquivoFormatoXML, '<', TAG, ' ', Atributo, '>');
+      }
+      EscreverConteudo(conteudo, PrepararTexto, simples);
+      Acrescentar(ArquivoFormatoXML, fim, TAG, '>');
     }
-    ArquivoFormatoXML.push_back('>');
-    EscreverConteudo(texto, PrepararTexto, simples);
-    ArquivoFormatoXML.append("</", 2);
-    ArquivoFormatoXML.append(TAG);
-    ArquivoFormatoXML.push_back('>');
     FimDeLinha();
   }
 }
@@ -766,7 +837,12 @@ void TGerador::ReindexarLinhaTXT(int Linha) {
 }
 
 void TGerador::SelecionarLinhasTXT(std::string_view ID) {
-  IDNivel.assign(ID);
+  // Ids are mostly of one length ("I01"): copied in place then.
+  if (IDNivel.size() == ID.size()) {
+    std::copy(ID.begin(), ID.end(), IDNivel.begin());
+  } else {
+    IDNivel.assign(ID);
+  }
   for (char& c : IDNivel) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }

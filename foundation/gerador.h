@@ -118,14 +118,16 @@ public:
   static bool ContemPrefixoDaLista(std::string_view TAG, std::string_view Lista);
 
 private:
-  // The groups standing in CaminhoTag: tag name, where its entry starts, and
-  // the length of the path with it.
+  // The groups standing in CaminhoTag: tag name (in nomesAbertos_), where
+  // its entry starts, and the length of the path with it.
   struct TGrupoNoCaminho {
-    std::string Nome;
+    size_t NomeInicio;
+    size_t NomeTamanho;
     size_t Inicio;
     size_t Fim;
   };
   std::vector<TGrupoNoCaminho> abertos_;
+  std::string nomesAbertos_;
 
   // The items of IgnorarNoCaminho and IgnorarNaIdentacao, read again only
   // when the list changes.

@@ -307,6 +307,28 @@ TEST(GeradorCampo, AttributeIsWrittenInsideTheStartTag) {
   EXPECT_EQ(g.ArquivoFormatoXML, "<campo moeda=\"BRL\">v</campo><campo moeda=\"BRL\"/>");
 }
 
+// Tags and texts are joined on the stack up to a size; longer ones are
+// written piece by piece, the same text either way.
+TEST(GeradorCampo, TextsAndTagsOfAnySizeAreWrittenWhole) {
+  const std::string longo(300, 'x');
+  const std::string muitoLongo = std::string(4000, 'y') + " & z";
+  TGerador g;
+  g.GerarCampo(fcTexto, "X", "t", 0, 5000, 1, longo);
+  g.GerarCampo(fcTexto, "X", "t", 0, 5000, 1, muitoLongo);
+  g.GerarCampo(fcTexto, "X", "t", 0, 5000, 1, longo, "", true, "a=\"1\"");
+  g.GerarCampo(fcTexto, "X", "t", 0, 10, 1, " a & b ", "", true, "a=\"1\"");
+  g.GerarCampo(fcTextoBruto, "X", "t", 0, 5000, 1, longo);
+  g.GerarGrupo(longo + " b=\"2\"");
+  EXPECT_EQ(g.CaminhoTag, "<" + longo + " b=\"2\">");
+  g.GerarGrupo("/" + longo);
+  EXPECT_EQ(g.CaminhoTag, "");
+  EXPECT_EQ(g.ArquivoFormatoXML, "<t>" + longo + "</t><t>" + std::string(4000, 'y') +
+                                     " &amp; z</t><t a=\"1\">" + longo +
+                                     "</t><t a=\"1\">a &amp; b</t><t>" + longo + "</t><" + longo +
+                                     " b=\"2\"></" + longo + ">");
+  EXPECT_EQ(g.ListaDeAlertas.Count(), 0);
+}
+
 TEST(GeradorCampo, DecimalAndTextKindsSatisfyTheNationalBasicTypes) {
   const auto& esquema = Esquema();
   ASSERT_TRUE(esquema.Carregado());
