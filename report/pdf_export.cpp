@@ -38,14 +38,41 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 // ---------------------------------------------------------------- numbers
 
 // Lengths in the engine's unit need two decimals; colours and opacity three.
+// Written from the value scaled to a whole number, without a general
+// floating-point conversion: a page holds thousands of them.
 void Num(std::string& out, double v, int decimals = 2) {
-  if (std::fabs(v) < 0.5 * std::pow(10.0, -decimals)) v = 0;
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  char* end = r.ptr;
-  while (end > buf && end[-1] == '0') --end;
-  if (end > buf && end[-1] == '.') --end;
-  out.append(buf, end);
+  static constexpr long long kScale[] = {1, 10, 100, 1000};
+  const long long scale = kScale[std::clamp(decimals, 0, 3)];
+  const double scaled = v * static_cast<double>(scale);
+  if (!(std::fabs(scaled) < 1e15)) {
+    char buf[340];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0.0, std::chars_format::fixed, 0);
+    out.append(buf, r.ptr);
+    return;
+  }
+  long long n = std::llround(scaled);
+  if (n == 0) {
+    out += '0';
+    return;
+  }
+  if (n < 0) {
+    out += '-';
+    n = -n;
+  }
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n / scale);
+  out.append(buf, r.ptr);
+  long long frac = n % scale;
+  if (frac == 0) return;
+  char digits[3];
+  int count = 0;
+  for (long long s = scale / 10; s > 0; s /= 10) {
+    digits[count++] = static_cast<char>('0' + frac / s);
+    frac %= s;
+  }
+  while (digits[count - 1] == '0') --count;
+  out += '.';
+  out.append(digits, static_cast<size_t>(count));
 }
 
 void Int(std::string& out, long long v) {
@@ -370,7 +397,7 @@ struct TDocFont {
   int index = 0;
   std::shared_ptr<const TFace> face;
   std::vector<uint16_t> glyphs{0};  // the face's glyph of each number of the subset
-  std::map<uint16_t, uint16_t> numbers;  // and back
+  std::vector<uint16_t> numbers;  // and back, by glyph (0: none yet, but for glyph 0)
   std::vector<std::u16string> texts{std::u16string()};  // the text each number stands for
 };
 
@@ -447,34 +474,54 @@ private:
 
   // ---- page content
 
+  // Colours, the pen and the font are written only when they change: a table
+  // of items would otherwise repeat them for every cell.
   void Fill(const QColor& c) {
     Alpha(c);
-    Colour(c, "rg");
+    Colour(c, "rg", fill_);
   }
   void Stroke(double widthMm, const QColor& c, bool dashed) {
     Alpha(c);
-    Colour(c, "RG");
+    Colour(c, "RG", stroke_);
+    state_.clear();
     const double w = std::max(0.0, widthMm * U);
-    Num(c_, w);
-    c_ += " w 0 J 0 j ";
+    Num(state_, w);
+    state_ += " w 0 J 0 j ";
     if (dashed) {
       const double unit = w > 0 ? w : 1;
-      c_ += '[';
-      Num(c_, 4 * unit);
-      c_ += ' ';
-      Num(c_, 2 * unit);
-      c_ += "] 0 d\n";
+      state_ += '[';
+      Num(state_, 4 * unit);
+      state_ += ' ';
+      Num(state_, 2 * unit);
+      state_ += "] 0 d\n";
     } else {
-      c_ += "[] 0 d\n";
+      state_ += "[] 0 d\n";
     }
+    Change(pen_);
   }
-  void Colour(const QColor& c, const char* op) {
+  void Colour(const QColor& c, const char* op, std::string& last) {
+    state_.clear();
     for (double v : {c.redF(), c.greenF(), c.blueF()}) {
-      Num(c_, v, 3);
-      c_ += ' ';
+      Num(state_, v, 3);
+      state_ += ' ';
     }
-    c_ += op;
-    c_ += '\n';
+    state_ += op;
+    state_ += '\n';
+    Change(last);
+  }
+  // Writes state_ unless it is what `last` last set.
+  void Change(std::string& last) {
+    if (state_ == last) return;
+    c_ += state_;
+    last = state_;
+  }
+  // After a Q the state is the one before its q, which the writer no longer knows.
+  void ForgetState() {
+    alpha_ = -1;
+    fill_.clear();
+    stroke_.clear();
+    pen_.clear();
+    font_.clear();
   }
   void Alpha(const QColor& c) {
     const int a = c.alpha();
@@ -520,14 +567,18 @@ private:
   }
 
   TDocFont& FontOf(const TFontEntry& face) {
+    for (const auto& [entry, font] : entries_)
+      if (entry == &face) return *font;
     const std::shared_ptr<const TFace>& f = FaceOf(face.Raw);
     auto it = fonts_.find(f.get());
     if (it == fonts_.end()) {
       TDocFont d;
       d.index = static_cast<int>(fonts_.size()) + 1;
       d.face = f;
+      d.numbers.assign(static_cast<size_t>(f->numGlyphs), 0);
       it = fonts_.emplace(f.get(), std::move(d)).first;
     }
+    entries_.emplace_back(&face, &it->second);
     return it->second;
   }
 
@@ -535,30 +586,47 @@ private:
     face.Lookup(text, glyphs_, advances_);
     if (glyphs_.empty()) return;
     TDocFont& font = FontOf(face);
-    c_ += "BT /F";
-    Int(c_, font.index);
-    c_ += ' ';
-    Num(c_, face.Raw.pixelSize());
-    c_ += " Tf 1 0 0 -1 ";
-    Nums(c_, {at.x(), at.y()}, "Tm <");
+    state_ = "/F";
+    Int(state_, font.index);
+    state_ += ' ';
+    Num(state_, face.Raw.pixelSize());
+    state_ += " Tf ";
+    c_ += "BT ";
+    Change(font_);
+    c_ += "1 0 0 -1 ";
+    Nums(c_, {at.x(), at.y()}, "Tm (");
+    c_.pop_back();  // the line break Nums ends with
     qsizetype i = 0;
     double width = 0;
     for (size_t k = 0; k < glyphs_.size(); ++k) {
       const qsizetype n = i + 1 < text.size() && QChar::isHighSurrogate(text[i].unicode()) ? 2 : 1;
       const uint16_t glyph = static_cast<uint16_t>(glyphs_[k]);
-      auto [slot, fresh] = font.numbers.try_emplace(glyph, static_cast<uint16_t>(font.glyphs.size()));
-      if (fresh) {
+      if (glyph >= font.numbers.size()) font.numbers.resize(glyph + 1u, 0);
+      uint16_t& number = font.numbers[glyph];
+      if (number == 0 && glyph != 0) {
+        number = static_cast<uint16_t>(font.glyphs.size());
         font.glyphs.push_back(glyph);
         font.texts.push_back(i < text.size() ? text.mid(i, n).toStdU16String() : std::u16string());
       }
       i += n;
       width += advances_[k];
-      Hex4(c_, slot->second);
+      Code(number >> 8);
+      Code(number & 0xFF);
     }
-    c_ += "> Tj ET\n";
+    c_ += ") Tj ET\n";
     if (face.Font.underline()) {
       const double thick = std::max(face.Raw.lineThickness(), 1.0);
       Rect(QRectF(at.x(), at.y() + face.Raw.underlinePosition() - thick / 2, width, thick), "re f");
+    }
+  }
+  // One byte of a glyph code in a literal string: two bytes per glyph instead
+  // of four hexadecimal digits.
+  void Code(int byte) {
+    switch (byte) {
+      case '(': case ')': case '\\': c_ += '\\'; c_ += static_cast<char>(byte); break;
+      case '\r': c_ += "\\r"; break;
+      case '\n': c_ += "\\n"; break;
+      default: c_ += static_cast<char>(byte);
     }
   }
 
@@ -588,6 +656,7 @@ private:
 
   int WritePage(const TPreparedPage& page, int parent) {
     c_.clear();
+    ForgetState();
     alpha_ = 255;
     const long width = std::lround(page.Width * kPointsPerMm), height = std::lround(page.Height * kPointsPerMm);
     const double pageHeight = static_cast<double>(height);
@@ -621,7 +690,7 @@ private:
               Nums(c_, {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()}, "cm");
               for (const auto& run : it.Runs) Text(face, QPointF(run.X * U, run.Y * U), run.Text);
               c_ += "Q\n";
-              alpha_ = -1;  // the state before the q is back
+              ForgetState();
             } else {
               for (const auto& run : it.Runs) Text(face, QPointF(r.x() + run.X * U, r.y() + run.Y * U), run.Text);
             }
@@ -828,6 +897,7 @@ private:
 
   const TPdfExport& e_;
   std::string out_, c_;
+  std::string state_, fill_, stroke_, pen_, font_;  // what was last set on the page
   std::vector<quint32> glyphs_;
   std::vector<double> advances_;
   std::vector<size_t> offsets_{0};
@@ -835,6 +905,7 @@ private:
   int alpha_ = 255;
   std::set<int> alphas_;
   std::map<const TFace*, TDocFont> fonts_;
+  std::vector<std::pair<const TFontEntry*, TDocFont*>> entries_;  // the sizes of each face met so far
   std::map<const QImage*, std::pair<int, std::shared_ptr<const QImage>>> images_;
 };
 
