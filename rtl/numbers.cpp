@@ -451,7 +451,118 @@ std::string Render(const Section& s, double v, bool withSign, char dsep, char ts
 }
 }  // namespace
 
+namespace {
+// FormatFloat for a mask of digit placeholders only ("#,##0.00", ",0.000",
+// "0"): the digits the general interpreter gives, without building its tokens
+// and strings. False when the mask or the value needs the general interpreter.
+bool FormatPlain(std::string_view mask, double v, char dsep, char tsep, std::string& out) {
+  int intPh = 0, intZero = 0, fracPh = 0, lastFracZero = 0;
+  bool thousands = false, point = false, zeroSeen = false;
+  for (char c : mask) {
+    if (c == '0' || c == '#') {
+      if (point) {
+        ++fracPh;
+        if (c == '0') lastFracZero = fracPh;
+      } else {
+        ++intPh;
+        zeroSeen = zeroSeen || c == '0';
+        if (zeroSeen) ++intZero;
+      }
+    } else if (c == ',') {
+      thousands = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (intPh == 0 || intZero > 64 || fracPh > 20 || !std::isfinite(v) || std::fabs(v) >= 1e18) return false;
+
+  // The 15-significant-digit form, 0.D * 10^exp10, rounded half away from
+  // zero to `fracPh` decimals: `kept` holds the value times 10^fracPh.
+  char kept[64];
+  int n = 0;
+  const double a = std::fabs(v);
+  if (a == 0) {
+    kept[n++] = '0';
+    for (int i = 0; i < fracPh; ++i) kept[n++] = '0';
+  } else {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+    // d.dddddddddddddde[+-]XX
+    char digits[15];
+    digits[0] = buf[0];
+    std::memcpy(digits + 1, buf + 2, 14);
+    int e = 0;
+    for (const char* p = buf + 18; p < r.ptr; ++p) e = e * 10 + (*p - '0');
+    if (buf[17] == '-') e = -e;
+    const int keep = e + 1 + fracPh;
+    if (keep >= 15) {
+      std::memcpy(kept, digits, 15);
+      n = 15;
+      while (n < keep) kept[n++] = '0';
+    } else if (keep >= 0) {
+      std::memcpy(kept, digits, static_cast<size_t>(keep));
+      n = keep;
+      if (digits[keep] >= '5') {
+        int i = n - 1;
+        while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+        if (i >= 0) {
+          ++kept[i];
+        } else {
+          std::memmove(kept + 1, kept, static_cast<size_t>(n));
+          kept[0] = '1';
+          ++n;
+        }
+      }
+    }
+  }
+  // Integer and fraction digits.
+  char frac[24];
+  std::string_view intDigits;
+  const int intLen = n - fracPh;
+  if (intLen > 0) {
+    intDigits = std::string_view(kept, static_cast<size_t>(intLen));
+    std::memcpy(frac, kept + intLen, static_cast<size_t>(fracPh));
+  } else {
+    intDigits = "0";
+    std::memset(frac, '0', static_cast<size_t>(-intLen));
+    std::memcpy(frac - intLen, kept, static_cast<size_t>(n));
+  }
+  while (intDigits.size() > 1 && intDigits.front() == '0') intDigits.remove_prefix(1);
+  bool zero = intDigits == "0";
+  for (int i = 0; i < fracPh && zero; ++i) zero = frac[i] == '0';
+  const bool neg = std::signbit(v) && !zero;
+  int fracLen = fracPh;
+  while (fracLen > lastFracZero && frac[fracLen - 1] == '0') --fracLen;
+  if (intDigits == "0") intDigits = {};
+
+  out.clear();
+  out.reserve(static_cast<size_t>(intZero + fracLen) + intDigits.size() * 4 / 3 + 3);
+  if (neg) out += '-';
+  const int width = std::max(static_cast<int>(intDigits.size()), intZero);
+  const int pad = width - static_cast<int>(intDigits.size());
+  for (int i = 0; i < width; ++i) {
+    if (thousands && i > 0 && (width - i) % 3 == 0) out += tsep;
+    out += i < pad ? '0' : intDigits[static_cast<size_t>(i - pad)];
+  }
+  if (fracLen > 0) {
+    out += dsep;
+    out.append(frac, static_cast<size_t>(fracLen));
+  }
+  return true;
+}
+}  // namespace
+
 std::string FormatFloat(std::string_view mask, double v, char decimalSeparator, char thousandSeparator) {
+  if (mask.empty()) return FloatToStr(v, decimalSeparator);
+  std::string out;
+  if (FormatPlain(mask, v, decimalSeparator, thousandSeparator, out)) return out;
+  return detail::FormatFloatGeneral(mask, v, decimalSeparator, thousandSeparator);
+}
+
+namespace detail {
+std::string FormatFloatGeneral(std::string_view mask, double v, char decimalSeparator, char thousandSeparator) {
   if (mask.empty()) return FloatToStr(v, decimalSeparator);
   auto secs = SplitSections(mask);
   Section first = ParseSection(secs[0]);
@@ -469,6 +580,7 @@ std::string FormatFloat(std::string_view mask, double v, char decimalSeparator, 
     return Render(ParseSection(secs[1]), -v, false, decimalSeparator, thousandSeparator);
   return Render(first, v, true, decimalSeparator, thousandSeparator);
 }
+}  // namespace detail
 
 // ---------------------------------------------------------------- Currency
 namespace {

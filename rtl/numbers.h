@@ -37,6 +37,11 @@ std::string FloatToStr(double v, char decimalSeparator = '.');
 // minus sign. `decimalSeparator` and `thousandSeparator` are what the output uses.
 std::string FormatFloat(std::string_view mask, double v, char decimalSeparator = '.',
                         char thousandSeparator = ',');
+namespace detail {
+// The mask interpreter itself, without the short way FormatFloat takes for
+// masks of digit placeholders only; the two give the same text.
+std::string FormatFloatGeneral(std::string_view mask, double v, char decimalSeparator, char thousandSeparator);
+}  // namespace detail
 
 // Rounding of a double to `places` decimals on its 15-digit decimal form.
 enum class RoundMode { HalfAwayFromZero, HalfEven, Truncate };

@@ -1,6 +1,8 @@
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "rtl/exception.h"
@@ -36,6 +38,42 @@ TEST_P(LocaleTest, FormatFloatRoundsOnTheDecimalForm) {
   EXPECT_EQ(FormatFloat("0.00;(0.00);zero", 0.001), "zero");
   EXPECT_EQ(FloatToFixed(2.675, 2), "2.68");
   EXPECT_EQ(FloatToFixed(-0.004, 2), "0.00");
+}
+
+// Masks of digit placeholders only take a short way; it must give the general
+// interpreter's text to the byte: ties, carries, negatives that round to zero,
+// optional decimals, padding zeros, thousands, both separators.
+TEST(FormatFloatPlainMasks, GiveTheGeneralInterpretersText) {
+  const char* masks[] = {",0.00", "###,###,##0.00", ",0", ",0.0", ",0.000", ",0.0000", ",0.0000000000",
+                         "#,##0.00", "0.00", "0", "#", "#0.##", "0.0#", "#,##0.###", "000", "00.00",
+                         "#,##0", "0.##########", "#.00", "0,000.00", "00000000", "0.00,"};
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -0.5, -2.5, 0.125, 2.675, 1.005, 9.995, 99.995, 999.995,
+                                -0.004, -0.005, -0.0049, 0.0049999999999999999, 1e-5, 1e-20, 0.1, 0.3,
+                                999999999999999.9, 999999999999999.5, 99999999999999.95, 0.99999999999999994,
+                                1234567.891, 123456789012.345, 1e15, 1e17, 9.99999999999999e17, 1e18, 1e300,
+                                -1234.5, 4.35, 1.045, 0.045, 1.0000000000000002, 12.34567890123456789};
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 1000; ++i) {
+    // Amounts as invoices hold them (four decimals, ties among them) and values across magnitudes.
+    const int64_t raw = static_cast<int64_t>(next() % 2000000000000ULL) - 1000000000000LL;
+    values.push_back(static_cast<double>(raw) / 10000.0);
+    values.push_back(static_cast<double>(static_cast<int64_t>(next() % 20000) - 10000) / 1000.0 + 0.0005);
+    values.push_back(std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 100) - 80));
+  }
+  for (const char* mask : masks)
+    for (double v : values)
+      for (auto [d, t] : {std::pair{',', '.'}, std::pair{'.', ','}})
+        ASSERT_EQ(FormatFloat(mask, v, d, t), detail::FormatFloatGeneral(mask, v, d, t))
+            << mask << " " << std::hexfloat << v;
+  EXPECT_EQ(FormatFloat("###,###,##0.00", 1234567.891, ',', '.'), "1.234.567,89");
+  EXPECT_EQ(FormatFloat(",0.000", -0.0004, ',', '.'), "0,000");
+  EXPECT_EQ(FormatFloat("#0.##", 999.999, ',', '.'), "1000");
 }
 
 TEST_P(LocaleTest, ParsesAndPrintsWithoutTheLocale) {
