@@ -13,7 +13,8 @@ using namespace mensagem;
 namespace {
 
 void LerMdfeProc(TLeitor& L, TresMDFe& r) {
-  if (std::string chave = dfe::ChaveDoId(L.Grupo, "infMDFe", "MDFe"); !chave.empty()) r.chMDFe = std::move(chave);
+  std::string chave = dfe::ChaveDoId(L.Grupo, "infMDFe", "MDFe");
+  if (!chave.empty()) r.chMDFe = std::move(chave);
   if (!L.ExtrairGrupo(2, "emit").empty()) {
     r.CNPJCPF = Texto(L, "CNPJ");
     if (r.CNPJCPF.empty()) r.CNPJCPF = Texto(L, "CPF");

@@ -19,15 +19,6 @@ namespace mdfe {
 
 namespace {
 
-constexpr const char* kDeclaracaoUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
-// Texts are UTF-8 in memory: a text that does not declare UTF-8 gets that
-// declaration in place of its own.
-std::string ComDeclaracaoUTF8(const std::string& Texto) {
-  if (dfe::XmlEhUTF8(Texto)) return Texto;
-  return kDeclaracaoUTF8 + dfe::RemoverDeclaracaoXML(Texto);
-}
-
 // The trimmed text between the first <Tag> and its </Tag>; empty when absent.
 std::string Entre(const std::string& Texto, const std::string& Abre, const std::string& Fecha) {
   const size_t a = Texto.find(Abre);
@@ -62,17 +53,6 @@ Manifesto::~Manifesto() {
 
 TVstMDFe& Manifesto::Componente() const { return FColecao.VstMDFe(); }
 TConfiguracoesMDFe& Manifesto::Configuracoes() const { return FColecao.Configuracoes(); }
-
-void Manifesto::SetXMLOriginal(const std::string& Texto) {
-  FXMLOriginal = ComDeclaracaoUTF8(Texto);
-  if (foundation::PossuiAssinaturaXML(FXMLOriginal)) FXMLAssinado = FXMLOriginal;
-  else FXMLAssinado.clear();
-}
-
-const std::string& Manifesto::XMLAssinado() {
-  if (FXMLAssinado.empty()) Assinar();
-  return FXMLAssinado;
-}
 
 std::string Manifesto::NumID() const { return rtl::Trim(rtl::KeepDigits(FMDFe->infMDFe.Id)); }
 int Manifesto::cStat() const { return FMDFe->procMDFe.cStat; }
@@ -142,14 +122,7 @@ void Manifesto::Validar() {
   }
   modal = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>" + modal;
 
-  std::string conteudo;
-  const size_t inicio = xml.find("<MDFe xmlns");
-  if (inicio != std::string::npos) {
-    const size_t de = inicio + 11;
-    const size_t fim = xml.find("</MDFe>", de);
-    conteudo = xml.substr(de, fim == std::string::npos ? std::string::npos : fim - de);
-  }
-  const std::string documento = dfe::ObtemDeclaracaoXML(xml) + "<MDFe xmlns" + conteudo + "</MDFe>";
+  const std::string documento = dfe::DocumentoSemEnvelope(xml, "MDFe");
   const double versao = FMDFe->infMDFe.versao;
   const bool exibir = Configuracoes().Geral().ExibirErroSchema;
   const auto falhar = [&](const std::string& inicioMsg, const std::string& erro) {
@@ -208,25 +181,6 @@ TManifestos::~TManifestos() = default;
 
 TConfiguracoesMDFe& TManifestos::Configuracoes() const { return FVstMDFe->Configuracoes(); }
 
-Manifesto& TManifestos::Add() {
-  FItens.push_back(std::make_unique<Manifesto>(*this));
-  return *FItens.back();
-}
-
-Manifesto& TManifestos::Items(int Index) {
-  if (Index < 0 || Index >= Count())
-    throw rtl::EListError("List index out of bounds (" + rtl::IntToStr(Index) + ")");
-  return *FItens[static_cast<size_t>(Index)];
-}
-
-void TManifestos::Assinar() {
-  for (auto& m : FItens) m->Assinar();
-}
-
-void TManifestos::Validar() {
-  for (auto& m : FItens) m->Validar();
-}
-
 void TManifestos::VerificarDAMDFE() {
   if (!FVstMDFe->DAMDFE()) throw EVstMDFeException("Componente DAMDFE não associado.");
 }
@@ -237,33 +191,12 @@ void TManifestos::Imprimir() {
 }
 
 bool TManifestos::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarMDFe) {
-  std::string texto = rtl::ReadFileBytes(CaminhoArquivo);
-  if (!rtl::IsValidUtf8(texto)) texto = rtl::Win1252ToUtf8(texto);
-  const int antes = Count();
-  const bool r = LoadFromString(std::move(texto), AGerarMDFe);
-  if (r)
-    for (int i = antes; i < Count(); ++i) FItens[static_cast<size_t>(i)]->NomeArquivo = CaminhoArquivo;
-  return r;
+  return CarregarArquivo(CaminhoArquivo,
+                         [&](std::string Texto) { return LoadFromString(std::move(Texto), AGerarMDFe); });
 }
 
 bool TManifestos::LoadFromString(std::string AXMLString, bool AGerarMDFe) {
-  if (dfe::XmlEhUTF8(AXMLString)) AXMLString = dfe::RemoverDeclaracaoXML(AXMLString);
-  std::string_view resto = AXMLString;
-  while (resto.find("</MDFe>") != std::string_view::npos) {
-    size_t fim = resto.find("</mdfeProc>");
-    size_t tamanho = 11;
-    if (fim == std::string_view::npos) fim = resto.find("</procMDFe>");
-    if (fim == std::string_view::npos) {
-      fim = resto.find("</MDFe>");
-      tamanho = 7;
-    }
-    const std::string documento(resto.substr(0, fim + tamanho));
-    resto = rtl::TrimView(resto.substr(fim + tamanho));
-    Manifesto& m = Add();
-    m.LerXML(documento);
-    if (AGerarMDFe) m.GerarXML();
-  }
-  return !FItens.empty();
+  return CarregarTexto(std::move(AXMLString), AGerarMDFe, "MDFe", "mdfeProc", "procMDFe");
 }
 
 }  // namespace mdfe

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dfe/lista_documentos.h"
 #include "mdfe/mdfe_class.h"
 #include "mdfe/mdfe_r.h"
 #include "mdfe/mdfe_w.h"
@@ -17,7 +18,7 @@ class TVstMDFe;
 class TConfiguracoesMDFe;
 class TManifestos;
 
-class Manifesto {
+class Manifesto : public dfe::TDocumentoDaLista<Manifesto> {
 public:
   explicit Manifesto(TManifestos& Colecao);
   ~Manifesto();
@@ -29,17 +30,6 @@ public:
   TMDFeW& MDFeW() { return *FMDFeW; }
   TMDFeR& MDFeR() { return *FMDFeR; }
   TConfiguracoesMDFe& Configuracoes() const;
-
-  // Signs first when it is empty.
-  const std::string& XMLAssinado();
-  // Always with the UTF-8 declaration.
-  const std::string& XMLOriginal() const { return FXMLOriginal; }
-  void SetXMLOriginal(const std::string& Texto);
-
-  std::string Alertas;
-  std::string ErroValidacao;
-  std::string ErroValidacaoCompleto;
-  std::string NomeArquivo;
 
   std::string NumID() const;  // the digits of infMDFe's Id
   int cStat() const;
@@ -66,11 +56,9 @@ private:
   std::unique_ptr<TMDFe> FMDFe;
   std::unique_ptr<TMDFeW> FMDFeW;
   std::unique_ptr<TMDFeR> FMDFeR;
-  std::string FXMLAssinado;
-  std::string FXMLOriginal;
 };
 
-class TManifestos {
+class TManifestos : public dfe::TListaDocumentos<TManifestos, Manifesto> {
 public:
   // Raises EVstMDFeException "AOwner deve ser do tipo TVstMDFe" without a component.
   explicit TManifestos(TVstMDFe* AOwner);
@@ -82,15 +70,6 @@ public:
   TConfiguracoesMDFe& Configuracoes() const;
   std::string GetNamePath() const { return "Manifesto"; }
 
-  Manifesto& Add();
-  Manifesto& Items(int Index);
-  Manifesto& operator[](int Index) { return Items(Index); }
-  int Count() const { return static_cast<int>(FItens.size()); }
-  bool Empty() const { return FItens.empty(); }
-  void Clear() { FItens.clear(); }
-
-  void Assinar();
-  void Validar();
   void VerificarDAMDFE();
   void Imprimir();
   bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarMDFe = false);
@@ -98,7 +77,6 @@ public:
 
 private:
   TVstMDFe* FVstMDFe;
-  std::vector<std::unique_ptr<Manifesto>> FItens;
 };
 
 }  // namespace mdfe

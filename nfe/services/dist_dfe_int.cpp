@@ -44,7 +44,8 @@ void LerResEvento(TLeitor& L, TresEvento& r) {
 
 // A complete processed invoice, summarised.
 void LerNfeProc(TLeitor& L, fisRetDistDFeInt::TresNFe& r) {
-  if (std::string chave = dfe::ChaveDoId(L.Grupo, "infNFe", "NFe"); !chave.empty()) r.chNFe = std::move(chave);
+  std::string chave = dfe::ChaveDoId(L.Grupo, "infNFe", "NFe");
+  if (!chave.empty()) r.chNFe = std::move(chave);
   if (!L.ExtrairGrupo(2, "emit").empty()) {
     r.CNPJCPF = L.LerCampoCNPJCPF();
     r.xNome = leitura::Texto(L, "xNome");

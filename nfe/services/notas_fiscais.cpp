@@ -16,19 +16,6 @@
 
 namespace nfe {
 
-namespace {
-
-constexpr const char* kDeclaracaoUTF8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
-// Texts are UTF-8 in memory: a text that does not declare UTF-8 gets that
-// declaration in place of its own.
-std::string ComDeclaracaoUTF8(const std::string& Texto) {
-  if (dfe::XmlEhUTF8(Texto)) return Texto;
-  return kDeclaracaoUTF8 + dfe::RemoverDeclaracaoXML(Texto);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 
 NotaFiscal::NotaFiscal(TNotasFiscais& Colecao)
@@ -62,17 +49,6 @@ NotaFiscal::~NotaFiscal() {
 TVstNFe& NotaFiscal::Componente() const { return FColecao.VstNFe(); }
 
 TConfiguracoesNFe& NotaFiscal::Configuracoes() const { return FColecao.Configuracoes(); }
-
-void NotaFiscal::SetXMLOriginal(const std::string& Texto) {
-  FXMLOriginal = ComDeclaracaoUTF8(Texto);
-  if (foundation::PossuiAssinaturaXML(FXMLOriginal)) FXMLAssinado = FXMLOriginal;
-  else FXMLAssinado.clear();
-}
-
-const std::string& NotaFiscal::XMLAssinado() {
-  if (FXMLAssinado.empty()) Assinar();
-  return FXMLAssinado;
-}
 
 std::string NotaFiscal::NumID() const { return rtl::KeepDigits(FNFe->infNFe.ID); }
 int NotaFiscal::cStat() const { return FNFe->procNFe.cStat; }
@@ -154,14 +130,7 @@ void NotaFiscal::Assinar() {
 void NotaFiscal::Validar() {
   const std::string& xml = !FXMLAssinado.empty() ? FXMLAssinado : FXMLOriginal;
   // Only the signed invoice: a processed envelope is cut down to its NFe.
-  std::string conteudo;
-  const size_t inicio = xml.find("<NFe xmlns");
-  if (inicio != std::string::npos) {
-    const size_t de = inicio + 10;
-    const size_t fim = xml.find("</NFe>", de);
-    conteudo = xml.substr(de, fim == std::string::npos ? std::string::npos : fim - de);
-  }
-  const std::string documento = dfe::ObtemDeclaracaoXML(xml) + "<NFe xmlns" + conteudo + "</NFe>";
+  const std::string documento = dfe::DocumentoSemEnvelope(xml, "NFe");
 
   TVstNFe& comp = Componente();
   bool ok = false;
@@ -251,28 +220,9 @@ TNotasFiscais::~TNotasFiscais() = default;
 
 TConfiguracoesNFe& TNotasFiscais::Configuracoes() const { return FVstNFe->Configuracoes(); }
 
-NotaFiscal& TNotasFiscais::Add() {
-  FItens.push_back(std::make_unique<NotaFiscal>(*this));
-  return *FItens.back();
-}
-
-NotaFiscal& TNotasFiscais::Items(int Index) {
-  if (Index < 0 || Index >= Count())
-    throw rtl::EListError("List index out of bounds (" + rtl::IntToStr(Index) + ")");
-  return *FItens[static_cast<size_t>(Index)];
-}
-
 void TNotasFiscais::Delete(int Index) {
   Items(Index);
   FItens.erase(FItens.begin() + Index);
-}
-
-void TNotasFiscais::Assinar() {
-  for (auto& n : FItens) n->Assinar();
-}
-
-void TNotasFiscais::Validar() {
-  for (auto& n : FItens) n->Validar();
 }
 
 void TNotasFiscais::VerificarDANFE() {
@@ -285,32 +235,12 @@ void TNotasFiscais::Imprimir() {
 }
 
 bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe) {
-  std::string texto = rtl::ReadFileBytes(CaminhoArquivo);
-  if (!rtl::IsValidUtf8(texto)) texto = rtl::Win1252ToUtf8(texto);
-  const int antes = Count();
-  const bool r = LoadFromString(std::move(texto), AGerarNFe);
-  for (int i = antes; i < Count(); ++i) FItens[static_cast<size_t>(i)]->NomeArquivo = CaminhoArquivo;
-  return r;
+  return CarregarArquivo(CaminhoArquivo,
+                         [&](std::string Texto) { return LoadFromString(std::move(Texto), AGerarNFe); });
 }
 
 bool TNotasFiscais::LoadFromString(std::string AXMLString, bool AGerarNFe) {
-  if (dfe::XmlEhUTF8(AXMLString)) AXMLString = dfe::RemoverDeclaracaoXML(AXMLString);
-  std::string_view resto = AXMLString;
-  while (resto.find("</NFe>") != std::string_view::npos) {
-    size_t fim = resto.find("</nfeProc>");
-    size_t tamanho = 10;
-    if (fim == std::string_view::npos) fim = resto.find("</procNFe>");
-    if (fim == std::string_view::npos) {
-      fim = resto.find("</NFe>");
-      tamanho = 6;
-    }
-    const std::string documento(resto.substr(0, fim + tamanho));
-    resto = rtl::TrimView(resto.substr(fim + tamanho));
-    NotaFiscal& n = Add();
-    n.LerXML(documento);
-    if (AGerarNFe) n.GerarXML();
-  }
-  return !FItens.empty();
+  return CarregarTexto(std::move(AXMLString), AGerarNFe, "NFe", "nfeProc", "procNFe");
 }
 
 }  // namespace nfe

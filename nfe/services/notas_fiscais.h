@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dfe/lista_documentos.h"
 #include "nfe/model/nfe_class.h"
 #include "nfe/model/nfe_r.h"
 #include "nfe/model/nfe_w.h"
@@ -19,7 +20,7 @@ class TVstNFe;
 class TConfiguracoesNFe;
 class TNotasFiscais;
 
-class NotaFiscal {
+class NotaFiscal : public dfe::TDocumentoDaLista<NotaFiscal> {
 public:
   explicit NotaFiscal(TNotasFiscais& Colecao);
   ~NotaFiscal();
@@ -31,18 +32,6 @@ public:
   TNFeW& NFeW() { return *FNFeW; }
   TNFeR& NFeR() { return *FNFeR; }
   TConfiguracoesNFe& Configuracoes() const;
-
-  // Signs first when it is empty.
-  const std::string& XMLAssinado();
-  // Always with the UTF-8 declaration.
-  const std::string& XMLOriginal() const { return FXMLOriginal; }
-  // Stores the text as the last generated or read one (see LerXML).
-  void SetXMLOriginal(const std::string& Texto);
-
-  std::string Alertas;
-  std::string ErroValidacao;
-  std::string ErroValidacaoCompleto;
-  std::string NomeArquivo;
 
   std::string NumID() const;  // the digits of infNFe's Id
   int cStat() const;
@@ -75,11 +64,9 @@ private:
   std::unique_ptr<TNFe> FNFe;
   std::unique_ptr<TNFeW> FNFeW;
   std::unique_ptr<TNFeR> FNFeR;
-  std::string FXMLAssinado;
-  std::string FXMLOriginal;
 };
 
-class TNotasFiscais {
+class TNotasFiscais : public dfe::TListaDocumentos<TNotasFiscais, NotaFiscal> {
 public:
   // Raises EVstNFeException "AOwner deve ser do tipo TVstNFe" without a component.
   explicit TNotasFiscais(TVstNFe* AOwner);
@@ -91,16 +78,8 @@ public:
   TConfiguracoesNFe& Configuracoes() const;
   std::string GetNamePath() const { return "NotaFiscal"; }
 
-  NotaFiscal& Add();
-  NotaFiscal& Items(int Index);
-  NotaFiscal& operator[](int Index) { return Items(Index); }
-  int Count() const { return static_cast<int>(FItens.size()); }
-  bool Empty() const { return FItens.empty(); }
-  void Clear() { FItens.clear(); }
   void Delete(int Index);
 
-  void Assinar();
-  void Validar();
   void VerificarDANFE();
   void Imprimir();
   bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = false);
@@ -108,7 +87,6 @@ public:
 
 private:
   TVstNFe* FVstNFe;
-  std::vector<std::unique_ptr<NotaFiscal>> FItens;
 };
 
 }  // namespace nfe
