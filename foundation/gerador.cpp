@@ -41,20 +41,36 @@ bool AsciiImprimivel(std::string_view s) {
   return true;
 }
 
-// Appends the decimal digits of a.
-void AcrescentarNatural(std::string& out, uint64_t a) {
-  char buf[20];
-  char* p = buf + sizeof buf;
-  do {
-    *--p = static_cast<char>('0' + a % 10);
-    a /= 10;
-  } while (a != 0);
-  out.append(p, static_cast<size_t>(buf + sizeof buf - p));
-}
+// A number written from its last character to its first at the end of a
+// buffer on the stack: the field's text without a string of its own.
+class TNumero {
+public:
+  void Caractere(char c) { *--p_ = c; }
+  void Natural(uint64_t a) {
+    do {
+      *--p_ = static_cast<char>('0' + a % 10);
+      a /= 10;
+    } while (a != 0);
+  }
+  // Zeros in front up to `minimo` characters; false when they do not fit.
+  bool Zeros(int minimo) {
+    while (Tamanho() < minimo) {
+      if (p_ == buf_) return false;
+      *--p_ = '0';
+    }
+    return true;
+  }
+  int Tamanho() const { return static_cast<int>(buf_ + sizeof buf_ - p_); }
+  std::string_view Texto() const { return {p_, static_cast<size_t>(Tamanho())}; }
 
-// rtl::Currency::ToString(places, separator) appended to out: rounded half
-// away from zero to at most 4 places, zeros beyond them.
-void AcrescentarMoeda(std::string& out, rtl::Currency c, int places, char separador) {
+private:
+  char buf_[96];
+  char* p_ = buf_ + sizeof buf_;
+};
+
+// rtl::Currency::ToString(places, separator): rounded half away from zero
+// to at most 4 places, zeros beyond them.
+void EscreverMoeda(TNumero& out, rtl::Currency c, int places, char separador) {
   const int casas = places < 0 ? 0 : (places > 4 ? 4 : places);
   uint64_t unidade = 1;
   for (int i = casas; i < 4; ++i) unidade *= 10;
@@ -65,24 +81,15 @@ void AcrescentarMoeda(std::string& out, rtl::Currency c, int places, char separa
   if (2 * (absoluto % unidade) >= unidade) ++q;
   uint64_t pot = 1;
   for (int i = 0; i < casas; ++i) pot *= 10;
-  // Sign, 20 digits, separator and 4 places at most.
-  char buf[32];
-  char* const fim = buf + sizeof buf;
-  char* p = fim;
+  for (int i = 4; i < places; ++i) out.Caractere('0');
   uint64_t fracao = q % pot;
   for (int i = 0; i < casas; ++i) {
-    *--p = static_cast<char>('0' + fracao % 10);
+    out.Caractere(static_cast<char>('0' + fracao % 10));
     fracao /= 10;
   }
-  if (casas > 0) *--p = separador;
-  uint64_t inteiro = q / pot;
-  do {
-    *--p = static_cast<char>('0' + inteiro % 10);
-    inteiro /= 10;
-  } while (inteiro != 0);
-  if (neg && q != 0) *--p = '-';
-  out.append(p, static_cast<size_t>(fim - p));
-  if (places > 4) out.append(static_cast<size_t>(places - 4), '0');
+  if (casas > 0) out.Caractere(separador);
+  out.Natural(q / pot);
+  if (neg && q != 0) out.Caractere('-');
 }
 
 // rtl::FloatToFixed(v, places, separator) appended to out: the value's
@@ -228,9 +235,31 @@ char* Copiar(char* d, char c) {
   *d = c;
   return d + 1;
 }
+// Tags and numbers are short: copied by a few fixed-size moves instead of
+// a call.
 char* Copiar(char* d, std::string_view s) {
-  if (!s.empty()) std::memcpy(d, s.data(), s.size());
-  return d + s.size();
+  const size_t n = s.size();
+  const char* o = s.data();
+  if (n >= 8 && n <= 16) {
+    uint64_t a, b;
+    std::memcpy(&a, o, 8);
+    std::memcpy(&b, o + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    uint32_t a, b;
+    std::memcpy(&a, o, 4);
+    std::memcpy(&b, o + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n > 0 && n < 4) {
+    d[0] = o[0];
+    d[n / 2] = o[n / 2];
+    d[n - 1] = o[n - 1];
+  } else if (n > 16) {
+    std::memcpy(d, o, n);
+  }
+  return d + n;
 }
 void AcrescentarUm(std::string& out, char c) { out.push_back(c); }
 void AcrescentarUm(std::string& out, std::string_view s) { out.append(s); }
@@ -475,6 +504,7 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
   std::string texto;
   std::string_view conteudo;
   bool vista = false;
+  TNumero numero;
   // The writer formatted a number, date or boolean: printable ASCII with
   // nothing to escape.
   bool formatado = false;
@@ -499,10 +529,16 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
         n = 0;
         alertaConversao();
       }
-      if (n < 0) texto.push_back('-');
-      AcrescentarNatural(texto, n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
+      numero.Natural(n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
+      if (n < 0) numero.Caractere('-');
       vazio = n == 0 && Obrigatoriedade == 0;
-      PreencherZerosAEsquerda(texto, minimo, true);
+      if (numero.Zeros(minimo)) {
+        conteudo = numero.Texto();
+        vista = true;
+      } else {
+        texto.assign(numero.Texto());
+        PreencherZerosAEsquerda(texto, minimo, true);
+      }
       formatado = true;
       break;
     }
@@ -547,11 +583,11 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     }
     case fcDigitos: {
       if (const std::string* t = Valor.Texto()) {
-        conteudo = rtl::TrimView(*t);
+        conteudo = Aparar(*t);
         vazio = t->empty();
       } else {
         texto = Valor.AsString();
-        conteudo = rtl::TrimView(texto);
+        conteudo = Aparar(texto);
         vazio = texto.empty();
       }
       vista = true;
@@ -570,10 +606,13 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
       }
       bool inteiro = false;  // the number has no fractional part
       int64_t parteInteira = 0;
-      if (Valor.tipo() == TValorCampo::Tipo::Moeda) {
+      const bool moeda = Valor.tipo() == TValorCampo::Tipo::Moeda;
+      std::string_view formado;
+      if (moeda) {
         // Money is formatted from its exact fixed-point value.
         const rtl::Currency c = Valor.AsCurrency();
-        AcrescentarMoeda(texto, c, n, Opcoes.DecimalChar);
+        EscreverMoeda(numero, c, n, Opcoes.DecimalChar);
+        formado = numero.Texto();
         vazio = c.IsZero() && Obrigatoriedade == 0;
         inteiro = c.Raw() % rtl::Currency::kScale == 0;
         parteInteira = c.Raw() / rtl::Currency::kScale;
@@ -590,19 +629,29 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
         vazio = v == 0 && Obrigatoriedade == 0;
         inteiro = std::trunc(v) == v && std::fabs(v) < 9.2e18;
         if (inteiro) parteInteira = static_cast<int64_t>(std::llround(v));
+        formado = texto;
       }
       // Digits beyond the N places (there are none unless the separator is odd).
-      const size_t p = texto.find(Opcoes.DecimalChar);
+      const size_t p = formado.find(Opcoes.DecimalChar);
       const size_t alem = p == std::string::npos ? static_cast<size_t>(n) : p + 1 + static_cast<size_t>(n);
       int excesso = 0;
-      if (alem < texto.size() && rtl::TryStrToInt(rtl::Copy(texto, static_cast<int>(alem) + 1, 10), excesso) &&
-          excesso > 0) {
+      if (alem < formado.size() &&
+          rtl::TryStrToInt(std::string(formado.substr(alem, 10)), excesso) && excesso > 0) {
         std::string msg(kCasasDecimais);
         msg += rtl::IntToStr(n);
         GerarAlerta(ID, TAG, Descricao, msg);
       }
-      if (Opcoes.SuprimirDecimais && inteiro) texto = rtl::IntToStr(parteInteira);
-      PreencherZerosAEsquerda(texto, minimo, Opcoes.DecimalChar >= 0x20 && Opcoes.DecimalChar <= 0x7E);
+      const bool imprimivel = Opcoes.DecimalChar >= 0x20 && Opcoes.DecimalChar <= 0x7E;
+      if (Opcoes.SuprimirDecimais && inteiro) {
+        texto = rtl::IntToStr(parteInteira);
+        PreencherZerosAEsquerda(texto, minimo, imprimivel);
+      } else if (moeda && imprimivel && numero.Zeros(minimo)) {
+        conteudo = numero.Texto();
+        vista = true;
+      } else {
+        if (moeda) texto.assign(formado);
+        PreencherZerosAEsquerda(texto, minimo, imprimivel);
+      }
       formatado = kClasseTexto[static_cast<unsigned char>(Opcoes.DecimalChar)] == 0;
       break;
     }
@@ -631,10 +680,10 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
     case fcTexto:
     default: {
       if (const std::string* t = Valor.Texto()) {
-        conteudo = rtl::TrimView(*t);
+        conteudo = Aparar(*t);
       } else {
         texto = Valor.AsString();
-        conteudo = rtl::TrimView(texto);
+        conteudo = Aparar(texto);
       }
       vista = true;
       vazio = conteudo.empty();

@@ -227,11 +227,11 @@ std::string Base64DoNo(xmlNodePtr no) {
 // The text of the document with the signature element (its text) written
 // before the end tag of the root (named raiz), as SalvarXml would write the
 // whole; false when the text holds something SalvarXml would write
-// differently (an empty-element tag, a byte-order mark, anything after the
-// root element).
+// differently (a byte-order mark, anything after the root element). The
+// caller has made sure there is no "/>" in it (SalvarXml writes an empty
+// element out in full, and a ">" in text as a reference).
 bool Anexar(std::string_view texto, const std::string& raiz, const std::string& elemento,
             bool comDeclaracao, std::string& resultado) {
-  if (texto.find("/>") != std::string::npos) return false;
   const std::string fim = "</" + raiz + ">";
   const size_t p = texto.rfind(fim);
   if (p == std::string::npos) return false;
@@ -303,7 +303,7 @@ bool AssinarSemArvore(TDFeSSL& ssl, std::string_view texto, const std::string& d
   xmllib::TResumoTexto resumo;
   const std::string local = NomeLocal(uri.empty() ? docElement : infElement);
   if (!xmllib::CanonizarTexto(texto, {local, atributoId, uri}, canonico, &resumo) ||
-      resumo.TagVazia || resumo.Assinatura)
+      resumo.BarraMaior || resumo.Assinatura)
     return false;
 
   std::string modelo = foundation::GerarSignatureTemplate(uri, true, idSignature, ssl.SSLDgst);

@@ -80,7 +80,7 @@ constexpr std::array<bool, 256> kTextoSalvo = TabelaDeTexto(false);
 constexpr std::array<bool, 256> kValorComoEsta = [] {
   std::array<bool, 256> t{};
   for (int c = 0x20; c < 0x80; ++c)
-    t[static_cast<size_t>(c)] = c != '<' && c != '&' && c != '"' && c != '\'';
+    t[static_cast<size_t>(c)] = c != '<' && c != '&' && c != '"' && c != '\'' && c != '>';
   return t;
 }();
 
@@ -133,7 +133,7 @@ public:
       if (!Branco(xml_[p_])) return false;
     if (resumo) {
       resumo->Raiz.assign(nomeRaiz_);
-      resumo->TagVazia = tagVazia_;
+      resumo->BarraMaior = barraMaior_;
       resumo->Assinatura = assinatura_;
     }
     if (modo_ == TModo::Salvo) return true;
@@ -155,7 +155,7 @@ private:
   std::vector<const TAtributo*> ordem_;
   std::string_view nomeRaiz_;
   bool viuRaiz_ = false;
-  bool tagVazia_ = false;
+  bool barraMaior_ = false;
   bool assinatura_ = false;
 
   // The element being written: its depth in abertos_ (0: none) and where.
@@ -308,7 +308,8 @@ private:
         return true;
       }
       if (c == '<') return false;
-      if (kValorComoEsta[u] || c == '"' || c == '\'') {
+      if (kValorComoEsta[u] || c == '"' || c == '\'' || c == '>') {
+        if (c == '>' && xml_[p_ - 1] == '/') barraMaior_ = true;
         if (copiado) valor.push_back(c);
         ++p_;
         continue;
@@ -409,7 +410,7 @@ private:
         if (p_ + 1 >= xml_.size() || xml_[p_ + 1] != '>') return false;
         p_ += 2;
         vazio = true;
-        tagVazia_ = true;
+        barraMaior_ = true;
         break;
       }
       if (p_ == antes) return false;  // attributes are separated by blanks
@@ -602,6 +603,7 @@ private:
         if (escrevendo) Escapar(Reescrever(inicio, p_), ch, canonico);
       } else if (c == '>') {
         if (p_ >= 2 && xml_[p_ - 1] == ']' && xml_[p_ - 2] == ']') return false;
+        if (xml_[p_ - 1] == '/') barraMaior_ = true;
         ++p_;
         if (escrevendo) Reescrever(p_ - 1, p_) += "&gt;";
       } else if (c == '\r') {
@@ -629,6 +631,7 @@ private:
     p_ += 9;  // "<![CDATA["
     const size_t fim = xml_.find("]]>", p_);
     if (fim == std::string_view::npos) return false;
+    if (xml_.substr(p_, fim - p_).find("/>") != std::string_view::npos) barraMaior_ = true;
     std::string* out = Escrevendo() ? &Reescrever(inicio, fim + 3) : nullptr;
     const bool canonico = modo_ == TModo::Canonico;
     while (p_ < fim) {

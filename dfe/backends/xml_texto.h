@@ -23,7 +23,7 @@ struct TElementoProcurado {
 // What the pass saw on its way.
 struct TResumoTexto {
   std::string Raiz;         // the root element's name
-  bool TagVazia = false;    // an empty-element tag ("<a/>")
+  bool BarraMaior = false;  // "/>" somewhere: an empty-element tag, or in text or a value
   bool Assinatura = false;  // an element named Signature
 };
 

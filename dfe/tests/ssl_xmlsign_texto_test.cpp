@@ -209,7 +209,17 @@ TEST(CanonizacaoDoTexto, SignatureWithoutTreeIsTheTreeRoadsSignature) {
     const char* ns;
   };
   const std::string fonte = VST_SOURCE_DIR;
+  // "/>" in text or in a value: the tree road writes the whole document
+  // again, so the one-pass road must leave it to the tree.
+  std::string barraNoTexto = vst_test::Dados("inutilizacao.xml");
+  barraNoTexto.replace(barraNoTexto.find("falha"), 5, "falha/>x");
+  std::string barraNoValor = vst_test::Dados("evento-cancelamento.xml");
+  const std::string detEvento = "<detEvento versao=\"1.00\"";
+  barraNoValor.replace(barraNoValor.find(detEvento), detEvento.size(),
+                       detEvento + " x=\"a/>\"");
   const Caso casos[] = {
+      {barraNoTexto, "inutNFe", "infInut", vst_test::kNsNFe},
+      {barraNoValor, "evento", "infEvento", vst_test::kNsNFe},
       {vst_test::Dados("evento-cancelamento.xml"), "evento", "infEvento", vst_test::kNsNFe},
       {vst_test::Dados("inutilizacao.xml"), "inutNFe", "infInut", vst_test::kNsNFe},
       {vst_test::Dados("evento-mdfe-encerramento.xml"), "eventoMDFe", "infEvento",

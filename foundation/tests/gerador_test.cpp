@@ -327,6 +327,12 @@ TEST(GeradorCampo, TextsAndTagsOfAnySizeAreWrittenWhole) {
                                      "</t><t a=\"1\">a &amp; b</t><t>" + longo + "</t><" + longo +
                                      " b=\"2\"></" + longo + ">");
   EXPECT_EQ(g.ListaDeAlertas.Count(), 0);
+  // Numbers filled with zeros beyond what the number's own buffer holds.
+  TGerador n;
+  n.GerarCampo(fcInteiro, "X", "i", 120, 200, 1, -5);
+  n.GerarCampo(fcDecimal2, "X", "d", 120, 200, 1, rtl::Currency(1.5));
+  EXPECT_EQ(n.ArquivoFormatoXML, "<i>" + std::string(118, '0') + "-5</i><d>" +
+                                     std::string(117, '0') + "1.50</d>");
 }
 
 TEST(GeradorCampo, DecimalAndTextKindsSatisfyTheNationalBasicTypes) {
