@@ -430,6 +430,10 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML,
           falha == xmllib::TFalhaSchema::Contexto ? kErroContextoSchema : kErroSchemaInvalido;
     return false;
   }
+  // The common path: our compiled form says "valid" for certain; anything
+  // else gets libxml2's verdict and message.
+  if (schema->Compilado() && xmllib::ValidoCertamente(*schema->Compilado(), ConteudoXML))
+    return true;
 
   xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema->Schema());
   if (!vctx) {

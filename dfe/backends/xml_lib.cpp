@@ -540,7 +540,7 @@ std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TF
     falha = TFalhaSchema::SchemaInvalido;
     return nullptr;
   }
-  entrada->schema = std::make_shared<const TSchemaXml>(s);
+  entrada->schema = std::make_shared<const TSchemaXml>(s, CompilarSchema(chave));
   entrada->quando = quando;
   entrada->tamanho = tamanho;
   return entrada->schema;

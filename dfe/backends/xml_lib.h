@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "dfe/backends/validador_schema.h"
+
 namespace dfe::xmllib {
 
 // Once per process, from any thread: initialises the parser and installs an
@@ -115,19 +117,23 @@ std::string SalvarElemento(xmlNodePtr elemento);
 
 class TSchemaXml {
 public:
-  explicit TSchemaXml(xmlSchemaPtr s) : schema_(s) {}
+  TSchemaXml(xmlSchemaPtr s, TValidadorCompilado compilado)
+      : schema_(s), compilado_(std::move(compilado)) {}
   ~TSchemaXml() { xmlSchemaFree(schema_); }
   TSchemaXml(const TSchemaXml&) = delete;
   TSchemaXml& operator=(const TSchemaXml&) = delete;
   xmlSchemaPtr Schema() const { return schema_; }
+  // Our own compiled form of the same files, when the compiler takes them.
+  const TValidadorSchema* Compilado() const { return compilado_.get(); }
 
 private:
   xmlSchemaPtr schema_;
+  TValidadorCompilado compilado_;
 };
 
 enum class TFalhaSchema { Nenhuma, Contexto, SchemaInvalido };
 
-// The parsed schema of a file, parsed once and kept for the life of the
+// The parsed schema of a file (with its compiled form), parsed once and kept for the life of the
 // process; parsed again when the file changes (time or size). Safe to call
 // from several threads; a parsed schema is only read while validating.
 // Null with the failure when the file cannot be parsed (not cached).
