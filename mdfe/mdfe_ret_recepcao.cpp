@@ -2,6 +2,7 @@
 
 #include "dfe/dfe_ssl_util.h"
 #include "dfe/protocolos_lote.h"
+#include "dfe/recibo_lote.h"
 #include "foundation/codigos_ibge.h"
 #include "mdfe/manifestos.h"
 #include "mdfe/proc_mdfe.h"
@@ -11,13 +12,6 @@
 #include "rtl/text.h"
 
 namespace mdfe {
-
-namespace {
-
-std::string LinhasDoRecibo(const TMDFeWebService& s, const std::string& Recibo, int cMsg,
-                           const std::string& xMsg, bool ComMsg);
-
-}  // namespace
 
 void MesclarProtocoloMDFe(TVstMDFe& Componente, TManifestos& Manifestos,
                           const TProtMDFeCollectionItem& p, const std::string& VersaoDados) {
@@ -129,54 +123,36 @@ void TMDFeRetRecepcao::Clear() {
 }
 
 bool TMDFeRetRecepcao::Executar() {
-  TVstMDFe& comp = Componente();
-  dfe::TWebServicesConf& ws = ConfiguracoesMDFe().WebServices();
-  comp.AlterarStatus(stmRetRecepcao);
-  int ultimo = 0;
-  try {
-    dfe::TConsultaRecibo p;
-    p.Consultar = [this] {
-      TMDFeWebService::Executar();
-      return cStat;
-    };
-    p.EmProcessamento = {105};
-    p.AguardarAntes = ws.AguardarConsultaRet;
-    p.Tentativas = ws.Tentativas();
-    p.Intervalo = ws.IntervaloTentativas();
-    p.Dormir = Dormir;
-    ultimo = dfe::ConsultarRecibo(p);
-  } catch (...) {
-    comp.AlterarStatus(stmOcioso);
-    throw;
-  }
-  comp.AlterarStatus(stmOcioso);
+  const int ultimo = dfe::ConsultarReciboDoLote(Componente(), stmRetRecepcao, stmOcioso,
+                                                ConfiguracoesMDFe().WebServices(), Dormir, [this] {
+                                                  TMDFeWebService::Executar();
+                                                  return cStat;
+                                                });
   return ultimo == 104 && TratarRecibo();
 }
 
-bool TMDFeRetRecepcao::TratarResposta() { return LerResposta() == 105; }
+bool TMDFeRetRecepcao::TratarResposta() { return LerResposta() == dfe::kLoteEmProcessamento; }
 
 bool TMDFeRetRecepcao::TratarRecibo() {
   TRetConsReciMDFe& r = *FRetorno;
-  if (r.ProtMDFe.Count() > 0) {
-    Msg = r.ProtMDFe[0].xMotivo;
-    xMotivo = Msg;
-  }
-  for (const TProtMDFeCollectionItem& p : r.ProtMDFe)
-    MesclarProtocoloMDFe(Componente(), FManifestos, p, VersaoDados);
-
-  const dfe::TConferenciaDoLote lote = dfe::ConferirLote(FManifestos, [](Manifesto& m) {
-    return dfe::TSituacaoNoLote{m.Confirmado(), m.MDFe().Ide.nMDF, m.cStat(), m.Msg()};
-  });
-  if (!lote.NaoConfirmados.empty()) Msg = "Manifesto(s) não confirmado(s):\r\n" + lote.NaoConfirmados;
+  const dfe::TConferenciaDoLote lote = dfe::MesclarProtocolosDoLote(
+      *this, r.ProtMDFe, FManifestos, "Manifesto(s) não confirmado(s):\r\n",
+      [this](const TProtMDFeCollectionItem& p) {
+        MesclarProtocoloMDFe(Componente(), FManifestos, p, VersaoDados);
+      },
+      [](Manifesto& m) {
+        return dfe::TSituacaoNoLote{m.Confirmado(), m.MDFe().Ide.nMDF, m.cStat(), m.Msg()};
+      });
   if (r.ProtMDFe.Count() > 0) {
     ChaveRetorno = r.ProtMDFe[0].chMDFe;
     NumeroProtocolo = r.ProtMDFe[0].nProt;
-    cStat = r.ProtMDFe[0].cStat;
   }
   return lote.AlgumConfirmado;
 }
 
-std::string TMDFeRetRecepcao::MensagemDeRetorno() { return LinhasDoRecibo(*this, Recibo, cMsg, xMsg, true); }
+std::string TMDFeRetRecepcao::MensagemDeRetorno() {
+  return dfe::ResumoDoRecibo(*this, Recibo, foundation::CodigoUFParaUF(cUF), true);
+}
 
 std::string TMDFeRetRecepcao::PrefixoArquivo() { return rtl::Trim(Recibo); }
 
@@ -194,21 +170,8 @@ void TMDFeRecibo::Clear() {
 
 bool TMDFeRecibo::TratarResposta() { return LerResposta() == 104; }
 
-std::string TMDFeRecibo::MensagemDeRetorno() { return LinhasDoRecibo(*this, Recibo, cMsg, xMsg, false); }
-
-namespace {
-
-std::string LinhasDoRecibo(const TMDFeWebService& s, const std::string& Recibo, int cMsg,
-                           const std::string& xMsg, bool ComMsg) {
-  const auto linha = [](const char* r, const std::string& v) { return std::string(r) + ": " + v + " \r\n"; };
-  std::string t = linha("Versão Layout", s.versao) + linha("Ambiente", foundation::TipoAmbienteToStr(s.tpAmb)) +
-                  linha("Versão Aplicativo", s.verAplic) + linha("Recibo", Recibo) +
-                  linha("Status Código", rtl::IntToStr(s.cStat)) + linha("Status Descrição", s.xMotivo) +
-                  linha("UF", foundation::CodigoUFParaUF(s.cUF));
-  if (ComMsg) t += linha("cMsg", rtl::IntToStr(cMsg)) + linha("xMsg", xMsg);
-  return t;
+std::string TMDFeRecibo::MensagemDeRetorno() {
+  return dfe::ResumoDoRecibo(*this, Recibo, foundation::CodigoUFParaUF(cUF), false);
 }
-
-}  // namespace
 
 }  // namespace mdfe

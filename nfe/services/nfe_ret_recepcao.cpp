@@ -1,6 +1,7 @@
 #include "nfe/services/nfe_ret_recepcao.h"
 
 #include "dfe/protocolos_lote.h"
+#include "dfe/recibo_lote.h"
 #include "foundation/codes/fis_conversao.h"
 #include "nfe/services/notas_fiscais.h"
 #include "rtl/numbers.h"
@@ -50,13 +51,7 @@ int TNFeReciboBase::LerResposta() {
 }
 
 std::string TNFeReciboBase::Resumo(bool Completa) {
-  const std::string nl = " \r\n";
-  std::string m = "Versão Layout: " + versao + nl + "Ambiente: " + foundation::TipoAmbienteToStr(tpAmb) + nl +
-                  "Versão Aplicativo: " + verAplic + nl + "Recibo: " + rtl::Trim(nRec) + nl +
-                  "Status Código: " + rtl::IntToStr(cStat) + nl + "Status Descrição: " + xMotivo + nl +
-                  "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl;
-  if (Completa) m += "cMsg: " + rtl::IntToStr(cMsg) + nl + "xMsg: " + xMsg + nl;
-  return m;
+  return dfe::ResumoDoRecibo(*this, rtl::Trim(nRec), foundation::CodigoIBGEParaUF(cUF), Completa);
 }
 
 // ---------------------------------------------------------------------------
@@ -82,49 +77,29 @@ void TNFeRetRecepcao::Clear() {
 }
 
 bool TNFeRetRecepcao::Executar() {
-  TVstNFe& comp = Componente();
-  dfe::TWebServicesConf& ws = ConfiguracoesNFe().WebServices();
-  comp.AlterarStatus(stnRetRecepcao);
-  int ultimo = 0;
-  try {
-    dfe::TConsultaRecibo p;
-    p.Consultar = [this] {
-      TNFeWebService::Executar();
-      return cStat;
-    };
-    p.EmProcessamento = {105};
-    p.AguardarAntes = ws.AguardarConsultaRet;
-    p.Tentativas = ws.Tentativas();
-    p.Intervalo = ws.IntervaloTentativas();
-    p.Dormir = Dormir;
-    ultimo = dfe::ConsultarRecibo(p);
-  } catch (...) {
-    comp.AlterarStatus(stnOcioso);
-    throw;
-  }
-  comp.AlterarStatus(stnOcioso);
+  const int ultimo = dfe::ConsultarReciboDoLote(Componente(), stnRetRecepcao, stnOcioso,
+                                                ConfiguracoesNFe().WebServices(), Dormir, [this] {
+                                                  TNFeWebService::Executar();
+                                                  return cStat;
+                                                });
   return ultimo == 104 && AtualizarNotas();
 }
 
-bool TNFeRetRecepcao::TratarResposta() { return LerResposta() == 105; }
+bool TNFeRetRecepcao::TratarResposta() { return LerResposta() == dfe::kLoteEmProcessamento; }
 
 bool TNFeRetRecepcao::AtualizarNotas() {
   TRetConsReciNFe& r = *FRetConsReciNFe;
-  if (r.ProtNFe.Count() > 0) {
-    Mensagem = r.ProtNFe[0].xMotivo;
-    xMotivo = Mensagem;
-  }
-  for (const TProtNFeCollectionItem& p : r.ProtNFe)
-    MesclarProtocolo(Componente(), FNotas, ProtocoloRecebido(p, p.XMLprotNFe), VersaoDados);
-
-  const dfe::TConferenciaDoLote lote = dfe::ConferirLote(FNotas, [](NotaFiscal& n) {
-    return dfe::TSituacaoNoLote{n.Confirmada(), n.NFe().Ide.nNF, n.cStat(), n.Msg()};
-  });
-  if (!lote.NaoConfirmados.empty()) Mensagem = "Nota(s) não confirmadas:\r\n" + lote.NaoConfirmados;
+  const dfe::TConferenciaDoLote lote = dfe::MesclarProtocolosDoLote(
+      *this, r.ProtNFe, FNotas, "Nota(s) não confirmadas:\r\n",
+      [this](const TProtNFeCollectionItem& p) {
+        MesclarProtocolo(Componente(), FNotas, ProtocoloRecebido(p, p.XMLprotNFe), VersaoDados);
+      },
+      [](NotaFiscal& n) {
+        return dfe::TSituacaoNoLote{n.Confirmada(), n.NFe().Ide.nNF, n.cStat(), n.Msg()};
+      });
   if (r.ProtNFe.Count() > 0) {
     chNFe = r.ProtNFe[0].chNFe;
     nProt = r.ProtNFe[0].nProt;
-    cStat = r.ProtNFe[0].cStat;
   }
   return lote.AlgumConfirmado;
 }

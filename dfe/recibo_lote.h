@@ -1,0 +1,81 @@
+#pragma once
+// What the invoice and manifest receipt clients share: the polling of the
+// receipt of a sent lot, the handing of the processed lot's protocols to its
+// documents, and the summary lines of the answer.
+#include <string>
+#include <string_view>
+
+#include "dfe/configuracoes.h"
+#include "dfe/protocolos_lote.h"
+#include "dfe/resposta_soap.h"
+#include "foundation/codes/document_codes.h"
+#include "rtl/numbers.h"
+
+namespace dfe {
+
+// The status code of a lot still being processed: another query follows.
+inline constexpr int kLoteEmProcessamento = 105;
+
+// Queries by Consultar (see ConsultarRecibo) while the lot is being
+// processed, with the waits and attempts of ws; the component's status is
+// Consultando while it runs and Ocioso after, however it ends. Gives the
+// last status code.
+template <class Componente, class Status, class Consulta>
+int ConsultarReciboDoLote(Componente& comp, Status Consultando, Status Ocioso, const TWebServicesConf& ws,
+                          const TDormir& Dormir, Consulta Consultar) {
+  comp.AlterarStatus(Consultando);
+  int ultimo = 0;
+  try {
+    TConsultaRecibo p;
+    p.Consultar = Consultar;
+    p.EmProcessamento = {kLoteEmProcessamento};
+    p.AguardarAntes = ws.AguardarConsultaRet;
+    p.Tentativas = ws.Tentativas();
+    p.Intervalo = ws.IntervaloTentativas();
+    p.Dormir = Dormir;
+    ultimo = ConsultarRecibo(p);
+  } catch (...) {
+    comp.AlterarStatus(Ocioso);
+    throw;
+  }
+  comp.AlterarStatus(Ocioso);
+  return ultimo;
+}
+
+// Hands each protocol of a processed lot to Mesclar, then checks the lot's
+// documents by Situacao. The client's message (Mensagem and xMotivo) is the
+// first protocol's, or NaoConfirmados followed by the documents not
+// confirmed, and its cStat the first protocol's.
+template <class Cliente, class Protocolos, class Lista, class Mesclar, class Situacao>
+TConferenciaDoLote MesclarProtocolosDoLote(Cliente& c, const Protocolos& protocolos, Lista& lista,
+                                           std::string_view NaoConfirmados, Mesclar mesclar,
+                                           Situacao situacao) {
+  if (protocolos.Count() > 0) {
+    c.Mensagem = protocolos[0].xMotivo;
+    c.xMotivo = c.Mensagem;
+  }
+  for (const auto& p : protocolos) mesclar(p);
+  TConferenciaDoLote lote = ConferirLote(lista, situacao);
+  if (!lote.NaoConfirmados.empty()) c.Mensagem = std::string(NaoConfirmados) + lote.NaoConfirmados;
+  if (protocolos.Count() > 0) c.cStat = protocolos[0].cStat;
+  return lote;
+}
+
+// The summary of a receipt answer, a "Label: value \r\n" line each, from the
+// layout version to the state (UF); then cMsg and xMsg when Completo.
+template <class Cliente>
+std::string ResumoDoRecibo(const Cliente& c, const std::string& Recibo, const std::string& UF,
+                           bool Completo) {
+  const auto linha = [](const char* rotulo, const std::string& valor) {
+    return std::string(rotulo) + ": " + valor + " \r\n";
+  };
+  std::string r = linha("Versão Layout", c.versao) +
+                  linha("Ambiente", foundation::TipoAmbienteToStr(c.tpAmb)) +
+                  linha("Versão Aplicativo", c.verAplic) + linha("Recibo", Recibo) +
+                  linha("Status Código", rtl::IntToStr(c.cStat)) +
+                  linha("Status Descrição", c.xMotivo) + linha("UF", UF);
+  if (Completo) r += linha("cMsg", rtl::IntToStr(c.cMsg)) + linha("xMsg", c.xMsg);
+  return r;
+}
+
+}  // namespace dfe
