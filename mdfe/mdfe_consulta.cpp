@@ -69,13 +69,7 @@ bool TMDFeConsulta::TratarResposta() {
   TRetConsSitMDFe r;
   r.Leitor().Arquivo = RetornoServico;
   r.LerXML();
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  xMotivo = r.xMotivo;
-  cUF = r.cUF;
-  Msg = xMotivo;
+  CopiarRetorno(r);
 
   TProcMDFe& p = *FProt;
   p.PathMDFe = r.protMDFe.PathMDFe;

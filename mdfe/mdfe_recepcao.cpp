@@ -61,15 +61,9 @@ bool TMDFeRecepcao::TratarResposta() {
   TretEnvMDFe& r = *FRetorno;
   r.Leitor().Arquivo = RetornoServico;
   r.LerXML();
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  xMotivo = r.xMotivo;
+  CopiarRetorno(r);
   dhRecbto = r.infRec.dhRecbto;
   tMed = r.infRec.tMed;
-  cUF = r.cUF;
-  Msg = xMotivo;
   Recibo = r.infRec.nRec;
   return cStat == 103;
 }

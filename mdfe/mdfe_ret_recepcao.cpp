@@ -89,15 +89,9 @@ int TMDFeWebServiceRecibo::LerResposta() {
   TRetConsReciMDFe& r = *FRetorno;
   r.Leitor().Arquivo = RetornoServico;
   r.LerXML();
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  xMotivo = r.xMotivo;
-  cUF = r.cUF;
+  CopiarRetorno(r);
   cMsg = r.cMsg;
   xMsg = r.xMsg;
-  Msg = xMotivo;
   return cStat;
 }
 

@@ -42,12 +42,7 @@ bool TMDFeStatusServico::TratarResposta() {
   TRetConsStatServ r;
   r.Leitor().Arquivo = RetornoServico;
   r.LerXML();
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  xMotivo = r.xMotivo;
-  cUF = r.cUF;
+  CopiarRetorno(r);
   dhRecbto = r.dhRecbto;
   tMed = r.tMed;
   dhRetorno = r.dhRetorno;

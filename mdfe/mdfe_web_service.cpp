@@ -10,33 +10,21 @@
 
 namespace mdfe {
 
-TMDFeWebService::TMDFeWebService(TVstMDFe& AOwner) : TDFeWebService(&AOwner), FMDFe(AOwner) {
+TMDFeWebService::TMDFeWebService(TVstMDFe& AOwner) : TWebServiceDocumento(AOwner, lmStatusServico) {
   ElementoCabecalho = "mdfeCabecMsg";
   ElementoCorpo = "mdfeDadosMsg";
 }
 
-void TMDFeWebService::Clear() {
-  dfe::TDFeWebService::Clear();
-  StatusComponente = stmOcioso;
-  FMDFe.SSL().UseCertificateHTTP = true;
-  versao.clear();
-  tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
-  verAplic.clear();
-  cStat = 0;
-  xMotivo.clear();
-  cUF = ConfiguracoesMDFe().WebServices().UFCodigo();
-}
-
 void TMDFeWebService::PrepararServico() {
   dfe::TDFeWebService::PrepararServico();
-  FMDFe.AlterarStatus(StatusComponente);
+  Componente().AlterarStatus(StatusComponente);
 }
 
 void TMDFeWebService::DefinirURL() {
   VersaoDados.clear();
   URL.clear();
   double v = 0;
-  FMDFe.ServicoDoLayout(LayoutServico, v, URL);
+  Componente().ServicoDoLayout(LayoutServico, v, URL);
   VersaoDados = rtl::FormatFloat("0.00", v);
 }
 
@@ -44,17 +32,12 @@ void TMDFeWebService::DefinirURLDaUF(int CodigoUF, foundation::TfisTipoAmbiente 
                                      double Versao) {
   VersaoDados.clear();
   URL.clear();
-  FMDFe.BuscarURLServico(FMDFe.NomeModelo(), foundation::CodigoUFParaUF(CodigoUF), Ambiente,
+  Componente().BuscarURLServico(Componente().NomeModelo(), foundation::CodigoUFParaUF(CodigoUF), Ambiente,
                          LayoutMDFeToServico(LayoutServico), Versao, URL);
   VersaoDados = rtl::FormatFloat("0.00", Versao);
 }
 
-void TMDFeWebService::EncerrarServico() { FMDFe.AlterarStatus(stmOcioso); }
-
-std::string TMDFeWebService::GerarVersaoDadosSoap() {
-  if (VersaoDados.empty()) VersaoDados = FMDFe.VersaoDoLayout(LayoutServico);
-  return "<versaoDados>" + VersaoDados + "</versaoDados>";
-}
+void TMDFeWebService::EncerrarServico() { Componente().AlterarStatus(stmOcioso); }
 
 void TMDFeWebService::ExtrairResposta(std::string_view Elemento) {
   RetornoServico = dfe::ConteudoDoElemento(Resposta, {Elemento});

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dfe/dfe_web_service.h"
+#include "dfe/web_service_documento.h"
 #include "mdfe/conversao_mdfe.h"
 #include "mdfe/vst_mdfe.h"
 #include "rtl/datetime.h"
@@ -16,34 +16,17 @@ namespace mdfe {
 class TManifestos;
 class Manifesto;
 
-class TMDFeWebService : public dfe::TDFeWebService {
+class TMDFeWebService : public dfe::TWebServiceDocumento<TVstMDFe, TLayoutMDFe, TStatusMDFe, stmOcioso> {
 public:
   explicit TMDFeWebService(TVstMDFe& AOwner);
   const char* ClassName() const override { return "TMDFeWebService"; }
 
-  void Clear() override;
-
-  TLayoutMDFe LayoutServico = lmStatusServico;
-  TStatusMDFe StatusComponente = stmOcioso;
-
-  // The fields every MDF-e answer carries; Clear empties them (tpAmb and cUF
-  // take the configured ones).
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taHomologacao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
-  std::string& Msg = Mensagem;
-
 protected:
-  TVstMDFe& Componente() const { return FMDFe; }
-  TConfiguracoesMDFe& ConfiguracoesMDFe() const { return FMDFe.Configuracoes(); }
+  TConfiguracoesMDFe& ConfiguracoesMDFe() const { return Componente().Configuracoes(); }
 
   void PrepararServico() override;
   void DefinirURL() override;
   void EncerrarServico() override;
-  std::string GerarVersaoDadosSoap() override;
 
   // RetornoServico := the content of the first answer element so named.
   void ExtrairResposta(std::string_view Elemento);
@@ -51,9 +34,6 @@ protected:
   void DefinirURLDaUF(int CodigoUF, foundation::TfisTipoAmbiente Ambiente, double Versao);
   // The lines of MensagemDeRetorno: "Rotulo: valor" + Fim.
   static std::string Linha(const char* Rotulo, const std::string& Valor, const char* Fim = " \r\n");
-
-private:
-  TVstMDFe& FMDFe;
 };
 
 // Base of the clients that work on the component's manifests (sending and

@@ -13,26 +13,14 @@
 
 namespace nfe {
 
-TNFeWebService::TNFeWebService(TVstNFe& AOwner) : TDFeWebService(&AOwner), FNFe(AOwner) {}
-
-void TNFeWebService::Clear() {
-  dfe::TDFeWebService::Clear();
-  StatusComponente = stnOcioso;
-  FNFe.SSL().UseCertificateHTTP = true;
-  versao.clear();
-  tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
-  verAplic.clear();
-  cStat = 0;
-  xMotivo.clear();
-  cUF = ConfiguracoesNFe().WebServices().UFCodigo();
-}
+TNFeWebService::TNFeWebService(TVstNFe& AOwner) : TWebServiceDocumento(AOwner, lyNfeStatusServico) {}
 
 void TNFeWebService::PrepararServico() {
   dfe::TDFeWebService::PrepararServico();
-  FSSLTypeSalvo = FNFe.SSL().SSLType;
+  FSSLTypeSalvo = Componente().SSL().SSLType;
   FCabecalhoSalvo = ElementoCabecalho;
   if (ConfiguracoesNFe().Geral().VersaoDF > ve310) ElementoCabecalho.clear();
-  FNFe.AlterarStatus(StatusComponente);
+  Componente().AlterarStatus(StatusComponente);
 }
 
 void TNFeWebService::DefinirURL() {
@@ -41,7 +29,7 @@ void TNFeWebService::DefinirURL() {
   Servico.clear();
   SoapAction.clear();
   double versao = 0;
-  FNFe.ServicoDoLayout(LayoutServico, versao, URL, Servico, SoapAction);
+  Componente().ServicoDoLayout(LayoutServico, versao, URL, Servico, SoapAction);
   VersaoDados = rtl::FormatFloat("0.00", versao);
 }
 
@@ -52,7 +40,7 @@ void TNFeWebService::BuscarURL(const std::string& Modelo, const std::string& Sec
   SoapAction.clear();
   VersaoDados.clear();
   double versao = VersaoDFToDbl(Versao);
-  FNFe.BuscarServico(Modelo, Secao, Ambiente, LayoutNFeToServico(LayoutServico), versao, URL, Servico,
+  Componente().BuscarServico(Modelo, Secao, Ambiente, LayoutNFeToServico(LayoutServico), versao, URL, Servico,
                      SoapAction);
   VersaoDados = rtl::FormatFloat("0.00", versao);
 }
@@ -64,18 +52,13 @@ void TNFeWebService::DefinirURLDoLote(TfisModeloDF Modelo, int cUF, TfisVersaoDF
 }
 
 void TNFeWebService::RestaurarPreparacao() {
-  FNFe.SSL().SSLType = FSSLTypeSalvo;
+  Componente().SSL().SSLType = FSSLTypeSalvo;
   ElementoCabecalho = FCabecalhoSalvo;
 }
 
 void TNFeWebService::EncerrarServico() {
   RestaurarPreparacao();
-  FNFe.AlterarStatus(stnOcioso);
-}
-
-std::string TNFeWebService::GerarVersaoDadosSoap() {
-  if (VersaoDados.empty()) VersaoDados = FNFe.VersaoDoLayout(LayoutServico);
-  return "<versaoDados>" + VersaoDados + "</versaoDados>";
+  Componente().AlterarStatus(stnOcioso);
 }
 
 void TNFeWebService::ExtrairResposta(std::initializer_list<std::string_view> Elementos) {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "dfe/dfe_ssl_types.h"
-#include "dfe/dfe_web_service.h"
+#include "dfe/web_service_documento.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/services/vst_nfe.h"
 
@@ -17,34 +17,17 @@ namespace nfe {
 class NotaFiscal;
 class TNotasFiscais;
 
-class TNFeWebService : public dfe::TDFeWebService {
+class TNFeWebService : public dfe::TWebServiceDocumento<TVstNFe, TLayoutNFe, TStatusNFe, stnOcioso> {
 public:
   explicit TNFeWebService(TVstNFe& AOwner);
   const char* ClassName() const override { return "TNFeWebService"; }
 
-  void Clear() override;
-
-  TLayoutNFe LayoutServico = lyNfeStatusServico;
-  TStatusNFe StatusComponente = stnOcioso;
-
-  // The fields every NF-e answer carries; Clear empties them (tpAmb and cUF
-  // take the configured ones).
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taHomologacao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
-  std::string& Msg = Mensagem;
-
 protected:
-  TVstNFe& Componente() const { return FNFe; }
-  TConfiguracoesNFe& ConfiguracoesNFe() const { return FNFe.Configuracoes(); }
+  TConfiguracoesNFe& ConfiguracoesNFe() const { return Componente().Configuracoes(); }
 
   void PrepararServico() override;
   void DefinirURL() override;
   void EncerrarServico() override;
-  std::string GerarVersaoDadosSoap() override;
 
   // RetornoServico := the content of the first answer element named so; then
   // ExigirResposta.
@@ -58,17 +41,6 @@ protected:
                  foundation::TfisTipoAmbiente Ambiente, TfisVersaoDF Versao);
   // The same for a lot's model and state (the contingency sections by the form of issue).
   void DefinirURLDoLote(TfisModeloDF Modelo, int cUF, TfisVersaoDF Versao);
-  // The fields every answer carries, and Msg := xMotivo.
-  template <class R>
-  void CopiarRetorno(const R& r) {
-    versao = r.versao;
-    tpAmb = r.tpAmb;
-    verAplic = r.verAplic;
-    cStat = r.cStat;
-    xMotivo = r.xMotivo;
-    cUF = r.cUF;
-    Mensagem = xMotivo;
-  }
   // RetornoServico read by an answer object.
   template <class R>
   void LerRetorno(R& r) {
@@ -77,7 +49,6 @@ protected:
   }
 
 private:
-  TVstNFe& FNFe;
   dfe::TSSLType FSSLTypeSalvo = dfe::LT_all;
   std::string FCabecalhoSalvo;
 };
