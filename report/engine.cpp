@@ -424,10 +424,10 @@ private:
   void Emit(BandInstance& inst, double y, double x) {
     for (BandItem& b : inst.items) {
       if (b.isText) FinishText(b);
-      TPreparedItem item = b.item;
+      // Each instance is emitted once: its items move to the page.
+      TPreparedItem& item = cur_->Items.emplace_back(std::move(b.item));
       item.Y += y;
       item.X += x;
-      cur_->Items.push_back(std::move(item));
       if (b.marker) markers_.push_back(Marker{curIndex_, cur_->Items.size() - 1, b.halign});
     }
   }
@@ -441,6 +441,7 @@ private:
       double left, right, bottom, grow;
     };
     std::vector<Growth> growths;
+    inst.items.reserve(band.Objects.size());
     for (const auto& op : band.Objects) {
       TReportObject& o = *op;
       if (r_.OnBeforePrint) r_.OnBeforePrint(o);
@@ -554,7 +555,7 @@ private:
     for (int attempt = 0; attempt < 40; ++attempt) {
       fe = &FontFor(t.Style.FontName, size, t.Style.Bold, t.Style.Italic, t.Style.Underline);
       Wrap(text, *fe, avail, t.Style.WordWrap, b);
-      b.lineH = fe->Metrics.lineSpacing() / kUnitsPerMm + t.Style.LineSpacing;
+      b.lineH = fe->LineSpacing / kUnitsPerMm + t.Style.LineSpacing;
       if (!t.AutoShrink || size <= 3) break;
       double widest = 0;
       for (double w : b.widths) widest = std::max(widest, w);
@@ -567,7 +568,7 @@ private:
     }
     b.item.Font = fe->Font;
     b.item.Face = fe;
-    b.ascent = fe->Metrics.ascent() / kUnitsPerMm;
+    b.ascent = fe->Ascent / kUnitsPerMm;
     return 2 * b.gapY + b.lines.size() * b.lineH;
   }
 
@@ -580,6 +581,11 @@ private:
       b.lines.push_back(line);
       b.widths.push_back(m.Width(line) / kUnitsPerMm);
     };
+    const bool breaks = text.contains(QChar('\n')) || text.contains(QChar('\r'));
+    if (!breaks && (!wordWrap || m.Width(text) <= avail)) {
+      push(text);
+      return;
+    }
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QChar('\r'), QChar('\n'));
     const QStringList paragraphs = normalized.split(QChar('\n'));

@@ -54,7 +54,13 @@ const TFontEntry& FontFor(const std::string& family, double points, bool bold, b
 }
 
 TFontEntry::TFontEntry(const QFont& font)
-    : Font(font), Metrics(font), Raw(QRawFont::fromFont(font)), glyphs_(kCached, 0), advances_(kCached, -1.0f) {}
+    : Font(font),
+      Metrics(font),
+      Raw(QRawFont::fromFont(font)),
+      LineSpacing(Metrics.lineSpacing()),
+      Ascent(Metrics.ascent()),
+      glyphs_(kCached, 0),
+      advances_(kCached, -1.0f) {}
 
 void TFontEntry::Lookup(const QString& s, std::vector<quint32>& glyphs, std::vector<double>& advances) const {
   glyphs.clear();

@@ -27,6 +27,7 @@ public:
   QFont Font;
   QFontMetricsF Metrics;
   QRawFont Raw;
+  double LineSpacing = 0, Ascent = 0;  // Metrics', asked once
   double Width(const QString& s) const;  // units, no kerning
   double Advance(QChar c) const;
   // A glyph run of the text with its baseline at (0, 0).

@@ -26,6 +26,15 @@ struct TTextRun {
 };
 
 struct TPreparedItem {
+  // QFont has no move constructor of its own; declared here, moves cannot
+  // throw, so a page's items are moved and not copied when the page grows.
+  TPreparedItem() = default;
+  TPreparedItem(const TPreparedItem&) = default;
+  TPreparedItem(TPreparedItem&&) noexcept = default;
+  TPreparedItem& operator=(const TPreparedItem&) = default;
+  TPreparedItem& operator=(TPreparedItem&&) noexcept = default;
+  ~TPreparedItem() = default;
+
   enum class TKind { Text, Line, Rect, Image, Bars };
   TKind Kind = TKind::Text;
   std::string Name;      // the template object's name
