@@ -5,6 +5,7 @@
 #include <cmath>
 #include <list>
 #include <optional>
+#include <unordered_map>
 
 #include "report/barcode.h"
 #include "report/fonts.h"
@@ -566,7 +567,6 @@ private:
       if (!t.Style.WordWrap && tooWide && widest > 0) next = std::min(next, size * avail / widest);
       size = std::max(3.0, std::floor(next * 4) / 4);
     }
-    b.item.Font = fe->Font;
     b.item.Face = fe;
     b.ascent = fe->Ascent / kUnitsPerMm;
     return 2 * b.gapY + b.lines.size() * b.lineH;
@@ -659,12 +659,55 @@ private:
   }
 
   // ---------------------------------------------------------------- expressions
-  std::string Eval(const std::string& text, const std::string& format, bool hideZeros) {
-    if (text.find('[') == std::string::npos) return text;
-    std::string out;
-    out.reserve(text.size());
+  // A text cut into its literal parts and its [expressions], each expression
+  // split from its mask and classified once per report run: the same texts are
+  // evaluated again for every row and every page.
+  struct TPiece {
+    enum class TKind { Literal, Page, TotalPages, Line, Date, Time, Field, Other } kind = TKind::Literal;
+    std::string text;  // the literal, or the expression trimmed
+    bool ownMask = false;
+    std::string mask;
+    std::string dataSet, field;  // of a field reference
+  };
+
+  static TPiece ParsePiece(const std::string& inner) {
+    TPiece p;
+    std::string expr = inner;
+    char quote = 0;
+    for (size_t k = 0; k < inner.size(); ++k) {
+      char c = inner[k];
+      if (quote) { if (c == quote) quote = 0; continue; }
+      if (c == '"' || c == '\'') { quote = c; continue; }
+      if (c == '|') { expr = inner.substr(0, k); p.mask = inner.substr(k + 1); p.ownMask = true; break; }
+    }
+    p.text = rtl::Trim(expr);
+    using K = TPiece::TKind;
+    if (p.text == "Page#") p.kind = K::Page;
+    else if (p.text == "TotalPages#") p.kind = K::TotalPages;
+    else if (p.text == "Line#") p.kind = K::Line;
+    else if (rtl::SameText(p.text, "Date")) p.kind = K::Date;
+    else if (rtl::SameText(p.text, "Time")) p.kind = K::Time;
+    else if (SplitField(p.text, p.dataSet, p.field)) p.kind = K::Field;
+    else p.kind = K::Other;
+    return p;
+  }
+
+  const std::vector<TPiece>& Pieces(const std::string& text) {
+    auto found = pieces_.find(text);
+    if (found != pieces_.end()) return found->second;
+    std::vector<TPiece> pieces;
+    auto literal = [&](std::string_view t) {
+      if (t.empty()) return;
+      if (pieces.empty() || pieces.back().kind != TPiece::TKind::Literal) pieces.emplace_back();
+      pieces.back().text += t;
+    };
     for (size_t i = 0; i < text.size();) {
-      if (text[i] != '[') { out += text[i++]; continue; }
+      if (text[i] != '[') {
+        const size_t next = std::min(text.find('[', i), text.size());
+        literal(std::string_view(text).substr(i, next - i));
+        i = next;
+        continue;
+      }
       size_t j = i + 1;
       char quote = 0;
       while (j < text.size() && (quote || text[j] != ']')) {
@@ -672,31 +715,44 @@ private:
         else if (text[j] == '"' || text[j] == '\'') quote = text[j];
         ++j;
       }
-      if (j >= text.size()) { out += text.substr(i); break; }
-      out += ValueOf(text.substr(i + 1, j - i - 1), format, hideZeros);
+      if (j >= text.size()) { literal(std::string_view(text).substr(i)); break; }
+      pieces.push_back(ParsePiece(text.substr(i + 1, j - i - 1)));
       i = j + 1;
+    }
+    return pieces_.emplace(text, std::move(pieces)).first->second;
+  }
+
+  std::string Eval(const std::string& text, const std::string& format, bool hideZeros) {
+    if (text.find('[') == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    for (const TPiece& p : Pieces(text)) {
+      if (p.kind == TPiece::TKind::Literal) out += p.text;
+      else out += ValueOf(p, p.ownMask ? p.mask : format, hideZeros);
     }
     return out;
   }
 
-  std::string ValueOf(const std::string& inner, const std::string& format, bool hideZeros) {
-    std::string expr = inner, mask = format;
-    char quote = 0;
-    for (size_t k = 0; k < inner.size(); ++k) {
-      char c = inner[k];
-      if (quote) { if (c == quote) quote = 0; continue; }
-      if (c == '"' || c == '\'') { quote = c; continue; }
-      if (c == '|') { expr = inner.substr(0, k); mask = inner.substr(k + 1); break; }
+  std::string ValueOf(const TPiece& p, const std::string& mask, bool hideZeros) {
+    using K = TPiece::TKind;
+    switch (p.kind) {
+      case K::Literal: return p.text;
+      case K::Page: return rtl::IntToStr(pageNo_);
+      case K::TotalPages: return kTotalMarker;
+      case K::Line: return rtl::IntToStr(line_);
+      case K::Date: return rtl::DateToStr(rtl::Date());
+      case K::Time: return rtl::TimeToStr(rtl::Time());
+      case K::Field: {
+        const rtl::TField* field = nullptr;
+        rtl::Variant v;
+        FieldValue(p.dataSet, p.field, v, field);
+        return Format(v, field, mask, hideZeros);
+      }
+      case K::Other: break;
     }
-    expr = rtl::Trim(expr);
-    if (expr == "Page#") return rtl::IntToStr(pageNo_);
-    if (expr == "TotalPages#") return kTotalMarker;
-    if (expr == "Line#") return rtl::IntToStr(line_);
-    if (rtl::SameText(expr, "Date")) return rtl::DateToStr(rtl::Date());
-    if (rtl::SameText(expr, "Time")) return rtl::TimeToStr(rtl::Time());
+    const std::string& expr = p.text;
     const rtl::TField* field = nullptr;
     rtl::Variant v;
-    if (FieldValue(expr, v, field)) return Format(v, field, mask, hideZeros);
     for (const auto& [name, value] : r_.Variables) {
       if (!rtl::SameText(name, expr)) continue;
       std::string e = rtl::Trim(value);
@@ -711,18 +767,29 @@ private:
   }
 
   // DataSet."Field"
-  bool FieldValue(const std::string& expr, rtl::Variant& v, const rtl::TField*& field) {
+  static bool SplitField(const std::string& expr, std::string& dataSet, std::string& field) {
     size_t dot = expr.find(".\"");
     if (dot == std::string::npos || dot == 0 || expr.back() != '"' || expr.size() < dot + 3) return false;
-    std::string dsName = rtl::Trim(expr.substr(0, dot));
-    std::string fieldName = expr.substr(dot + 2, expr.size() - dot - 3);
+    dataSet = rtl::Trim(expr.substr(0, dot));
+    field = expr.substr(dot + 2, expr.size() - dot - 3);
+    return true;
+  }
+
+  bool FieldValue(const std::string& expr, rtl::Variant& v, const rtl::TField*& field) {
+    std::string dsName, fieldName;
+    if (!SplitField(expr, dsName, fieldName)) return false;
+    FieldValue(dsName, fieldName, v, field);
+    return true;
+  }
+
+  void FieldValue(const std::string& dsName, const std::string& fieldName, rtl::Variant& v,
+                  const rtl::TField*& field) {
     rtl::TClientDataSet* ds = r_.FindDataSet(dsName);
     if (!ds) throw EReportError("Conjunto de dados \"" + dsName + "\" não encontrado no relatório.");
     field = ds->FindField(fieldName);
     if (!field)
       throw EReportError("Campo \"" + fieldName + "\" não encontrado no conjunto de dados \"" + dsName + "\".");
     v = ds->Active() ? field->Value() : rtl::Variant();
-    return true;
   }
 
   static std::string Format(const rtl::Variant& v, const rtl::TField* f, const std::string& mask, bool hideZeros) {
@@ -785,6 +852,7 @@ private:
   std::vector<TBand*> reprint_;
   std::vector<BandInstance> footers_;
   std::vector<Marker> markers_;
+  std::unordered_map<std::string, std::vector<TPiece>> pieces_;
 };
 
 }  // namespace

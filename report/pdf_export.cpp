@@ -632,7 +632,7 @@ private:
 
   const TFontEntry& FaceFor(const TPreparedItem& it) {
     if (it.Face) return *it.Face;
-    const QFont& f = it.Font;
+    const QFont f;
     return FontFor(f.family().toStdString(), f.pixelSize() / U * 72.0 / 25.4, f.bold(), f.italic(), f.underline());
   }
 

@@ -73,7 +73,7 @@ void RenderPage(QPainter& p, const TPreparedPage& page, double dotsPerMm) {
       case TPreparedItem::TKind::Text: {
         if (it.Fill.isValid()) p.fillRect(r, it.Fill);
         if (!it.Runs.empty()) {
-          p.setFont(it.Font);
+          if (it.Face) p.setFont(it.Face->Font);
           p.setPen(it.Color);
           if (it.Rotation != 0) {
             p.save();

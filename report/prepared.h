@@ -26,23 +26,13 @@ struct TTextRun {
 };
 
 struct TPreparedItem {
-  // QFont has no move constructor of its own; declared here, moves cannot
-  // throw, so a page's items are moved and not copied when the page grows.
-  TPreparedItem() = default;
-  TPreparedItem(const TPreparedItem&) = default;
-  TPreparedItem(TPreparedItem&&) noexcept = default;
-  TPreparedItem& operator=(const TPreparedItem&) = default;
-  TPreparedItem& operator=(TPreparedItem&&) noexcept = default;
-  ~TPreparedItem() = default;
-
   enum class TKind { Text, Line, Rect, Image, Bars };
   TKind Kind = TKind::Text;
   std::string Name;      // the template object's name
   double X = 0, Y = 0, W = 0, H = 0;
 
   // text
-  QFont Font;
-  const TFontEntry* Face = nullptr;  // the cached font Font came from
+  const TFontEntry* Face = nullptr;  // the cached font it is drawn in (its Font)
   QColor Color = Qt::black;
   std::vector<TTextRun> Runs;
   double Rotation = 0;

@@ -490,10 +490,18 @@ TField& TClientDataSet::Fields(int i) const {
   return *fields_[static_cast<size_t>(i)];
 }
 
+size_t TClientDataSet::NameHash::operator()(std::string_view s) const {
+  size_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>((c >= 'a' && c <= 'z') ? c - 32 : c)) * 1099511628211ull;
+  return h;
+}
+
+bool TClientDataSet::NameEqual::operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+
+// Reports and fill routines look fields up by name for every value of every row.
 TField* TClientDataSet::FindField(std::string_view name) const {
-  for (const auto& f : fields_)
-    if (SameText(f->FieldName(), name)) return f.get();
-  return nullptr;
+  const auto it = fieldsByName_.find(name);
+  return it == fieldsByName_.end() ? nullptr : it->second;
 }
 
 TField& TClientDataSet::FieldByName(std::string_view name) const {
@@ -504,8 +512,11 @@ TField& TClientDataSet::FieldByName(std::string_view name) const {
 
 void TClientDataSet::RebuildFields() {
   fields_.clear();
-  for (int i = 0; i < fieldDefs_.Count(); ++i)
+  fieldsByName_.clear();
+  for (int i = 0; i < fieldDefs_.Count(); ++i) {
     fields_.push_back(std::make_unique<TField>(*this, i, fieldDefs_[i]));
+    fieldsByName_.emplace(fields_.back()->FieldName(), fields_.back().get());
+  }
   sortKeys_.clear();
   if (!indexName_.empty()) {
     const TIndexDef* d = indexDefs_.Find(indexName_);

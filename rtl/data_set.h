@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/datetime.h"
@@ -344,8 +345,19 @@ private:
   void LoadPacket(std::string_view packet);
   size_t CurrentRowIndex() const;
 
+  // Field names compare without regard to ASCII case.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+
   TFieldDefs fieldDefs_;
   std::vector<std::unique_ptr<TField>> fields_;
+  std::unordered_map<std::string, TField*, NameHash, NameEqual> fieldsByName_;  // the first of each name
   std::vector<Row> rows_;
   std::vector<size_t> view_;  // indices into rows_, in cursor order, filtered
   int pos_ = -1;              // index into view_

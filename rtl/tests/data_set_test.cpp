@@ -103,6 +103,23 @@ TEST(DataSet, FieldsConvertCutAndNameTheMissingOne) {
   EXPECT_THROW(ds.FieldByName("PEDIDO").SetAsInteger(1), EDatabaseError);  // not in edit mode
 }
 
+// Redefined fields are the ones found afterwards; of two fields named alike, the first.
+TEST(DataSet, FieldsAreFoundByNameAfterTheyAreRedefined) {
+  TClientDataSet ds("Itens");
+  DefineOrders(ds);
+  ds.FieldDefs().Clear();
+  ds.FieldDefs().Add("Codigo", ftString, 10);
+  ds.FieldDefs().Add("CODIGO", ftInteger);
+  ds.FieldDefs().Add("Valor_Unitario", ftCurrency);
+  ds.CreateDataSet();
+  EXPECT_EQ(ds.FindField("PEDIDO"), nullptr);
+  ASSERT_NE(ds.FindField("codigo"), nullptr);
+  EXPECT_EQ(ds.FindField("codigo")->Index(), 0);
+  EXPECT_EQ(ds.FindField("VALOR_unitario"), &ds.Fields(2));
+  EXPECT_EQ(ds.FindField("Valor_Unitari"), nullptr);
+  EXPECT_EQ(ds.FindField(""), nullptr);
+}
+
 TEST(DataSet, CursorAndEditingFollowTheRuntime) {
   TClientDataSet ds;
   EXPECT_THROW(ds.Open(), EDatabaseError);  // no data packet

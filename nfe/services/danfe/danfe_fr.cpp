@@ -213,6 +213,8 @@ void TVstNFeDANFEFR::AntesDeImprimirObjeto(report::TReportObject& Objeto) {
   if (!dm.NFe) return;
   const TNFe& n = *dm.NFe;
   report::TReport& r = dm.frxReport();
+  const bool simplificado = n.Ide.modelo == 55 && n.Ide.tpImp == foundation::tiSimplificado;
+  if (!simplificado && n.Ide.modelo != 65) return;
   rtl::TClientDataSet& par = *dm.DataSet("Parametros");
   const bool temImagem = par.Active() && !par.IsEmpty() && !par.FieldByName("Imagem").AsString().empty();
   auto visivel = [&](const char* nome, bool v) {
@@ -223,7 +225,7 @@ void TVstNFeDANFEFR::AntesDeImprimirObjeto(report::TReportObject& Objeto) {
     report::TReportObject* b = r.FindObject(para);
     if (a && b) b->Visible = a->Visible;
   };
-  if (n.Ide.modelo == 55 && n.Ide.tpImp == foundation::tiSimplificado) {
+  if (simplificado) {
     visivel("PageHeader1", temImagem);
     copiar("PageHeader1", "ImgLogo");
   }
