@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -267,10 +269,7 @@ private:
         if (abertos_.size() <= profundidade_) break;
         const std::string_view nome = abertos_.back().Nome;
         const size_t fim = p + 2 + nome.size();
-        if (fim >= n || t[fim] != '>') break;
-        size_t i = 0;
-        while (i < nome.size() && t[p + 2 + i] == nome[i]) ++i;
-        if (i < nome.size()) break;
+        if (fim >= n || t[fim] != '>' || !MesmoNome(t + p + 2, nome, fim + 8 <= n)) break;
         abertos_.pop_back();
         p = fim + 1;
         continue;
@@ -286,6 +285,22 @@ private:
       p = j + 1;
     }
     p_ = p;
+  }
+
+  // The end tag's name at `a` is the open element's. With `folga`, eight
+  // bytes past the name can be read at `a` (and so at the name, which the
+  // text holds before it): compared eight at a time.
+  static bool MesmoNome(const char* a, std::string_view nome, bool folga) {
+    const char* b = nome.data();
+    size_t l = nome.size();
+    if (!folga || std::endian::native != std::endian::little) return std::memcmp(a, b, l) == 0;
+    for (;; a += 8, b += 8, l -= 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a, 8);
+      std::memcpy(&y, b, 8);
+      if (l <= 8) return ((x ^ y) & (l == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * l)) - 1)) == 0;
+      if (x != y) return false;
+    }
   }
 
   // An attribute value between its quotes, normalised: a literal blank

@@ -185,6 +185,9 @@ TEST(CanonizacaoDoTexto, TextsLibxml2RefusesOrOfOtherFormsGoToTheTree) {
       "<a>\x01</a>", "<a>\xc3</a>", "<a>\xed\xa0\x80</a>", "<a/><b/>", "<a/>x", "x<a/>", "<a>&#0;</a>",
       "<a>&#xD800;</a>", "<a x=1/>", "<a x=\"1\"y=\"2\"/>", "<a xmlns=\"urn:a\" xmlns=\"urn:b\"/>",
       "<a>", "<a></a", "<a>&amp</a>",
+      // end tags read eight bytes at a time
+      "<a><bcdefghij>x</bcdefghik><zzzzzzzzzzzz/></a>", "<a><bcdefgh>x</bcdefgi><zzzzzzzzzz/></a>",
+      "<a><bcd>x</bc>zzzzzzzzzzzz</a>", "<a><bcd>x</bcde>zzzzzzzzzzzz</a>",
       "<a><![CDATA[x</a>", "<![CDATA[x]]><a/>", "<a><![CDATA[\x02]]></a>",
       // other forms
       "<a><!--c--></a>", "<a><?p x?></a>", "<!DOCTYPE a><a/>",
