@@ -1,7 +1,10 @@
 #include "foundation/leitor.h"
 
+#include "foundation/leitor_nucleo.h"
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
@@ -109,81 +112,90 @@ rtl::TDateTime Hora(std::string_view c, int iHora, int iMinuto, int iSegundo) {
 
 }  // namespace
 
-TLeitor::TLeitor() {
-  for (int i = 0; i < kNiveis; ++i) Niveis.Add(std::string());
+
+namespace leitor_nucleo {
+
+TMarca::TMarca(bool Fechamento, std::string_view Nome, char Terminador)
+    : nome(Nome),
+      fechamento(Fechamento),
+      terminador(Terminador),
+      indexavel(TIndiceTags::NomeIndexavel(Nome, hash)) {}  // after hash, which it sets
+
+std::string TMarca::Texto() const {
+  return rtl::Concat(fechamento ? "</" : "<", nome, std::string_view(&terminador, 1));
 }
 
-bool TLeitor::LerArquivo(const std::string& Caminho) {
-  std::string bytes = rtl::ReadFileBytes(Caminho);
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
-  // A file without UTF-8 is taken as code page 1252, as the host writes it.
-  if (!rtl::IsValidUtf8(bytes)) bytes = rtl::Win1252ToUtf8(bytes);
-  rtl::TStringList linhas;
-  linhas.SetText(bytes);
-  Arquivo = linhas.Text();
-  return true;
+size_t TBusca::Posicao(const TMarca& m, std::string_view s) const {
+  if (indice_ == nullptr || !m.indexavel) return foundation::Posicao(m.Texto(), s);
+  const size_t base = static_cast<size_t>(s.data() - indice_->Texto().data());
+  const size_t p =
+      indice_->Primeira(m.nome, m.hash, m.fechamento, m.terminador, base, base + s.size(), true);
+  return p == TIndiceTags::npos ? 0 : p - base + 1;
 }
 
-std::string TLeitor::ExtrairGrupo(int Nivel, std::string_view TagAbertura,
-                                  std::string_view TagFechamento, int Item) {
+size_t TBusca::PosicaoSemCaixa(const TMarca& m, std::string_view s) const {
+  if (indice_ == nullptr || !m.indexavel) return rtl::FindText(s, m.Texto());
+  const size_t base = static_cast<size_t>(s.data() - indice_->Texto().data());
+  const size_t p =
+      indice_->Primeira(m.nome, m.hash, m.fechamento, m.terminador, base, base + s.size(), false);
+  return p == TIndiceTags::npos ? std::string_view::npos : p - base;
+}
+
+void ConferirNivel(int Nivel) {
   if (Nivel < 1 || Nivel >= kNiveis)
     throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Nivel < 1 ? Nivel - 1 : Nivel}));
-  Niveis[0] = Arquivo;
+}
+
+std::optional<std::string_view> ExtrairGrupo(const TBusca& Busca, std::string_view Texto,
+                                             std::string_view TagAbertura,
+                                             std::string_view TagFechamento, int Item) {
   const std::string_view abertura = rtl::TrimView(TagAbertura);
   std::string_view fechamento = rtl::TrimView(TagFechamento);
   if (fechamento.empty()) fechamento = abertura;
   const size_t L = fechamento.size();
 
-  const std::string fim = rtl::Concat("</", fechamento, ">");
-  const std::string fimPrefixo = rtl::Concat("</", fechamento, ":");
+  const TMarca fim(true, fechamento, '>');
+  const TMarca fimPrefixo(true, fechamento, ':');
 
-  std::string_view s = Legivel(Niveis[Nivel - 1]);
-  Grupo.clear();
-
+  std::string_view s = Texto;
   for (int i = 1; i < Item; ++i) {
-    const size_t p = Posicao(fim, s);
+    const size_t p = Busca.Posicao(fim, s);
     s = DesdePosicao(s, p + L + 3);
   }
 
-  size_t e = Posicao(fim, s);
-  if (e == 0) e = Posicao(fimPrefixo, s);
+  size_t e = Busca.Posicao(fim, s);
+  if (e == 0) e = Busca.Posicao(fimPrefixo, s);
   s = Primeiros(s, e + L + 3);
 
-  size_t b = Posicao(rtl::Concat("<", abertura, ">"), s);
-  if (b == 0) b = Posicao(rtl::Concat("<", abertura, " "), s);
-  if (b == 0) b = Posicao(rtl::Concat("<", abertura, ":"), s);
-  if (b == 0) return {};
+  size_t b = Busca.Posicao(TMarca(false, abertura, '>'), s);
+  if (b == 0) b = Busca.Posicao(TMarca(false, abertura, ' '), s);
+  if (b == 0) b = Busca.Posicao(TMarca(false, abertura, ':'), s);
+  if (b == 0) return std::nullopt;
 
   s = DesdePosicao(s, b);
-  e = Posicao(fim, s);
-  if (e == 0) e = Posicao(fimPrefixo, s);
-  std::string resultado(rtl::TrimRightView(Primeiros(s, e + L + 2)));
-  Niveis[Nivel] = resultado;
-  Grupo = resultado;
-  return resultado;
+  e = Busca.Posicao(fim, s);
+  if (e == 0) e = Busca.Posicao(fimPrefixo, s);
+  return rtl::TrimRightView(Primeiros(s, e + L + 2));
 }
 
-TValorCampo TLeitor::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
-                              std::string_view TagExcluida) {
-  const std::string tag = rtl::UpperCase(rtl::TrimView(TAG));
-  const std::string_view g = Legivel(Grupo);
-  const size_t p = rtl::FindText(g, rtl::Concat("<", tag, ">"));
+std::string_view ConteudoCampo(const TBusca& Busca, std::string_view Grupo, std::string_view Tag,
+                               std::string_view TagExcluida) {
+  const size_t p = Busca.PosicaoSemCaixa(TMarca(false, Tag, '>'), Grupo);
   size_t q = p;
-  const std::string_view excluida = rtl::TrimView(TagExcluida);
-  if (!excluida.empty()) {
-    const size_t x = rtl::FindText(g, rtl::Concat("<", rtl::UpperCase(excluida), ">"));
+  if (!TagExcluida.empty()) {
+    const size_t x = Busca.PosicaoSemCaixa(TMarca(false, TagExcluida, '>'), Grupo);
     if (x != std::string_view::npos) q = x;
   }
+  if (p == std::string_view::npos || p > q) return {};
+  const size_t inicio = p + Tag.size() + 2;
+  const size_t fim = Busca.PosicaoSemCaixa(TMarca(true, Tag, '>'), Grupo);
+  if (fim == std::string_view::npos || fim < inicio) return {};
+  return rtl::TrimView(Grupo.substr(inicio, fim - inicio));
+}
 
-  std::string conteudo;
-  if (p != std::string_view::npos && p <= q) {
-    const size_t inicio = p + tag.size() + 2;
-    const size_t fim = rtl::FindText(g, rtl::Concat("</", tag, ">"));
-    if (fim != std::string_view::npos && fim >= inicio)
-      conteudo.assign(rtl::TrimView(g.substr(inicio, fim - inicio)));
-  }
-
-  if (conteudo.find('&') != std::string::npos) conteudo = DecodificarTextoXML(conteudo);
+TValorCampo Converter(TFormatoCampo Tipo, std::string_view Tag, std::string_view Conteudo) {
+  std::string conteudo(Conteudo);
+  if (conteudo.find('&') != std::string::npos) conteudo = TLeitor::DecodificarTextoXML(conteudo);
   const bool vazio = conteudo.empty();
   switch (Tipo) {
     case fcTexto:
@@ -228,20 +240,13 @@ TValorCampo TLeitor::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
     case fcTextoBruto:
     case fcNumeroZeros:
     default:
-      throw rtl::Exception(rtl::Concat("Tag <", tag, "> com conteúdo inválido. ") + conteudo);
+      throw rtl::Exception(rtl::Concat("Tag <", rtl::UpperCase(Tag), "> com conteúdo inválido. ") + conteudo);
   }
 }
 
-std::string TLeitor::LerCampoCNPJCPF(std::string_view TagExcluida) {
-  std::string r = LerCampo(fcTexto, "CNPJ", TagExcluida).AsString();
-  if (rtl::TrimView(r).empty()) r = LerCampo(fcTexto, "CPF", TagExcluida).AsString();
-  return r;
-}
-
-TValorCampo TLeitor::LerAtributo(std::string_view Atributo, std::string_view Tag) {
+TValorCampo Atributo(std::string_view g, std::string_view Atributo, std::string_view Tag) {
   const std::string_view atributo = rtl::TrimView(Atributo);
   const std::string_view tag = rtl::TrimView(Tag);
-  const std::string_view g = Legivel(Grupo);
   if (atributo.empty()) return std::string();
 
   const size_t t = tag.empty() ? std::string_view::npos : g.find(tag);
@@ -261,7 +266,55 @@ TValorCampo TLeitor::LerAtributo(std::string_view Atributo, std::string_view Tag
   s = rtl::TrimView(s.substr(primeira + 1));
   const size_t segunda = s.find(aspa);
   if (segunda == std::string_view::npos || segunda == 0) return std::string();
-  return DecodificarTextoXML(s.substr(0, segunda));
+  return TLeitor::DecodificarTextoXML(s.substr(0, segunda));
+}
+
+}  // namespace leitor_nucleo
+
+TLeitor::TLeitor() {
+  for (int i = 0; i < kNiveis; ++i) Niveis.Add(std::string());
+}
+
+bool TLeitor::LerArquivo(const std::string& Caminho) {
+  std::string bytes = rtl::ReadFileBytes(Caminho);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  // A file without UTF-8 is taken as code page 1252, as the host writes it.
+  if (!rtl::IsValidUtf8(bytes)) bytes = rtl::Win1252ToUtf8(bytes);
+  rtl::TStringList linhas;
+  linhas.SetText(bytes);
+  Arquivo = linhas.Text();
+  return true;
+}
+
+std::string TLeitor::ExtrairGrupo(int Nivel, std::string_view TagAbertura,
+                                  std::string_view TagFechamento, int Item) {
+  leitor_nucleo::ConferirNivel(Nivel);
+  Niveis[0] = Arquivo;
+  const std::string_view s = Legivel(Niveis[Nivel - 1]);
+  Grupo.clear();
+  const std::optional<std::string_view> g =
+      leitor_nucleo::ExtrairGrupo({}, s, TagAbertura, TagFechamento, Item);
+  if (!g) return {};
+  std::string resultado(*g);
+  Niveis[Nivel] = resultado;
+  Grupo = resultado;
+  return resultado;
+}
+
+TValorCampo TLeitor::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
+                              std::string_view TagExcluida) {
+  const std::string_view tag = rtl::TrimView(TAG);
+  const std::string_view conteudo =
+      leitor_nucleo::ConteudoCampo({}, Legivel(Grupo), tag, rtl::TrimView(TagExcluida));
+  return leitor_nucleo::Converter(Tipo, tag, conteudo);
+}
+
+std::string TLeitor::LerCampoCNPJCPF(std::string_view TagExcluida) {
+  return leitor_nucleo::CampoCNPJCPF(*this, TagExcluida);
+}
+
+TValorCampo TLeitor::LerAtributo(std::string_view Atributo, std::string_view Tag) {
+  return leitor_nucleo::Atributo(Legivel(Grupo), Atributo, Tag);
 }
 
 std::string TLeitor::DecodificarTextoXML(std::string_view Texto) {

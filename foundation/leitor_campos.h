@@ -1,6 +1,6 @@
 #pragma once
 // Typed field reads of the document readers (NF-e, MDF-e) over the current
-// group of a TLeitor, converted to the models' types: absent fields read as
+// group of a TLeitor or a TLeitorIndexado, converted to the models' types: absent fields read as
 // an empty text, 0 or the zero date, and a code outside its table as the
 // table's first value.
 #include <cmath>
@@ -17,14 +17,16 @@
 namespace foundation::leitura {
 
 // Entity-decoded text.
-inline std::string Texto(TLeitor& L, std::string_view tag) {
+template <class Leitor>
+std::string Texto(Leitor& L, std::string_view tag) {
   TValorCampo v = L.LerCampo(fcTexto, tag);
   const std::string* t = v.Texto();
   return t ? *t : std::string();
 }
 
 // The raw text, not decoded.
-inline std::string Bruto(TLeitor& L, std::string_view tag) {
+template <class Leitor>
+std::string Bruto(Leitor& L, std::string_view tag) {
   TValorCampo v = L.LerCampo(fcDigitos, tag);
   const std::string* t = v.Texto();
   return t ? *t : std::string();
@@ -32,14 +34,16 @@ inline std::string Bruto(TLeitor& L, std::string_view tag) {
 
 // The field's digits as an integer; 0 when they do not form one that the
 // model's integer holds (as the runtime's integer conversion with a default).
-inline int Inteiro(TLeitor& L, std::string_view tag) {
+template <class Leitor>
+int Inteiro(Leitor& L, std::string_view tag) {
   int64_t n = 0;
   if (!L.LerCampo(fcInteiro, tag).TryAsInt64(n)) return 0;
   if (n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min()) return 0;
   return static_cast<int>(n);
 }
 
-inline double Real(TLeitor& L, std::string_view tag) {
+template <class Leitor>
+double Real(Leitor& L, std::string_view tag) {
   double v = 0;
   if (!L.LerCampo(fcDecimal4, tag).TryAsFloat(v) || !std::isfinite(v)) return 0;
   return v;
@@ -61,31 +65,37 @@ inline rtl::Currency MoedaDoTexto(std::string_view texto, std::string_view tag) 
   return rtl::Currency(v);
 }
 
-inline rtl::Currency Moeda(TLeitor& L, std::string_view tag) { return MoedaDoTexto(Bruto(L, tag), tag); }
+template <class Leitor>
+rtl::Currency Moeda(Leitor& L, std::string_view tag) { return MoedaDoTexto(Bruto(L, tag), tag); }
 
 // The decimal field's value as the text of a code ("1", "0" when absent).
-inline std::string CodigoDecimal(TLeitor& L, std::string_view tag) {
+template <class Leitor>
+std::string CodigoDecimal(Leitor& L, std::string_view tag) {
   return rtl::FloatToStr(Real(L, tag));
 }
 
 // The integer field's value as the text of a code ("0" when absent).
-inline std::string CodigoInteiro(TLeitor& L, std::string_view tag) {
+template <class Leitor>
+std::string CodigoInteiro(Leitor& L, std::string_view tag) {
   return rtl::IntToStr(Inteiro(L, tag));
 }
 
-inline rtl::TDateTime Data(TLeitor& L, std::string_view tag) {
+template <class Leitor>
+rtl::TDateTime Data(Leitor& L, std::string_view tag) {
   double v = 0;
   L.LerCampo(fcData, tag).TryAsFloat(v);
   return v;
 }
 
-inline rtl::TDateTime DataHora(TLeitor& L, std::string_view tag) {
+template <class Leitor>
+rtl::TDateTime DataHora(Leitor& L, std::string_view tag) {
   double v = 0;
   L.LerCampo(fcDataHora, tag).TryAsFloat(v);
   return v;
 }
 
-inline rtl::TDateTime Hora(TLeitor& L, std::string_view tag) {
+template <class Leitor>
+rtl::TDateTime Hora(Leitor& L, std::string_view tag) {
   double v = 0;
   L.LerCampo(fcHora, tag).TryAsFloat(v);
   return v;
@@ -93,20 +103,20 @@ inline rtl::TDateTime Hora(TLeitor& L, std::string_view tag) {
 
 // A code field converted through its table; the conversion's flag is not
 // looked at (a code in no row gives the table's first value).
-template <class Conversao>
-auto Codigo(TLeitor& L, std::string_view tag, Conversao conversao) {
+template <class Leitor, class Conversao>
+auto Codigo(Leitor& L, std::string_view tag, Conversao conversao) {
   bool ok = false;
   return conversao(ok, Texto(L, tag));
 }
 
-template <class Conversao>
-auto CodigoDeInteiro(TLeitor& L, std::string_view tag, Conversao conversao) {
+template <class Leitor, class Conversao>
+auto CodigoDeInteiro(Leitor& L, std::string_view tag, Conversao conversao) {
   bool ok = false;
   return conversao(ok, CodigoInteiro(L, tag));
 }
 
-template <class Conversao>
-auto CodigoDeDecimal(TLeitor& L, std::string_view tag, Conversao conversao) {
+template <class Leitor, class Conversao>
+auto CodigoDeDecimal(Leitor& L, std::string_view tag, Conversao conversao) {
   bool ok = false;
   return conversao(ok, CodigoDecimal(L, tag));
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
+#include "foundation/leitor_indexado.h"
 #include "foundation/leitor_campos.h"
 
 namespace foundation {
@@ -53,8 +54,8 @@ bool TSignatureBlock::GerarXML() {
   return g.ListaDeAlertas.Count() == 0;
 }
 
-void TSignatureBlock::LerXML(TLeitor& L) {
-  L.Grupo = L.Arquivo;
+template <class Leitor>
+void TSignatureBlock::LerValores(Leitor& L) {
   std::string uri = L.LerAtributo("Reference URI=").AsString();
   if (uri.starts_with('#')) uri.erase(0, 1);
   if (uri.starts_with(prefixo_)) uri.erase(0, prefixo_.size());
@@ -62,6 +63,16 @@ void TSignatureBlock::LerXML(TLeitor& L) {
   DigestValue = leitura::Texto(L, "DigestValue");
   SignatureValue = leitura::Texto(L, "SignatureValue");
   X509Certificate = leitura::Texto(L, "X509Certificate");
+}
+
+void TSignatureBlock::LerXML(TLeitor& L) {
+  L.Grupo = L.Arquivo;
+  LerValores(L);
+}
+
+void TSignatureBlock::LerXML(TLeitorIndexado& L) {
+  L.DefinirGrupo(L.Nivel(0));
+  LerValores(L);
 }
 
 }  // namespace foundation

@@ -13,6 +13,7 @@
 namespace foundation {
 
 class TLeitor;
+class TLeitorIndexado;
 
 class TSignatureBlock {
 public:
@@ -37,8 +38,13 @@ public:
   // Reads the four values from the whole document of L (the reference
   // without "#" and the prefix: the key alone); absent values read empty.
   void LerXML(TLeitor& L);
+  // The same from the document a TLeitorIndexado reads.
+  void LerXML(TLeitorIndexado& L);
 
 private:
+  template <class Leitor>
+  void LerValores(Leitor& L);
+
   std::string prefixo_;
   TGeradorProprio gerador_;
 };

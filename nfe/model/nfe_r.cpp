@@ -24,7 +24,7 @@ bool TemDigito(std::string_view s) {
 
 // From the street to the state, as the addresses and the places hold it.
 template <class Endereco>
-void LerLogradouro(foundation::TLeitor& L, Endereco& e) {
+void LerLogradouro(foundation::TLeitorIndexado& L, Endereco& e) {
   e.xLgr = Texto(L, "xLgr");
   e.nro = Texto(L, "nro");
   e.xCpl = Texto(L, "xCpl");
@@ -35,7 +35,7 @@ void LerLogradouro(foundation::TLeitor& L, Endereco& e) {
 }
 
 // The address of the issuer or the recipient; a missing country is Brazil.
-void LerEndereco(foundation::TLeitor& L, TEndereco& e) {
+void LerEndereco(foundation::TLeitorIndexado& L, TEndereco& e) {
   LerLogradouro(L, e);
   e.CEP = Inteiro(L, "CEP");
   e.cPais = Inteiro(L, "cPais");
@@ -45,7 +45,7 @@ void LerEndereco(foundation::TLeitor& L, TEndereco& e) {
   e.fone = Texto(L, "fone");
 }
 
-void LerLocal(foundation::TLeitor& L, TLocal& l) {
+void LerLocal(foundation::TLeitorIndexado& L, TLocal& l) {
   l.CNPJCPF = L.LerCampoCNPJCPF();
   LerLogradouro(L, l);
 }
@@ -55,13 +55,14 @@ void LerLocal(foundation::TLeitor& L, TLocal& l) {
 TNFeR::TNFeR(TNFe& NFe)
     : nfe_(&NFe),
       leitor_(std::make_unique<foundation::TLeitor>()),
-      indice_(std::make_unique<TIndiceTags>()) {}
+      cursor_(std::make_unique<foundation::TLeitorIndexado>()) {}
 
 TNFeR::~TNFeR() = default;
 
 bool TNFeR::Grupo(int Nivel, std::string_view Tag, int Item) {
-  if (!indice_->Contem(Tag)) return false;
-  return !Leitor().ExtrairGrupo(Nivel, Tag, "", Item).empty();
+  if (!cursor_->IndiceDocumento().Contem(Tag) && !cursor_->IndiceTexto().Contem(Tag))
+    return false;
+  return cursor_->ExtrairGrupo(Nivel, Tag, "", Item);
 }
 
 bool TNFeR::LerXML() {
@@ -69,14 +70,13 @@ bool TNFeR::LerXML() {
 }
 
 bool TNFeR::LerDocumento() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
+  const std::string& documento = Leitor().Arquivo;
   TNFe& nfe = NFe();
-  indice_->Limpar();
-  indice_->Acrescentar(L.Arquivo);
-  L.Niveis[0] = L.Arquivo;
+  L.Abrir(documento);
+  trechoItens_.clear();
 
-  L.Grupo = L.Arquivo;
-  Aspas = L.Arquivo.find("versao=\"") != std::string::npos ? '"' : '\'';
+  Aspas = documento.find("versao=\"") != std::string::npos ? '"' : '\'';
 
   nfe.infNFe.ID = L.LerAtributo("Id=", "infNFe").AsString();
   if (!TemDigito(nfe.infNFe.ID)) throw rtl::Exception("Não encontrei o atributo: Id");
@@ -112,7 +112,7 @@ bool TNFeR::LerDocumento() {
 }
 
 void TNFeR::LerIde() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "ide")) return;
   TIde& ide = NFe().Ide;
   ide.cUF = Inteiro(L, "cUF");
@@ -152,7 +152,7 @@ void TNFeR::LerIde() {
 }
 
 void TNFeR::LerNFref() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   TNFrefCollection& refs = NFe().Ide.NFref;
   refs.Clear();
   // The list sits inside ide, cut again as its parent level.
@@ -185,7 +185,7 @@ void TNFeR::LerNFref() {
 }
 
 void TNFeR::LerEmit() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "emit")) return;
   TEmit& emit = NFe().Emit;
   emit.CNPJCPF = L.LerCampoCNPJCPF();
@@ -201,7 +201,7 @@ void TNFeR::LerEmit() {
 }
 
 void TNFeR::LerAvulsa() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "avulsa")) return;
   TAvulsa& a = NFe().Avulsa;
   a.CNPJ = Texto(L, "CNPJ");
@@ -218,7 +218,7 @@ void TNFeR::LerAvulsa() {
 }
 
 void TNFeR::LerDest() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   TDest& dest = NFe().Dest;
   if (!Grupo(1, "dest")) {
     dest.indIEDest = foundation::inNaoContribuinte;
@@ -237,27 +237,27 @@ void TNFeR::LerDest() {
 }
 
 void TNFeR::LerRetirada() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (Grupo(1, "retirada")) LerLocal(L, NFe().Retirada);
 }
 
 void TNFeR::LerEntrega() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (Grupo(1, "entrega")) LerLocal(L, NFe().Entrega);
 }
 
 void TNFeR::LerAutXML() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   TautXMLCollection& aut = NFe().autXML;
   aut.Clear();
   for (int i = 1; Grupo(1, "autXML", i); ++i)
     aut.Add().CNPJCPF = L.LerCampoCNPJCPF();
 }
 
-void TNFeR::LerAssinatura() { NFe().signature.LerXML(Leitor()); }
+void TNFeR::LerAssinatura() { NFe().signature.LerXML(*cursor_); }
 
 void TNFeR::LerInfNFeSupl() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "infNFeSupl")) return;
   TinfNFeSupl& supl = NFe().infNFeSupl;
   supl.qrCode = Texto(L, "qrCode");
@@ -265,7 +265,7 @@ void TNFeR::LerInfNFeSupl() {
 }
 
 void TNFeR::LerProtNFe() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "protNFe")) return;
   TProcNFe& p = NFe().procNFe;
   p.tpAmb = Codigo(L, "tpAmb", foundation::StrToTipoAmbiente);

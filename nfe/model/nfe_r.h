@@ -18,13 +18,10 @@
 #include <string_view>
 
 #include "foundation/leitor.h"
+#include "foundation/leitor_indexado.h"
 #include "nfe/model/nfe_class.h"
 
 namespace nfe {
-
-namespace leitura {
-class TIndiceTags;
-}
 
 class TNFeR {
 public:
@@ -56,8 +53,8 @@ private:
   double Versao = 2.0;       // the document's layout version
   char Aspas = '"';          // the document's attribute quote character
 
-  // ExtrairGrupo of Leitor, true when the group was found; a name that no
-  // start tag of the document carries is not searched for.
+  // ExtrairGrupo of the document reader, true when the group was found; a
+  // name that no start tag of the document carries is not searched for.
   bool Grupo(int Nivel, std::string_view Tag, int Item = 1);
 
   bool DesdeVersao3() const { return Versao >= 3; }
@@ -101,7 +98,10 @@ private:
 
   TNFe* nfe_;
   std::unique_ptr<foundation::TLeitor> leitor_;
-  std::unique_ptr<leitura::TIndiceTags> indice_;
+  // Reads the document that LerXML was given, by views and through its index.
+  std::unique_ptr<foundation::TLeitorIndexado> cursor_;
+  // The items' stretch without its CR LF pairs, when the document has them.
+  std::string trechoItens_;
 };
 
 }  // namespace nfe

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "foundation/codes/codes.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/model/nfe_r.h"
@@ -14,76 +16,108 @@ namespace {
 constexpr std::string_view kInicioItem = "<det nItem=";
 constexpr std::string_view kFimItem = "</det>";
 
-// The first item element of the stretch: from "<det nItem=" through the
-// first "</det>"; empty when either is missing.
-std::string_view PrimeiroItem(std::string_view trecho) {
-  const size_t b = trecho.find(kInicioItem);
-  if (b == std::string_view::npos) return {};
-  const size_t e = trecho.find(kFimItem);
-  if (e == std::string_view::npos || e < b) return {};
-  return trecho.substr(b, e + kFimItem.size() - b);
-}
-
-// The stretch of the document from the first item up to the totals, without
-// its CR LF pairs.
-std::string TrechoDosItens(std::string_view doc) {
+// The stretch of the document from the first item up to the totals.
+std::string_view TrechoDosItens(std::string_view doc) {
   const int inicio = rtl::Pos(kInicioItem, doc);
   const int fim = rtl::Pos("<total", doc);
-  const std::string trecho = rtl::Copy(doc, inicio, fim - (inicio < 1 ? 1 : inicio));
-  std::string r;
-  r.reserve(trecho.size());
-  for (size_t i = 0; i < trecho.size(); ++i) {
-    if (trecho[i] == '\r' && i + 1 < trecho.size() && trecho[i + 1] == '\n') {
-      ++i;
+  const int indice = inicio < 1 ? 1 : inicio;
+  const int tamanho = std::min(fim - indice, static_cast<int>(doc.size()) - indice + 1);
+  if (tamanho <= 0) return {};
+  return doc.substr(static_cast<size_t>(indice - 1), static_cast<size_t>(tamanho));
+}
+
+std::string SemCRLF(std::string_view trecho) {
+  std::string r(trecho);
+  size_t w = r.find("\r\n");
+  if (w == std::string::npos) return r;
+  for (size_t i = w; i < r.size();) {
+    if (r[i] == '\r' && i + 1 < r.size() && r[i + 1] == '\n') {
+      i += 2;
       continue;
     }
-    r.push_back(trecho[i]);
+    r[w++] = r[i++];
   }
+  r.resize(w);
   return r;
 }
 
 }  // namespace
 
 void TNFeR::LerDet() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   TDetCollection& dets = NFe().Det;
   dets.Clear();
 
-  const std::string documento = L.Arquivo;
-  std::string trecho = TrechoDosItens(documento);
+  const std::string_view documento = L.Nivel(0);
+  std::string_view trecho = TrechoDosItens(documento);
   // Without its CR LF pairs the stretch may hold start tags the document lacks.
-  if (documento.find("\r\n") != std::string::npos) indice_->Acrescentar(trecho);
-  std::string item(PrimeiroItem(trecho));
+  if (documento.find("\r\n") != std::string_view::npos) {
+    trechoItens_ = SemCRLF(trecho);
+    trecho = trechoItens_;
+    L.IndexarTexto(trechoItens_);
+  }
   const char aspas[2] = {Aspas, '\0'};
 
-  while (item.find(kInicioItem) != std::string::npos) {
-    L.Arquivo.assign("Item ");
-    L.Arquivo.append(item);
+  // Each item read is dropped from the stretch, and the next one is the
+  // first item element of what is left: the stretch is what was left before
+  // the items read (usually nothing) followed by the rest of the text.
+  std::string deixado;
+  std::string_view resto = trecho;
+  const auto buscar = [&](std::string_view marca) -> size_t {
+    const size_t p = deixado.find(marca);
+    if (p != std::string::npos) return p;
+    if (!deixado.empty()) {
+      const size_t k = std::min(deixado.size(), marca.size() - 1);
+      std::string juncao = deixado.substr(deixado.size() - k);
+      juncao.append(resto.substr(0, marca.size() - 1));
+      const size_t q = juncao.find(marca);
+      if (q != std::string::npos) return deixado.size() - k + q;
+    }
+    const size_t r = resto.find(marca);
+    return r == std::string_view::npos ? r : deixado.size() + r;
+  };
+
+  for (;;) {
+    const size_t b = buscar(kInicioItem);
+    if (b == std::string::npos) break;
+    const size_t e = buscar(kFimItem);
+    if (e == std::string::npos || e < b) break;
+    const size_t fim = e + kFimItem.size();
+
+    std::string_view item;
+    if (b >= deixado.size()) {
+      const size_t ib = b - deixado.size();
+      const size_t ie = fim - deixado.size();
+      item = resto.substr(ib, ie - ib);
+      deixado.append(resto.substr(0, ib));
+      resto.remove_prefix(ie);
+    } else {
+      deixado.append(resto);
+      resto = {};
+      item = L.Guardar(deixado.substr(b, fim - b));
+      deixado.erase(b, fim - b);
+    }
 
     // The number the item carries, only to find its element: after "nItem="
     // and the quote, up to the next quote.
-    const std::string_view resto = std::string_view(item).substr(item.find("nItem=") + 7);
-    const int n = rtl::StrToInt(resto.substr(0, resto.find(Aspas)));
-
-    // The item text occurs first where it was found: drop it from the stretch.
-    trecho.erase(trecho.find(item), item.size());
-    item.assign(PrimeiroItem(trecho));
+    const std::string_view numero = item.substr(item.find("nItem=") + 7);
+    const int n = rtl::StrToInt(numero.substr(0, numero.find(Aspas)));
 
     std::string abertura = "det nItem=";
     abertura += aspas;
     abertura += rtl::IntToStr(n);
     abertura += aspas;
-    L.ExtrairGrupo(1, abertura, "det");
+    // The item element is cut from the item's own text, which starts with it
+    // and ends at its end tag.
+    L.ExtrairGrupoDe(item, 1, abertura, "det");
     TDetCollectionItem& det = dets.Add();
     det.Prod.nItem = dets.Count();
     LerItem(det);
   }
-  L.Arquivo = documento;
-  L.Niveis[0] = L.Arquivo;
 }
 
 void TNFeR::LerItem(TDetCollectionItem& det) {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   det.infAdProd = Texto(L, "infAdProd");
   if (Grupo(2, "prod")) LerProd(det.Prod);
   if (Grupo(2, "imposto")) LerImposto(det.Imposto);
@@ -94,7 +128,7 @@ void TNFeR::LerItem(TDetCollectionItem& det) {
 }
 
 void TNFeR::LerProd(TProd& prod) {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   prod.cProd = Texto(L, "cProd");
   prod.cEAN = Texto(L, "cEAN");
   prod.xProd = Texto(L, "xProd");
@@ -128,7 +162,7 @@ void TNFeR::LerProd(TProd& prod) {
 }
 
 void TNFeR::LerProdListas(TProd& prod) {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
 
   prod.NVE.Clear();
   for (int i = 1; Grupo(3, "NVE", i); ++i)
@@ -206,7 +240,7 @@ void TNFeR::LerProdListas(TProd& prod) {
 }
 
 void TNFeR::LerVeicProd(TveicProd& v) {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   v.tpOP = Codigo(L, "tpOp", StrToTipoOperacao);
   v.chassi = Texto(L, "chassi");
   v.cCor = Texto(L, "cCor");
@@ -234,7 +268,7 @@ void TNFeR::LerVeicProd(TveicProd& v) {
 }
 
 void TNFeR::LerComb(TComb& c) {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   c.cProdANP = Inteiro(L, "cProdANP");
   // The writer's tag for the natural-gas mix percentage.
   c.pMixGN = Moeda(L, "pMixGN");
@@ -278,7 +312,7 @@ void TNFeR::LerComb(TComb& c) {
 }
 
 void TNFeR::LerImposto(TImposto& imp) {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   imp.vTotTrib = Moeda(L, "vTotTrib");
   if (Grupo(3, "ICMS")) LerICMS(imp.ICMS);
   if (Grupo(3, "ICMSUFDest")) {
@@ -305,7 +339,7 @@ void TNFeR::LerImposto(TImposto& imp) {
 }
 
 void TNFeR::LerICMS(TICMS& icms) {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   icms.orig = Codigo(L, "orig", foundation::StrToOrigemMercadoria);
   icms.CST = Codigo(L, "CST", foundation::StrToCSTIcms);
   icms.CSOSN = CodigoDeInteiro(L, "CSOSN", foundation::StrToCSOSNIcms);
@@ -361,7 +395,7 @@ void TNFeR::LerICMS(TICMS& icms) {
 }
 
 void TNFeR::LerIPI(TIPI& ipi) {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   ipi.clEnq = Texto(L, "clEnq");
   ipi.CNPJProd = Texto(L, "CNPJProd");
   ipi.cSelo = Texto(L, "cSelo");
@@ -383,7 +417,7 @@ void TNFeR::LerIPI(TIPI& ipi) {
 }
 
 void TNFeR::LerPISCOFINS(TImposto& imp) {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (Grupo(3, "PIS")) {
     imp.PIS.CST = Codigo(L, "CST", foundation::StrToCstPis);
     imp.PIS.vBC = Moeda(L, "vBC");
@@ -417,7 +451,7 @@ void TNFeR::LerPISCOFINS(TImposto& imp) {
 }
 
 void TNFeR::LerISSQN(TISSQN& s) {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   s.vBC = Moeda(L, "vBC");
   s.vAliq = Moeda(L, "vAliq");
   s.vISSQN = Moeda(L, "vISSQN");

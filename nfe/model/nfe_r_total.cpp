@@ -9,7 +9,7 @@ namespace nfe {
 using namespace leitura;
 
 void TNFeR::LerTotal() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "total")) return;
   TTotal& total = NFe().Total;
 
@@ -71,7 +71,7 @@ void TNFeR::LerTotal() {
 }
 
 void TNFeR::LerTransp() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   TTransp& transp = NFe().Transp;
   if (!Grupo(1, "transp")) return;
   transp.modFrete = Codigo(L, "modFrete", StrToModalidadeFrete);
@@ -126,7 +126,7 @@ void TNFeR::LerTransp() {
 }
 
 void TNFeR::LerCobr() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "cobr")) return;
   TCobr& cobr = NFe().Cobr;
   if (Grupo(1, "fat")) {
@@ -146,7 +146,7 @@ void TNFeR::LerCobr() {
 
 void TNFeR::LerPag() {
   if (!DesdeVersao3()) return;
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   TpagCollection& pag = NFe().pag;
   pag.Clear();
   const char* tagLista = "pag";
@@ -169,7 +169,7 @@ void TNFeR::LerPag() {
 }
 
 void TNFeR::LerInfAdic() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "infAdic")) return;
   TInfAdic& inf = NFe().InfAdic;
   inf.infAdFisco = Texto(L, "infAdFisco");
@@ -196,7 +196,7 @@ void TNFeR::LerInfAdic() {
 }
 
 void TNFeR::LerExporta() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "exporta")) return;
   TExporta& e = NFe().exporta;
   e.UFembarq = Texto(L, "UFEmbarq");
@@ -207,7 +207,7 @@ void TNFeR::LerExporta() {
 }
 
 void TNFeR::LerCompra() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "compra")) return;
   TCompra& c = NFe().compra;
   c.xNEmp = Texto(L, "xNEmp");
@@ -216,7 +216,7 @@ void TNFeR::LerCompra() {
 }
 
 void TNFeR::LerCana() {
-  foundation::TLeitor& L = Leitor();
+  foundation::TLeitorIndexado& L = *cursor_;
   if (!Grupo(1, "cana")) return;
   TCana& c = NFe().cana;
   c.safra = Texto(L, "safra");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/leitor.h"
+#include "foundation/leitor_indice.h"
 #include "nfe/model/fuzz/nfe_r_fuzz_alvo.h"
 #include "nfe/model/nfe_r_campos.h"
 #include "rtl/files.h"
@@ -79,8 +80,8 @@ std::string Mutar(const std::string& base, std::mt19937& gerador) {
 // The reader's tag index against the field reader's ExtrairGrupo: a group the
 // index says is absent is never found, for any text.
 void ConferirExtracao(const std::string& entrada) {
-  leitura::TIndiceTags indice;
-  indice.Acrescentar(entrada);
+  foundation::TIndiceTags indice;
+  indice.Indexar(entrada);
   for (const char* tag : {"ide", "det", "dup", "pag", "detPag", "cobr", "total", "NFe", "infNFe",
                           "protNFe", "emit", "vol", "comb"}) {
     for (int item = 1; item <= 3; ++item) {

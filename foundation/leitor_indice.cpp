@@ -1,0 +1,158 @@
+#include "foundation/leitor_indice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace foundation {
+
+namespace {
+
+inline bool FimDoNome(char c) {
+  return c == '>' || c == ' ' || c == ':' || c == '<' || c == '/' || c == '=' ||
+         static_cast<unsigned char>(c) < ' ';
+}
+
+inline unsigned char Dobrada(char c) {
+  return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+}
+
+constexpr uint32_t kHashInicial = 2166136261u;
+
+inline uint32_t MaisUm(uint32_t h, char c) { return (h ^ Dobrada(c)) * 16777619u; }
+
+// The key of a mark from the key of its name.
+inline uint32_t HashMarca(uint32_t hashNome, bool fechamento, int terminador) {
+  uint32_t h = hashNome ^ (fechamento ? 0x5bd1e995u : 0u) ^ (static_cast<uint32_t>(terminador + 1) * 0x9e3779b1u);
+  h ^= h >> 15;
+  return h * 0x2c1b3c6du;
+}
+
+inline bool IguaisSemCaixa(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Dobrada(a[i]) != Dobrada(b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TIndiceTags::NomeIndexavel(std::string_view Nome, uint32_t& Hash) {
+  if (Nome.empty()) return false;
+  uint32_t h = kHashInicial;
+  for (const char c : Nome) {
+    if (FimDoNome(c)) return false;
+    h = MaisUm(h, c);
+  }
+  Hash = h;
+  return true;
+}
+
+void TIndiceTags::Limpar() {
+  texto_ = {};
+  ativo_ = false;
+  registros_.clear();
+  marcas_.clear();
+  chaves_.clear();
+  tabela_.clear();
+  posicoes_.clear();
+}
+
+void TIndiceTags::Indexar(std::string_view Texto) {
+  Limpar();
+  texto_ = Texto;
+  if (Texto.size() >= std::numeric_limits<uint32_t>::max()) return;
+  ativo_ = true;
+
+  const char* const inicio = Texto.data();
+  const size_t n = Texto.size();
+  for (const char* p = inicio; (p = static_cast<const char*>(memchr(p, '<', static_cast<size_t>(inicio + n - p))));
+       ++p) {
+    size_t j = static_cast<size_t>(p - inicio) + 1;
+    const bool fechamento = j < n && Texto[j] == '/';
+    if (fechamento) ++j;
+    size_t k = j;
+    uint32_t h = kHashInicial;
+    while (k < n && !FimDoNome(Texto[k])) h = MaisUm(h, Texto[k++]);
+    const int terminador = k < n ? static_cast<unsigned char>(Texto[k]) : -1;
+    registros_.push_back({static_cast<uint32_t>(p - inicio), HashMarca(h, fechamento, terminador), 0});
+    marcas_.push_back({static_cast<uint32_t>(j), static_cast<uint32_t>(k - j), fechamento, terminador});
+  }
+
+  size_t tamanhoTabela = 16;
+  while (tamanhoTabela < 2 * registros_.size()) tamanhoTabela *= 2;
+  tabela_.assign(tamanhoTabela, -1);
+  const size_t mascara = tamanhoTabela - 1;
+  for (size_t r = 0; r < registros_.size(); ++r) {
+    Registro& reg = registros_[r];
+    const Marca& m = marcas_[r];
+    const std::string_view nome = Texto.substr(m.nome, m.tamanho);
+    for (size_t slot = reg.hash & mascara;; slot = (slot + 1) & mascara) {
+      const int32_t c = tabela_[slot];
+      if (c < 0) {
+        tabela_[slot] = static_cast<int32_t>(chaves_.size());
+        reg.chave = static_cast<uint32_t>(chaves_.size());
+        chaves_.push_back({reg.hash, m.nome, m.tamanho, m.fechamento, m.terminador, 0, 0});
+        break;
+      }
+      const Chave& k = chaves_[static_cast<size_t>(c)];
+      if (k.hash == reg.hash && k.fechamento == m.fechamento && k.terminador == m.terminador &&
+          IguaisSemCaixa(Texto.substr(k.nome, k.tamanho), nome)) {
+        reg.chave = static_cast<uint32_t>(c);
+        break;
+      }
+    }
+    ++chaves_[reg.chave].fim;
+  }
+
+  // Each key's positions side by side, in the order of the text.
+  uint32_t soma = 0;
+  for (Chave& k : chaves_) {
+    k.inicio = soma;
+    soma += k.fim;
+    k.fim = k.inicio;
+  }
+  posicoes_.resize(registros_.size());
+  for (const Registro& reg : registros_) posicoes_[chaves_[reg.chave].fim++] = reg.pos;
+}
+
+const TIndiceTags::Chave* TIndiceTags::Achar(std::string_view Nome, uint32_t HashNome,
+                                             bool Fechamento, int Terminador) const {
+  if (!ativo_ || tabela_.empty()) return nullptr;
+  const uint32_t h = HashMarca(HashNome, Fechamento, Terminador);
+  const size_t mascara = tabela_.size() - 1;
+  for (size_t slot = h & mascara;; slot = (slot + 1) & mascara) {
+    const int32_t c = tabela_[slot];
+    if (c < 0) return nullptr;
+    const Chave& k = chaves_[static_cast<size_t>(c)];
+    if (k.hash == h && k.fechamento == Fechamento && k.terminador == Terminador &&
+        IguaisSemCaixa(texto_.substr(k.nome, k.tamanho), Nome))
+      return &k;
+  }
+}
+
+size_t TIndiceTags::Primeira(std::string_view Nome, uint32_t HashNome, bool Fechamento,
+                             char Terminador, size_t Desde, size_t Ate, bool Exato) const {
+  const Chave* k = Achar(Nome, HashNome, Fechamento, static_cast<unsigned char>(Terminador));
+  if (k == nullptr) return npos;
+  const size_t tamanho = Nome.size() + (Fechamento ? 3 : 2);
+  const size_t deslocamento = Fechamento ? 2 : 1;
+  const uint32_t* const fim = posicoes_.data() + k->fim;
+  const uint32_t* p = posicoes_.data() + k->inicio;
+  if (Desde > 0) p = std::lower_bound(p, fim, Desde, [](uint32_t a, size_t b) { return a < b; });
+  for (; p != fim; ++p) {
+    if (*p + tamanho > Ate) return npos;
+    if (!Exato || texto_.compare(*p + deslocamento, Nome.size(), Nome) == 0) return *p;
+  }
+  return npos;
+}
+
+bool TIndiceTags::Contem(std::string_view Nome) const {
+  uint32_t h = 0;
+  if (!NomeIndexavel(Nome, h)) return false;
+  for (const char t : {'>', ' ', ':'})
+    if (Primeira(Nome, h, false, t, 0, texto_.size(), true) != npos) return true;
+  return false;
+}
+
+}  // namespace foundation
