@@ -34,11 +34,6 @@ void TLeitorIndexado::Abrir(std::string_view Documento) {
 
 void TLeitorIndexado::IndexarTexto(std::string_view Texto) { texto_.Indexar(Texto); }
 
-std::string_view TLeitorIndexado::Guardar(std::string Texto) {
-  guardados_.push_back(std::move(Texto));
-  return guardados_.back();
-}
-
 const TLeitorIndexado::TTextoIndexado* TLeitorIndexado::Origem(std::string_view v) const {
   if (documento_.Abrange(v)) return &documento_;
   if (texto_.Abrange(v)) return &texto_;

@@ -27,8 +27,6 @@ public:
   // Indexes another text that groups are cut from (see ExtrairGrupoDe),
   // which must stay alive and unchanged until the next Abrir.
   void IndexarTexto(std::string_view Texto);
-  // Keeps a text until the next Abrir, for groups to be cut from.
-  std::string_view Guardar(std::string Texto);
 
   // The index of the document's tags, and of the other text.
   const TIndiceTags& IndiceDocumento() const { return documento_.indice; }

@@ -23,6 +23,10 @@
 
 namespace nfe {
 
+namespace leitura {
+class TItensDoTrecho;
+}
+
 class TNFeR {
 public:
   // The model stays with its owner and must outlive the reader's use of it.
@@ -100,8 +104,10 @@ private:
   std::unique_ptr<foundation::TLeitor> leitor_;
   // Reads the document that LerXML was given, by views and through its index.
   std::unique_ptr<foundation::TLeitorIndexado> cursor_;
-  // The items' stretch without its CR LF pairs, when the document has them.
+  // The items' stretch without its CR LF pairs, when the document has them,
+  // and its items, which the levels may still show after the items' read.
   std::string trechoItens_;
+  std::unique_ptr<leitura::TItensDoTrecho> itens_;
 };
 
 }  // namespace nfe

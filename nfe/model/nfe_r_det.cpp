@@ -43,6 +43,47 @@ std::string SemCRLF(std::string_view trecho) {
 
 }  // namespace
 
+namespace leitura {
+
+size_t TItensDoTrecho::Buscar(std::string_view marca) const {
+  const size_t p = deixado_.find(marca);
+  if (p != std::string::npos) return p;
+  if (!deixado_.empty()) {
+    const size_t k = std::min(deixado_.size(), marca.size() - 1);
+    std::string juncao = deixado_.substr(deixado_.size() - k);
+    juncao.append(resto_.substr(0, marca.size() - 1));
+    const size_t q = juncao.find(marca);
+    if (q != std::string::npos) return deixado_.size() - k + q;
+  }
+  const size_t r = resto_.find(marca);
+  return r == std::string_view::npos ? r : deixado_.size() + r;
+}
+
+bool TItensDoTrecho::Proximo(std::string_view& Item) {
+  const size_t b = Buscar(kInicioItem);
+  if (b == std::string::npos) return false;
+  const size_t e = Buscar(kFimItem);
+  if (e == std::string::npos || e < b) return false;
+  const size_t fim = e + kFimItem.size();
+  if (b >= deixado_.size()) {
+    const size_t ib = b - deixado_.size();
+    const size_t ie = fim - deixado_.size();
+    Item = resto_.substr(ib, ie - ib);
+    deixado_.append(resto_.substr(0, ib));
+    resto_.remove_prefix(ie);
+  } else {
+    // The item begins among the leftovers: the stretch becomes one text.
+    deixado_.append(resto_);
+    resto_ = {};
+    avulsos_.push_back(deixado_.substr(b, fim - b));
+    Item = avulsos_.back();
+    deixado_.erase(b, fim - b);
+  }
+  return true;
+}
+
+}  // namespace leitura
+
 void TNFeR::LerDet() {
   foundation::TLeitorIndexado& L = *cursor_;
   TDetCollection& dets = NFe().Det;
@@ -58,46 +99,9 @@ void TNFeR::LerDet() {
   }
   const char aspas[2] = {Aspas, '\0'};
 
-  // Each item read is dropped from the stretch, and the next one is the
-  // first item element of what is left: the stretch is what was left before
-  // the items read (usually nothing) followed by the rest of the text.
-  std::string deixado;
-  std::string_view resto = trecho;
-  const auto buscar = [&](std::string_view marca) -> size_t {
-    const size_t p = deixado.find(marca);
-    if (p != std::string::npos) return p;
-    if (!deixado.empty()) {
-      const size_t k = std::min(deixado.size(), marca.size() - 1);
-      std::string juncao = deixado.substr(deixado.size() - k);
-      juncao.append(resto.substr(0, marca.size() - 1));
-      const size_t q = juncao.find(marca);
-      if (q != std::string::npos) return deixado.size() - k + q;
-    }
-    const size_t r = resto.find(marca);
-    return r == std::string_view::npos ? r : deixado.size() + r;
-  };
-
-  for (;;) {
-    const size_t b = buscar(kInicioItem);
-    if (b == std::string::npos) break;
-    const size_t e = buscar(kFimItem);
-    if (e == std::string::npos || e < b) break;
-    const size_t fim = e + kFimItem.size();
-
-    std::string_view item;
-    if (b >= deixado.size()) {
-      const size_t ib = b - deixado.size();
-      const size_t ie = fim - deixado.size();
-      item = resto.substr(ib, ie - ib);
-      deixado.append(resto.substr(0, ib));
-      resto.remove_prefix(ie);
-    } else {
-      deixado.append(resto);
-      resto = {};
-      item = L.Guardar(deixado.substr(b, fim - b));
-      deixado.erase(b, fim - b);
-    }
-
+  itens_ = std::make_unique<TItensDoTrecho>(trecho);
+  std::string_view item;
+  while (itens_->Proximo(item)) {
     // The number the item carries, only to find its element: after "nItem="
     // and the quote, up to the next quote.
     const std::string_view numero = item.substr(item.find("nItem=") + 7);
