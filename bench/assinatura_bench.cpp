@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_util.h"
+#include "dfe/backends/xml_lib.h"
 #include "dfe/dfe_ssl.h"
 #include "nfe/model/nfe_w.h"
 #include "nfe/model/tests/nfe_builder.h"
@@ -114,6 +115,24 @@ void BM_Validar(benchmark::State& state) {
   Taxa(state);
 }
 
+// Validation on libxml2's road alone (what Validar falls back to), beside
+// BM_Validar, which takes the compiled validator's road first.
+void BM_ValidarLibXml2(benchmark::State& state) {
+  nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
+  const std::string assinado = Assinar(Gerar(nfe));
+  Validar(state, assinado);  // parses the schema
+  dfe::xmllib::TFalhaSchema falha{};
+  const auto schema = dfe::xmllib::SchemaDoArquivo(kSchemaNFe, falha);
+  for (auto _ : state) {
+    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema->Schema());
+    bool valido = false;
+    dfe::xmllib::ValidarTexto(assinado, vctx, valido);
+    xmlSchemaFreeValidCtxt(vctx);
+    if (!valido) state.SkipWithError("invalid for libxml2");
+  }
+  Taxa(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_GerarEAssinar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
@@ -124,4 +143,5 @@ BENCHMARK(BM_GerarEAssinarEmThreads)
 BENCHMARK(BM_Gerar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Assinar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Validar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValidarLibXml2)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include <libxml/xmlschemastypes.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -66,11 +67,13 @@ struct TTipoComplexo {
   int obrigatorios = 0;
   bool curingaAtributos = false;
   bool temCuringa = false;
-  std::vector<std::pair<int, const TDeclElemento*>> filhos;  // by element code
+  std::vector<const TDeclElemento*> filhos;  // the elements its content model names
 };
 
 struct TDeclElemento {
   int codigo = -1;
+  int ns = -1;
+  std::string nome;
   const TTipoComplexo* complexo = nullptr;
   const TTipoSimples* simples = nullptr;
   std::string campoUnico;  // an attribute unique among the children
@@ -408,15 +411,15 @@ private:
     return &t;
   }
 
-  void Registrar(TTipoComplexo& t, int codigo, const TDeclElemento* d) {
-    for (const auto& [c, outro] : t.filhos) {
-      if (c != codigo) continue;
+  void Registrar(TTipoComplexo& t, const TDeclElemento* d) {
+    for (const TDeclElemento* outro : t.filhos) {
+      if (outro->codigo != d->codigo) continue;
       if (outro->complexo != d->complexo || outro->simples != d->simples ||
           outro->campoUnico != d->campoUnico)
         throw TNaoSuportado{};
       return;
     }
-    t.filhos.emplace_back(codigo, d);
+    t.filhos.push_back(d);
   }
 
   TParticula Particula(xmlNodePtr n, TTipoComplexo& dono) {
@@ -449,7 +452,7 @@ private:
       p.decl = Elemento(n, tnsDe(n));
     }
     p.codigo = p.decl->codigo;
-    Registrar(dono, p.codigo, p.decl);
+    Registrar(dono, p.decl);
     return p;
   }
 
@@ -464,6 +467,8 @@ private:
     v_.elementos.emplace_back();
     TDeclElemento& d = v_.elementos.back();
     d.codigo = v_.NovoCodigo(tns, nome);
+    d.ns = v_.NsId(tns);
+    d.nome = nome;
     bool temTipo = false;
     if (TemAtributo(n, "type")) {
       const TChave k = Resolver(n, Atributo(n, "type"));
@@ -638,6 +643,15 @@ bool ConteudoAceito(const TParticula& modelo, const std::vector<int>& filhos) {
   return TCasador<TPosicoesLongas>(filhos).Aceita(modelo);
 }
 
+// The bytes that end a run of plain characters in text or an attribute value.
+constexpr std::array<bool, 256> kParaCorrida = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[static_cast<size_t>(c)] = c != '\t' && c != '\n';
+  for (int c = 0x80; c < 0x100; ++c) t[static_cast<size_t>(c)] = true;
+  for (char c : {'<', '&', '>', '"', '\''}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
 bool EspacoXml(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 bool InicioDeNome(char c) {
@@ -720,9 +734,12 @@ struct TQuadro {
 
 class TLeitura {
 public:
-  TLeitura(const TValidadorSchema& s, std::string_view x) : s_(s), x_(x) {}
-
-  bool Validar() {
+  bool Validar(const TValidadorSchema& s, std::string_view x) {
+    s_ = &s;
+    x_ = x;
+    i_ = 0;
+    profundidade_ = 0;
+    ids_.clear();
     if (x_.size() > kMaxTexto) return false;
     if (!Declaracao()) return false;
     Brancos();
@@ -834,13 +851,17 @@ private:
   // Characters up to the stop character or '<' / '&', checked and appended.
   bool Caracteres(std::string& out, char pare, size_t& ini) {
     ini = i_;
-    while (i_ < x_.size()) {
+    const size_t n = x_.size();
+    while (i_ < n) {
+      while (i_ < n && !kParaCorrida[static_cast<unsigned char>(x_[i_])]) ++i_;
+      if (i_ >= n) break;
       const auto c = static_cast<unsigned char>(x_[i_]);
       if (c == static_cast<unsigned char>(pare) || c == '<' || c == '&') break;
-      if (c < 0x80) {
-        if (c < 0x20 && c != '\t' && c != '\n') return false;  // and carriage returns
-        if (c == '>' && pare == '<' && i_ >= 2 && x_[i_ - 1] == ']' && x_[i_ - 2] == ']')
-          return false;
+      if (c < 0x20) return false;  // tab and line feed are plain; carriage returns are not taken
+      if (c == '>') {
+        if (pare == '<' && i_ >= 2 && x_[i_ - 1] == ']' && x_[i_ - 2] == ']') return false;
+        ++i_;
+      } else if (c == '"' || c == '\'') {
         ++i_;
       } else {
         uint32_t cp = 0;
@@ -916,25 +937,28 @@ private:
     }
     if (profundidade_ >= kMaxProfundidade) return false;
     const TQuadro* pai = profundidade_ > 0 ? &Topo() : nullptr;
-    int ns = pai ? pai->ns : s_.NsId("");
-    if (declara) ns = s_.NsId(valores_[nsDeclarado]);
+    int ns = pai ? pai->ns : s_->NsId("");
+    if (declara) ns = s_->NsId(valores_[nsDeclarado]);
 
     const TDeclElemento* decl = nullptr;
     bool pular = pai && !pai->decl;
     if (!pular) {
-      const int codigo = s_.Codigo(ns, nome);
       if (!pai) {
-        auto it = s_.globais.find(codigo);
-        if (codigo < 0 || it == s_.globais.end()) return false;
+        const int codigo = s_->Codigo(ns, nome);
+        auto it = s_->globais.find(codigo);
+        if (codigo < 0 || it == s_->globais.end()) return false;
         decl = it->second;
       } else {
         TQuadro& p = Topo();
         const TTipoComplexo* tp = p.decl->complexo;
         if (!tp || !tp->temModelo) return false;
-        for (const auto& [c, d] : tp->filhos)
-          if (c == codigo && codigo >= 0) decl = d;
+        for (const TDeclElemento* d : tp->filhos)
+          if (d->ns == ns && d->nome == nome) {
+            decl = d;
+            break;
+          }
         if (!decl && !tp->temCuringa) return false;
-        p.filhos.push_back(decl ? codigo : -1);
+        p.filhos.push_back(decl ? decl->codigo : -1);
         if (!decl) pular = true;
         if (!p.decl->campoUnico.empty()) {
           for (const auto& [an, k] : atributos_)
@@ -1078,7 +1102,7 @@ private:
     return true;
   }
 
-  const TValidadorSchema& s_;
+  const TValidadorSchema* s_ = nullptr;
   std::string_view x_;
   size_t i_ = 0;
   int profundidade_ = 0;
@@ -1092,7 +1116,9 @@ private:
 }  // namespace
 
 bool ValidoCertamente(const TValidadorSchema& schema, std::string_view xml) {
-  return TLeitura(schema, xml).Validar();
+  // The buffers of the pass are kept for the thread's next text.
+  thread_local TLeitura leitura;
+  return leitura.Validar(schema, xml);
 }
 
 }  // namespace dfe::xmllib

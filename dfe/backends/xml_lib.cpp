@@ -1,5 +1,7 @@
 #include "dfe/backends/xml_lib.h"
 
+#include <sys/stat.h>
+
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -481,8 +483,8 @@ std::atomic<int> gLeiturasSchema{0};
 struct TEntradaSchema {
   std::mutex m;
   std::shared_ptr<const TSchemaXml> schema;
-  std::filesystem::file_time_type quando{};
-  uintmax_t tamanho = 0;
+  struct timespec quando {};
+  off_t tamanho = 0;
 };
 
 struct TCacheSchemas {
@@ -506,8 +508,11 @@ std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TF
   fs::path caminho = fs::absolute(fs::path(arquivo), ec);
   if (ec) caminho = fs::path(arquivo);
   const std::string chave = caminho.lexically_normal().string();
-  const fs::file_time_type quando = fs::last_write_time(caminho, ec);
-  const uintmax_t tamanho = ec ? 0 : fs::file_size(caminho, ec);
+  // One look at the file per call: its time and size tell a changed file.
+  struct stat st {};
+  const bool existe = ::stat(chave.c_str(), &st) == 0;
+  const struct timespec quando = existe ? st.st_mtim : timespec{};
+  const off_t tamanho = existe ? st.st_size : 0;
 
   std::shared_ptr<TEntradaSchema> entrada;
   {
@@ -519,7 +524,8 @@ std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TF
   }
 
   std::lock_guard<std::mutex> g(entrada->m);
-  if (entrada->schema && entrada->quando == quando && entrada->tamanho == tamanho)
+  if (entrada->schema && entrada->quando.tv_sec == quando.tv_sec &&
+      entrada->quando.tv_nsec == quando.tv_nsec && entrada->tamanho == tamanho)
     return entrada->schema;
 
   xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(chave.c_str());
