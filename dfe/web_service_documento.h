@@ -6,6 +6,7 @@
 
 #include "dfe/dfe_web_service.h"
 #include "foundation/codes/document_codes.h"
+#include "rtl/datetime.h"
 
 namespace dfe {
 
@@ -64,5 +65,8 @@ protected:
 private:
   TComponente& FComponente;
 };
+
+// "dd/mm/yyyy hh:nn:ss" for the answers' summaries, empty for the zero date.
+std::string DataHoraTexto(rtl::TDateTime d);
 
 }  // namespace dfe

@@ -17,18 +17,6 @@ bool TConsStatServ::GerarXML() {
   return g.ListaDeAlertas.Count() == 0;
 }
 
-bool TRetConsStatServ::LerXML() {
-  return LerSemExcecao([&] {
-    auto& L = leitor_;
-    if (L.ExtrairGrupo(1, "retConsStatServMDFe").empty()) return false;
-    LerCabecalho(L, "retConsStatServMDFe", *this);
-    cUF = Inteiro(L, "cUF");
-    dhRecbto = DataHora(L, "dhRecbto");
-    tMed = Inteiro(L, "tMed");
-    dhRetorno = DataHora(L, "dhRetorno");
-    xObs = Texto(L, "xObs");
-    return true;
-  });
-}
+bool TRetConsStatServ::LerXML() { return LerRetorno("retConsStatServMDFe"); }
 
 }  // namespace mdfe

@@ -3,6 +3,7 @@
 // travels in the message header) and its answer retConsStatServMDFe.
 #include <string>
 
+#include "dfe/cons_stat_serv_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -26,26 +27,10 @@ private:
   foundation::TGerador gerador_;
 };
 
-class TRetConsStatServ {
+class TRetConsStatServ : public dfe::TRetConsStatServBase {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
-  rtl::TDateTime dhRecbto = 0;
-  int tMed = 0;
-  rtl::TDateTime dhRetorno = 0;
-  std::string xObs;
-
   // Reads Leitor().Arquivo; false when retConsStatServMDFe is absent or reading raised.
   bool LerXML();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace mdfe

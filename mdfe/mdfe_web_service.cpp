@@ -47,10 +47,6 @@ std::string TMDFeWebService::Linha(const char* Rotulo, const std::string& Valor,
   return std::string(Rotulo) + ": " + Valor + Fim;
 }
 
-std::string DataHoraTexto(rtl::TDateTime d) {
-  return d == 0 ? std::string() : rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", d);
-}
-
 // ---------------------------------------------------------------------------
 
 TMDFeWebServiceLote::TMDFeWebServiceLote(TVstMDFe& AOwner, TManifestos& Manifestos)

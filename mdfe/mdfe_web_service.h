@@ -52,7 +52,6 @@ protected:
   TVersaoMDFe VersaoDF = ve300;
 };
 
-// "dd/mm/yyyy hh:nn:ss", empty for the zero date.
-std::string DataHoraTexto(rtl::TDateTime d);
+using dfe::DataHoraTexto;
 
 }  // namespace mdfe

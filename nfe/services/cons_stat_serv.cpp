@@ -17,18 +17,6 @@ bool TConsStatServ::GerarXML() {
   return g.ListaDeAlertas.Count() == 0;
 }
 
-bool TRetConsStatServ::LerXml() {
-  return mensagem::LerSemExcecao([&] {
-    auto& L = leitor_;
-    if (L.ExtrairGrupo(1, "retConsStatServ").empty()) return false;
-    mensagem::LerCabecalho(L, "retConsStatServ", *this);
-    cUF = leitura::Inteiro(L, "cUF");
-    dhRecbto = leitura::DataHora(L, "dhRecbto");
-    tMed = leitura::Inteiro(L, "tMed");
-    dhRetorno = leitura::DataHora(L, "dhRetorno");
-    xObs = leitura::Texto(L, "xObs");
-    return true;
-  });
-}
+bool TRetConsStatServ::LerXml() { return LerRetorno("retConsStatServ"); }
 
 }  // namespace nfe

@@ -2,6 +2,7 @@
 // The service-status request consStatServ and its answer retConsStatServ.
 #include <string>
 
+#include "dfe/cons_stat_serv_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -24,26 +25,10 @@ private:
   foundation::TGerador gerador_;
 };
 
-class TRetConsStatServ {
+class TRetConsStatServ : public dfe::TRetConsStatServBase {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
-  rtl::TDateTime dhRecbto = 0;
-  int tMed = 0;
-  rtl::TDateTime dhRetorno = 0;
-  std::string xObs;
-
   // Reads Leitor().Arquivo; false when retConsStatServ is absent or reading raised.
   bool LerXml();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace nfe

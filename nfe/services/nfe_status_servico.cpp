@@ -10,10 +10,6 @@
 
 namespace nfe {
 
-std::string DataHoraTexto(rtl::TDateTime d) {
-  return d == 0 ? std::string() : rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", d);
-}
-
 TNFeStatusServico::TNFeStatusServico(TVstNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
 
 void TNFeStatusServico::Clear() {

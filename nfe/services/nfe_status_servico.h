@@ -31,7 +31,6 @@ protected:
   std::string MensagemDeErro(const std::exception& E) override;
 };
 
-// "DD/MM/YYYY hh:nn:ss", empty for the zero date.
-std::string DataHoraTexto(rtl::TDateTime d);
+using dfe::DataHoraTexto;
 
 }  // namespace nfe
