@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "report/fonts.h"
@@ -50,7 +51,7 @@ void Num(std::string& out, double v, int decimals = 2) {
     out.append(buf, r.ptr);
     return;
   }
-  long long n = std::llround(scaled);
+  long long n = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
   if (n == 0) {
     out += '0';
     return;
@@ -478,11 +479,20 @@ private:
   // of items would otherwise repeat them for every cell.
   void Fill(const QColor& c) {
     Alpha(c);
+    if (fillKey_ == quint64(c.rgba64())) return;
+    fillKey_ = quint64(c.rgba64());
     Colour(c, "rg", fill_);
   }
   void Stroke(double widthMm, const QColor& c, bool dashed) {
     Alpha(c);
-    Colour(c, "RG", stroke_);
+    if (strokeKey_ != quint64(c.rgba64())) {
+      strokeKey_ = quint64(c.rgba64());
+      Colour(c, "RG", stroke_);
+    }
+    if (penKnown_ && penWidth_ == widthMm && penDashed_ == dashed) return;
+    penKnown_ = true;
+    penWidth_ = widthMm;
+    penDashed_ = dashed;
     state_.clear();
     const double w = std::max(0.0, widthMm * U);
     Num(state_, w);
@@ -522,6 +532,10 @@ private:
     stroke_.clear();
     pen_.clear();
     font_.clear();
+    fillKey_.reset();
+    strokeKey_.reset();
+    penKnown_ = false;
+    fontKey_ = {nullptr, 0};
   }
   void Alpha(const QColor& c) {
     const int a = c.alpha();
@@ -586,13 +600,16 @@ private:
     face.Lookup(text, glyphs_, advances_);
     if (glyphs_.empty()) return;
     TDocFont& font = FontOf(face);
-    state_ = "/F";
-    Int(state_, font.index);
-    state_ += ' ';
-    Num(state_, face.Raw.pixelSize());
-    state_ += " Tf ";
     c_ += "BT ";
-    Change(font_);
+    if (fontKey_ != std::pair<const TDocFont*, double>(&font, face.Raw.pixelSize())) {
+      fontKey_ = {&font, face.Raw.pixelSize()};
+      state_ = "/F";
+      Int(state_, font.index);
+      state_ += ' ';
+      Num(state_, face.Raw.pixelSize());
+      state_ += " Tf ";
+      Change(font_);
+    }
     c_ += "1 0 0 -1 ";
     Nums(c_, {at.x(), at.y()}, "Tm (");
     c_.pop_back();  // the line break Nums ends with
@@ -898,6 +915,10 @@ private:
   const TPdfExport& e_;
   std::string out_, c_;
   std::string state_, fill_, stroke_, pen_, font_;  // what was last set on the page
+  std::optional<quint64> fillKey_, strokeKey_;     // and what it was set from
+  bool penKnown_ = false, penDashed_ = false;
+  double penWidth_ = 0;
+  std::pair<const TDocFont*, double> fontKey_{nullptr, 0};
   std::vector<quint32> glyphs_;
   std::vector<double> advances_;
   std::vector<size_t> offsets_{0};
