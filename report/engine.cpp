@@ -202,7 +202,11 @@ private:
   // ---------------------------------------------------------------- pages
   void NewPage() {
     if (cur_) EndPage();
+    // A sheet holds about as many items as the one before it: growing the
+    // vector item by item would move them all again and again.
+    const size_t expected = pages_.Count() > firstPage_ ? pages_[pages_.Count() - 1].Items.size() : 256;
     TPreparedPage& page = pages_.Add();
+    page.Items.reserve(expected + expected / 4);
     page.Width = page_->PaperWidth;
     page.Height = page_->PaperHeight;
     page.LeftMargin = page_->LeftMargin;
@@ -250,7 +254,11 @@ private:
       if (auto inst = Build(*o)) Emit(*inst, 0, 0);
     const size_t novos = cur_->Items.size() - antes;
     if (novos > 0 && antes > 0) {
-      std::rotate(cur_->Items.begin(), cur_->Items.begin() + static_cast<std::ptrdiff_t>(antes), cur_->Items.end());
+      std::vector<TPreparedItem>& items = cur_->Items;
+      std::vector<TPreparedItem> overlay(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(antes)),
+                                         std::make_move_iterator(items.end()));
+      items.resize(antes);
+      items.insert(items.begin(), std::make_move_iterator(overlay.begin()), std::make_move_iterator(overlay.end()));
       for (Marker& m : markers_)
         if (m.page == curIndex_) m.item = m.item >= antes ? m.item - antes : m.item + novos;
     }

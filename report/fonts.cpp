@@ -36,12 +36,28 @@ const TFontEntry& FontFor(const std::string& family, double points, bool bold, b
                           bool underline) {
   EnsureFonts();
   const int pixels = std::max(1, static_cast<int>(std::lround(points * 25.4 / 72.0 * kUnitsPerMm)));
+  // Every text of every row asks for its font: each thread remembers the last
+  // entries it was given, so most asks take neither the lock nor the map.
+  struct TRecent {
+    std::string family;
+    int pixels = 0, flags = -1;
+    const TFontEntry* entry = nullptr;
+  };
+  thread_local TRecent recent[16];
+  const int flags = (bold ? 1 : 0) | (italic ? 2 : 0) | (underline ? 4 : 0);
+  size_t h = std::hash<std::string>()(family) ^ (static_cast<size_t>(pixels) * 31 + static_cast<size_t>(flags));
+  TRecent& slot = recent[h % 16];
+  if (slot.entry && slot.pixels == pixels && slot.flags == flags && slot.family == family) return *slot.entry;
   using Key = std::tuple<std::string, int, bool, bool, bool>;
   static std::map<Key, std::unique_ptr<TFontEntry>> cache;
   std::lock_guard lock(FontMutex());
   Key key{family, pixels, bold, italic, underline};
+  auto remember = [&](const TFontEntry& e) -> const TFontEntry& {
+    slot = TRecent{family, pixels, flags, &e};
+    return e;
+  };
   auto it = cache.find(key);
-  if (it != cache.end()) return *it->second;
+  if (it != cache.end()) return remember(*it->second);
   QFont font(QString::fromStdString(family));
   font.setPixelSize(pixels);
   font.setBold(bold);
@@ -50,7 +66,7 @@ const TFontEntry& FontFor(const std::string& family, double points, bool bold, b
   font.setHintingPreference(QFont::PreferNoHinting);
   font.setKerning(false);
   auto entry = std::make_unique<TFontEntry>(font);
-  return *cache.emplace(key, std::move(entry)).first->second;
+  return remember(*cache.emplace(key, std::move(entry)).first->second);
 }
 
 TFontEntry::TFontEntry(const QFont& font)
