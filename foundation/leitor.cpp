@@ -155,7 +155,7 @@ std::optional<std::string_view> ExtrairGrupo(const TBusca& Busca, std::string_vi
   const size_t L = fechamento.size();
 
   const TMarca fim(true, fechamento, '>');
-  const TMarca fimPrefixo(true, fechamento, ':');
+  const TMarca fimPrefixo(fim, true, ':');
 
   std::string_view s = Texto;
   for (int i = 1; i < Item; ++i) {
@@ -167,9 +167,10 @@ std::optional<std::string_view> ExtrairGrupo(const TBusca& Busca, std::string_vi
   if (e == 0) e = Busca.Posicao(fimPrefixo, s);
   s = Primeiros(s, e + L + 3);
 
-  size_t b = Busca.Posicao(TMarca(false, abertura, '>'), s);
-  if (b == 0) b = Busca.Posicao(TMarca(false, abertura, ' '), s);
-  if (b == 0) b = Busca.Posicao(TMarca(false, abertura, ':'), s);
+  const TMarca inicio(false, abertura, '>');
+  size_t b = Busca.Posicao(inicio, s);
+  if (b == 0) b = Busca.Posicao(TMarca(inicio, false, ' '), s);
+  if (b == 0) b = Busca.Posicao(TMarca(inicio, false, ':'), s);
   if (b == 0) return std::nullopt;
 
   s = DesdePosicao(s, b);
@@ -180,7 +181,8 @@ std::optional<std::string_view> ExtrairGrupo(const TBusca& Busca, std::string_vi
 
 std::string_view ConteudoCampo(const TBusca& Busca, std::string_view Grupo, std::string_view Tag,
                                std::string_view TagExcluida) {
-  const size_t p = Busca.PosicaoSemCaixa(TMarca(false, Tag, '>'), Grupo);
+  const TMarca abertura(false, Tag, '>');
+  const size_t p = Busca.PosicaoSemCaixa(abertura, Grupo);
   size_t q = p;
   if (!TagExcluida.empty()) {
     const size_t x = Busca.PosicaoSemCaixa(TMarca(false, TagExcluida, '>'), Grupo);
@@ -188,7 +190,7 @@ std::string_view ConteudoCampo(const TBusca& Busca, std::string_view Grupo, std:
   }
   if (p == std::string_view::npos || p > q) return {};
   const size_t inicio = p + Tag.size() + 2;
-  const size_t fim = Busca.PosicaoSemCaixa(TMarca(true, Tag, '>'), Grupo);
+  const size_t fim = Busca.PosicaoSemCaixa(TMarca(abertura, true, '>'), Grupo);
   if (fim == std::string_view::npos || fim < inicio) return {};
   return rtl::TrimView(Grupo.substr(inicio, fim - inicio));
 }

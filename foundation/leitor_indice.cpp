@@ -1,6 +1,7 @@
 #include "foundation/leitor_indice.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -8,18 +9,21 @@ namespace foundation {
 
 namespace {
 
-inline bool FimDoNome(char c) {
-  return c == '>' || c == ' ' || c == ':' || c == '<' || c == '/' || c == '=' ||
-         static_cast<unsigned char>(c) < ' ';
-}
+// For each byte: 0 when it ends a name, otherwise the byte in ASCII upper case.
+constexpr auto kNome = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool fim = c == '>' || c == ' ' || c == ':' || c == '<' || c == '/' || c == '=' || c < ' ';
+    t[static_cast<size_t>(c)] = fim ? 0 : static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  return t;
+}();
 
-inline unsigned char Dobrada(char c) {
-  return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-}
+inline unsigned char Classe(char c) { return kNome[static_cast<unsigned char>(c)]; }
 
 constexpr uint32_t kHashInicial = 2166136261u;
 
-inline uint32_t MaisUm(uint32_t h, char c) { return (h ^ Dobrada(c)) * 16777619u; }
+inline uint32_t MaisUm(uint32_t h, unsigned char dobrada) { return (h ^ dobrada) * 16777619u; }
 
 // The key of a mark from the key of its name.
 inline uint32_t HashMarca(uint32_t hashNome, bool fechamento, int terminador) {
@@ -28,10 +32,11 @@ inline uint32_t HashMarca(uint32_t hashNome, bool fechamento, int terminador) {
   return h * 0x2c1b3c6du;
 }
 
+// Two names (no byte of either ends a name) equal ignoring ASCII case.
 inline bool IguaisSemCaixa(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Dobrada(a[i]) != Dobrada(b[i])) return false;
+    if (Classe(a[i]) != Classe(b[i])) return false;
   return true;
 }
 
@@ -41,8 +46,9 @@ bool TIndiceTags::NomeIndexavel(std::string_view Nome, uint32_t& Hash) {
   if (Nome.empty()) return false;
   uint32_t h = kHashInicial;
   for (const char c : Nome) {
-    if (FimDoNome(c)) return false;
-    h = MaisUm(h, c);
+    const unsigned char d = Classe(c);
+    if (d == 0) return false;
+    h = MaisUm(h, d);
   }
   Hash = h;
   return true;
@@ -66,6 +72,9 @@ void TIndiceTags::Indexar(std::string_view Texto) {
 
   const char* const inicio = Texto.data();
   const size_t n = Texto.size();
+  // A fiscal document has a tag about every 16 bytes.
+  registros_.reserve(n / 12 + 8);
+  marcas_.reserve(n / 12 + 8);
   for (const char* p = inicio; (p = static_cast<const char*>(memchr(p, '<', static_cast<size_t>(inicio + n - p))));
        ++p) {
     size_t j = static_cast<size_t>(p - inicio) + 1;
@@ -73,7 +82,7 @@ void TIndiceTags::Indexar(std::string_view Texto) {
     if (fechamento) ++j;
     size_t k = j;
     uint32_t h = kHashInicial;
-    while (k < n && !FimDoNome(Texto[k])) h = MaisUm(h, Texto[k++]);
+    for (unsigned char d; k < n && (d = Classe(Texto[k])) != 0; ++k) h = MaisUm(h, d);
     const int terminador = k < n ? static_cast<unsigned char>(Texto[k]) : -1;
     registros_.push_back({static_cast<uint32_t>(p - inicio), HashMarca(h, fechamento, terminador), 0});
     marcas_.push_back({static_cast<uint32_t>(j), static_cast<uint32_t>(k - j), fechamento, terminador});
@@ -149,7 +158,7 @@ size_t TIndiceTags::Primeira(std::string_view Nome, uint32_t HashNome, bool Fech
 
 bool TIndiceTags::Contem(std::string_view Nome) const {
   uint32_t h = 0;
-  if (!NomeIndexavel(Nome, h)) return false;
+  if (!ativo_ || !NomeIndexavel(Nome, h)) return false;
   for (const char t : {'>', ' ', ':'})
     if (Primeira(Nome, h, false, t, 0, texto_.size(), true) != npos) return true;
   return false;

@@ -18,6 +18,10 @@ namespace foundation::leitor_nucleo {
 // A mark: "<" or "</", a name and the character after it.
 struct TMarca {
   TMarca(bool Fechamento, std::string_view Nome, char Terminador);
+  // The mark of the same name with another start or end.
+  TMarca(const TMarca& Outra, bool Fechamento, char Terminador)
+      : nome(Outra.nome), fechamento(Fechamento), terminador(Terminador), hash(Outra.hash),
+        indexavel(Outra.indexavel) {}
   std::string Texto() const;
   std::string_view nome;
   bool fechamento;
