@@ -670,9 +670,27 @@ xmlSchemaTypePtr TipoEmbutido(TBase b) {
   switch (b) {
     case TBase::Id: return xmlSchemaGetBuiltInType(XML_SCHEMAS_ID);
     case TBase::AnyUri: return xmlSchemaGetBuiltInType(XML_SCHEMAS_ANYURI);
-    case TBase::Base64: return xmlSchemaGetBuiltInType(XML_SCHEMAS_BASE64BINARY);
     default: return nullptr;
   }
+}
+
+// Base64 without blanks, in groups of four, padded as the schema types
+// require (the last character before "=" or "==" carries no stray bits).
+// Blanks are left to libxml2.
+bool Base64Canonico(std::string_view v) {
+  if (v.size() % 4 != 0) return false;
+  size_t pad = 0;
+  if (!v.empty() && v.back() == '=') pad = v[v.size() - 2] == '=' ? 2 : 1;
+  for (size_t i = 0; i + pad < v.size(); ++i) {
+    const char c = v[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+          c == '/'))
+      return false;
+  }
+  if (pad == 2) return std::string_view("AQgw").find(v[v.size() - 3]) != std::string_view::npos;
+  if (pad == 1)
+    return std::string_view("AEIMQUYcgkosw048").find(v[v.size() - 2]) != std::string_view::npos;
+  return true;
 }
 
 bool ValorValido(const TTipoSimples& t, std::string_view v) {
@@ -712,8 +730,10 @@ bool ValorValido(const TTipoSimples& t, std::string_view v) {
       if (!algum) return false;
     }
   }
+  if (t.base == TBase::Base64) return Base64Canonico(v);
   if (xmlSchemaTypePtr e = TipoEmbutido(t.base)) {
-    const std::string s(v);
+    thread_local std::string s;
+    s.assign(v);
     if (xmlSchemaValidatePredefinedType(e, reinterpret_cast<const xmlChar*>(s.c_str()), nullptr) != 0)
       return false;
   }

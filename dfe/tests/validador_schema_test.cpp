@@ -426,6 +426,114 @@ TEST(ValidadorSchema, NFeAndMDFeSchemasCompile) {
   }
 }
 
+// A small schema of the constructs the fiscal schemas use, and texts on
+// both sides of each rule: our verdict, and libxml2's, which must agree
+// wherever ours says valid.
+TEST(ValidadorSchema, SmallSchemaCasesAgreeWithLibxml2) {
+  vst_test::TempDir dir;
+  const std::string xsd = dir / "t.xsd";
+  vst_test::GravarArquivo(xsd, R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns="urn:t" targetNamespace="urn:t" elementFormDefault="qualified">
+<xs:simpleType name="TCod"><xs:restriction base="xs:token"><xs:pattern value="[0-9]{2,4}"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TNome"><xs:restriction base="xs:string"><xs:whiteSpace value="preserve"/><xs:minLength value="2"/><xs:maxLength value="5"/></xs:restriction></xs:simpleType>
+<xs:simpleType name="TTipo"><xs:restriction base="xs:string"><xs:enumeration value="A"/><xs:enumeration value="B"/></xs:restriction></xs:simpleType>
+<xs:element name="r"><xs:complexType><xs:sequence>
+  <xs:element name="cod" type="TCod"/>
+  <xs:choice><xs:element name="nome" type="TNome" maxOccurs="2"/><xs:element name="tipo" type="TTipo"/></xs:choice>
+  <xs:element name="b" type="xs:base64Binary" minOccurs="0"/>
+  <xs:element name="u" minOccurs="0"><xs:complexType><xs:sequence><xs:element name="i" maxOccurs="3"><xs:complexType><xs:attribute name="k" type="xs:anyURI" use="required"/></xs:complexType></xs:element></xs:sequence></xs:complexType>
+    <xs:unique name="uk"><xs:selector xpath="./*"/><xs:field xpath="@k"/></xs:unique></xs:element>
+  <xs:element name="livre" minOccurs="0"><xs:complexType><xs:sequence><xs:any processContents="skip"/></xs:sequence></xs:complexType></xs:element>
+</xs:sequence>
+<xs:attribute name="Id" type="xs:ID" use="required"/>
+<xs:attribute name="versao" type="xs:string" fixed="1.00"/>
+</xs:complexType></xs:element>
+</xs:schema>)");
+  auto schema = Schema(xsd);
+  ASSERT_TRUE(schema && schema->Compilado());
+  auto doc = [](const std::string& atributos, const std::string& corpo) {
+    return "<r xmlns=\"urn:t\" " + atributos + ">" + corpo + "</r>";
+  };
+  const std::string id = "Id=\"a1\"";
+  struct Caso {
+    std::string xml;
+    bool valido;  // for both
+  } casos[] = {
+      {doc(id, "<cod>12</cod><nome>ab</nome>"), true},
+      {doc(id + " versao=\"1.00\"", "<cod>1234</cod><nome>ab</nome><nome>abcde</nome>"), true},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><b>QUJD</b>"), true},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><b></b>"), true},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><b>QQ==</b><u><i k=\"#a\"/><i k=\"#b\"/></u>"), true},
+      {doc(id, "<cod>12</cod><tipo>A</tipo><livre><qualquer x=\"1\"><y/></qualquer></livre>"), true},
+      {doc(id, "\n  <cod>12</cod>\n  <nome>a &amp;</nome>\n"), true},
+      {doc(id, "<cod>12</cod><nome><![CDATA[a<b]]></nome>"), true},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doc(id, "<cod>12</cod><nome>ab</nome>"), true},
+      {doc(id, "<cod>1</cod><nome>ab</nome>"), false},
+      {doc(id, "<cod>12345</cod><nome>ab</nome>"), false},
+      {doc(id, "<cod>12</cod><nome>a</nome>"), false},
+      {doc(id, "<cod>12</cod><nome>abcdef</nome>"), false},
+      {doc(id, "<cod>12</cod><nome>ab</nome><nome>ab</nome><nome>ab</nome>"), false},
+      {doc(id, "<cod>12</cod><nome>ab</nome><tipo>A</tipo>"), false},
+      {doc(id, "<cod>12</cod><tipo>C</tipo>"), false},
+      {doc(id, "<cod>12</cod>"), false},
+      {doc(id, "<nome>ab</nome><cod>12</cod>"), false},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><b>QR==</b>"), false},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><b>QUJ=</b>"), false},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><b>QUJ</b>"), false},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><u><i k=\"#a\"/><i k=\"#a\"/></u>"), false},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><u><i/></u>"), false},
+      {doc(id, "<cod>12</cod><tipo>A</tipo><livre/>"), false},
+      {doc(id + " versao=\"1.0\"", "<cod>12</cod><nome>ab</nome>"), false},
+      {doc("", "<cod>12</cod><nome>ab</nome>"), false},
+      {doc("Id=\"1a\"", "<cod>12</cod><nome>ab</nome>"), false},
+      {doc(id + " outro=\"x\"", "<cod>12</cod><nome>ab</nome>"), false},
+      {doc(id, "x<cod>12</cod><nome>ab</nome>"), false},
+      {doc(id, "<cod>12</cod><nome>ab<x/></nome>"), false},
+      {doc(id, "<cod>12</cod><nome>ab</nome><extra/>"), false},
+      {doc(id, "<cod xmlns=\"urn:outro\">12</cod><nome>ab</nome>"), false},
+      {doc(id, "<cod>12</cod><nome>ab</nome"), false},
+      {doc(id, "<cod>12</cod><nome>a&b</nome>"), false},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.xml);
+    const bool nosso = dfe::xmllib::ValidoCertamente(*schema->Compilado(), c.xml);
+    const bool deles = dfe::xmllib::LerXml(c.xml).Doc && ValidoLibXml2(*schema, c.xml);
+    EXPECT_EQ(deles, c.valido);
+    EXPECT_EQ(nosso, c.valido);
+  }
+  // Texts the compiled validator leaves to libxml2, which takes them: a
+  // token with a blank at an end, base64 with a line break, a comment.
+  for (const std::string& x : {doc(id, "<cod> 12</cod><nome>ab</nome>"),
+                               doc(id, "<cod>12</cod><tipo>B</tipo><b>QUJD\nQUJD</b>"),
+                               doc(id, "<cod>12</cod><!-- c --><nome>ab</nome>")}) {
+    SCOPED_TRACE(x);
+    EXPECT_FALSE(dfe::xmllib::ValidoCertamente(*schema->Compilado(), x));
+    EXPECT_TRUE(ValidoLibXml2(*schema, x));
+  }
+}
+
+TEST(ValidadorSchema, Base64IsNeverTakenWhereLibxml2RefusesIt) {
+  vst_test::TempDir dir;
+  const std::string xsd = dir / "b.xsd";
+  vst_test::GravarArquivo(xsd, R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns="urn:b" targetNamespace="urn:b" elementFormDefault="qualified"><xs:element name="b" type="xs:base64Binary"/></xs:schema>)");
+  auto schema = Schema(xsd);
+  ASSERT_TRUE(schema && schema->Compilado());
+  std::mt19937 rng(64);
+  const std::string alfabeto = "AQgwEIBRUJDz09+/= ";
+  size_t aceitos = 0;
+  for (int k = 0; k < 4000; ++k) {
+    std::string v;
+    const size_t tam = rng() % 13;
+    for (size_t j = 0; j < tam; ++j) v += alfabeto[rng() % alfabeto.size()];
+    const std::string xml = "<b xmlns=\"urn:b\">" + v + "</b>";
+    const bool nosso = dfe::xmllib::ValidoCertamente(*schema->Compilado(), xml);
+    if (nosso) {
+      ++aceitos;
+      ASSERT_TRUE(ValidoLibXml2(*schema, xml)) << v;
+    }
+  }
+  EXPECT_GT(aceitos, 100u);
+}
+
 TEST(ValidadorSchema, NeverValidWhereLibxml2SaysInvalid) {
   std::mt19937 rng(28122026);
   const std::vector<TDocumento> docs = Documentos();
