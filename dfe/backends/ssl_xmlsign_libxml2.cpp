@@ -349,9 +349,14 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
   // Line breaks go before the digest, so what is signed is what is returned.
   // The text is copied only when it has to change.
   const bool utf8 = XmlEhUTF8(ConteudoXML);
+  // A text that begins with its root element (the writers' text) reads the
+  // same with the UTF-8 declaration in front or without it: the one-pass
+  // road takes it as it stands, and it gets the declaration only if it
+  // goes down the tree road.
+  const bool soElemento = !utf8 && ConteudoXML.starts_with('<') && !ConteudoXML.starts_with("<?");
   std::string proprio;
   std::string_view texto = ConteudoXML;
-  if (!utf8) {
+  if (!utf8 && !soElemento) {
     proprio = std::string(kDeclaracaoUTF8) + RemoverDeclaracaoXML(ConteudoXML);
     texto = proprio;
   }
@@ -367,6 +372,10 @@ std::string TDFeSSLXmlSignLibXml2::Assinar(const std::string& ConteudoXML,
   if (AssinarSemArvore(ssl, texto, docElement, infElement, atributoId, IdSignature, digest, utf8,
                        resultado))
     return resultado;
+  if (soElemento) {
+    proprio = std::string(kDeclaracaoUTF8) + std::string(texto);
+    texto = proprio;
+  }
 
   xmllib::TXmlDoc doc = LerOuFalhar(texto);
 

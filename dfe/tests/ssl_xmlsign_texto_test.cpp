@@ -255,6 +255,10 @@ TEST(CanonizacaoDoTexto, SignatureWithoutTreeIsTheTreeRoadsSignature) {
       EXPECT_EQ(direto, arvore);
       EXPECT_NE(direto.find(f.idAssinatura), std::string::npos);
       EXPECT_TRUE(vst_test::XmlsecVerifica(dir, direto, c.ns, c.inf));
+      // A text that begins with its root element is signed as the same text
+      // with the declaration, and comes back without one.
+      const std::string soRaiz = corpo.substr(corpo.find('<'));
+      EXPECT_EQ(declaracao + ssl->Assinar(soRaiz, c.doc, c.inf, "", "", f.idAssinatura), direto);
     }
   }
 }
