@@ -35,6 +35,8 @@ inline uint32_t HashMarca(uint32_t hashNome, bool fechamento, int terminador) {
 // Two names (no byte of either ends a name) equal ignoring ASCII case.
 inline bool IguaisSemCaixa(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  // The names of one document nearly always agree in case as well.
+  if (memcmp(a.data(), b.data(), a.size()) == 0) return true;
   for (size_t i = 0; i < a.size(); ++i)
     if (Classe(a[i]) != Classe(b[i])) return false;
   return true;
