@@ -287,6 +287,37 @@ TEST(ReportOutput, PdfCarriesItsFieldsEmbeddedFontsTextsAndReadableCodes) {
   EXPECT_THROW([&] { TPdfExport bad; bad.FileName = file + "/x.pdf"; r.Export(bad); }(), EReportError);
 }
 
+// Glyph codes are written as bytes of literal strings: a face with some three
+// hundred glyphs has codes whose bytes are the string's own delimiters, its
+// escape and line breaks, and a second byte; each character must read back.
+TEST(ReportOutput, EveryCharacterOfALargeSubsetReadsBackFromThePdf) {
+  std::vector<std::string> lines;
+  auto add = [&](char32_t c) {
+    if (lines.empty() || QString::fromStdString(lines.back()).size() >= 48) lines.emplace_back();
+    lines.back() += QString::fromUcs4(&c, 1).toStdString();
+  };
+  for (char32_t c = 0x21; c < 0x7F; ++c)
+    if (c != '[' && c != ']') add(c);
+  for (char32_t c = 0xC0; c <= 0xFF; ++c) add(c);
+  for (char32_t c = 0x100; c <= 0x17F; ++c) add(c);
+  std::string body = "<Band type=\"ReportTitle\" name=\"T\" height=\"200\">";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string xml = rtl::StringReplace(rtl::StringReplace(rtl::StringReplace(lines[i], "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+    body += "<Text name=\"L" + std::to_string(i) + "\" top=\"" + std::to_string(10 * i) +
+            "\" width=\"190\" height=\"8\" style=\"n\">" + xml + "</Text>";
+  }
+  TReport r;
+  r.LoadFromString(Wrap(body + "</Band>"));
+  ASSERT_TRUE(r.PrepareReport());
+  TempDir dir;
+  TPdfExport pdf;
+  pdf.FileName = dir.path + "glifos.pdf";
+  r.Export(pdf);
+  report_test::Keep(pdf.FileName);
+  const std::string text = report_test::PdfText(pdf.FileName);
+  for (const std::string& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 TEST(ReportOutput, PicturesKeepTheirTransparencyAndTextItsUnderlineInThePdf) {
   TempDir dir;
   // Left half opaque red, right half transparent.
