@@ -4,22 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/codes/document_codes.h"
-#include "foundation/leitor.h"
+#include "dfe/retorno_dfe.h"
 #include "rtl/datetime.h"
 
 namespace dfe {
 
-class TRetConsStatServBase {
+class TRetConsStatServBase : public TRetornoDFe {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   rtl::TDateTime dhRecbto = 0;
   int tMed = 0;
   rtl::TDateTime dhRetorno = 0;
@@ -28,9 +19,6 @@ public:
 protected:
   // Reads Leitor().Arquivo; false when the root Raiz is absent or reading raised.
   bool LerRetorno(std::string_view Raiz);
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace dfe

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dfe/status_servico_dfe.h"
 #include "foundation/codigos_ibge.h"
 #include "mdfe/cons_stat_serv_mdfe.h"
 #include "rtl/numbers.h"
@@ -48,24 +49,16 @@ bool TMDFeStatusServico::TratarResposta() {
   dhRetorno = r.dhRetorno;
   xObs = r.xObs;
   Msg = xMotivo + "\r\n" + xObs;
-  auto& ws = ConfiguracoesMDFe().WebServices();
-  if (ws.AjustaAguardaConsultaRet) ws.AguardarConsultaRet = static_cast<uint32_t>(std::max(0, tMed) * 1000);
+  dfe::AjustarAguardaConsultaRet(ConfiguracoesMDFe().WebServices(), tMed);
   return cStat == 107;
 }
 
 std::string TMDFeStatusServico::MensagemDeRetorno() {
-  return Linha("Versão Layout", versao + " ", "\r\n") +
-         Linha("Ambiente", foundation::TipoAmbienteToStr(tpAmb), "\r\n") +
-         Linha("Versão Aplicativo", verAplic + " ", "\r\n") +
-         Linha("Status Código", rtl::IntToStr(cStat), "\r\n") + Linha("Status Descrição", xMotivo, "\r\n") +
-         Linha("UF", foundation::CodigoUFParaUF(cUF), "\r\n") +
-         Linha("Recebimento", DataHoraTexto(dhRecbto), "\r\n") +
-         Linha("Tempo Médio", rtl::IntToStr(tMed), "\r\n") + Linha("Retorno", DataHoraTexto(dhRetorno), "\r\n") +
-         Linha("Observação", xObs, "\r\n");
+  return dfe::ResumoStatusServico(*this, foundation::CodigoUFParaUF(cUF));
 }
 
 std::string TMDFeStatusServico::MensagemDeErro(const std::exception&) {
-  return "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.";
+  return dfe::kStatusServicoInoperante;
 }
 
 }  // namespace mdfe

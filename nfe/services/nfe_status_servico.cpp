@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dfe/status_servico_dfe.h"
 #include "foundation/codes/fis_conversao.h"
 #include "foundation/time_zone.h"
 #include "nfe/services/cons_stat_serv.h"
@@ -67,22 +68,14 @@ bool TNFeStatusServico::TratarResposta() {
   dhRetorno = r.dhRetorno;
   xObs = r.xObs;
   Mensagem = xMotivo + "\r\n" + xObs;
-  if (ConfiguracoesNFe().WebServices().AjustaAguardaConsultaRet)
-    ConfiguracoesNFe().WebServices().AguardarConsultaRet = static_cast<uint32_t>(std::max(0, tMed) * 1000);
+  dfe::AjustarAguardaConsultaRet(ConfiguracoesNFe().WebServices(), tMed);
   return cStat == 107;
 }
 
 std::string TNFeStatusServico::MensagemDeRetorno() {
-  const std::string nl = "\r\n";
-  return "Versão Layout: " + versao + " " + nl + "Ambiente: " + foundation::TipoAmbienteToStr(tpAmb) + nl +
-         "Versão Aplicativo: " + verAplic + " " + nl + "Status Código: " + rtl::IntToStr(cStat) + nl +
-         "Status Descrição: " + xMotivo + nl + "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl +
-         "Recebimento: " + DataHoraTexto(dhRecbto) + nl + "Tempo Médio: " + rtl::IntToStr(tMed) + nl +
-         "Retorno: " + DataHoraTexto(dhRetorno) + nl + "Observação: " + xObs + nl;
+  return dfe::ResumoStatusServico(*this, foundation::CodigoIBGEParaUF(cUF));
 }
 
-std::string TNFeStatusServico::MensagemDeErro(const std::exception&) {
-  return "WebService Consulta Status serviço:\r\n- Inativo ou Inoperante tente novamente.";
-}
+std::string TNFeStatusServico::MensagemDeErro(const std::exception&) { return dfe::kStatusServicoInoperante; }
 
 }  // namespace nfe

@@ -1,0 +1,44 @@
+#pragma once
+// The fields an authority's answer opens with, alike for both document
+// families, and the reading of an answer around them.
+#include <string>
+#include <string_view>
+
+#include "dfe/mensagem_dfe.h"
+#include "foundation/codes/document_codes.h"
+#include "foundation/leitor.h"
+#include "foundation/leitor_campos.h"
+
+namespace dfe {
+
+class TRetornoDFe {
+public:
+  foundation::TLeitor& Leitor() { return leitor_; }
+
+  std::string versao;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cStat = 0;
+  std::string xMotivo;
+  int cUF = 0;
+
+protected:
+  // Reads Leitor().Arquivo: the root Raiz's header and cUF, then LerResto(L);
+  // false when Raiz is absent or reading raised (what was read stays).
+  template <class Resto>
+  bool LerResposta(std::string_view Raiz, Resto LerResto) {
+    return mensagem::LerSemExcecao([&] {
+      auto& L = leitor_;
+      if (L.ExtrairGrupo(1, Raiz).empty()) return false;
+      mensagem::LerCabecalho(L, Raiz, *this);
+      cUF = foundation::leitura::Inteiro(L, "cUF");
+      LerResto(L);
+      return true;
+    });
+  }
+
+private:
+  foundation::TLeitor leitor_;
+};
+
+}  // namespace dfe
