@@ -437,10 +437,12 @@ void TGerador::GerarGrupo(std::string_view TAG, std::string_view ID, bool MudaNi
   }
 
   const bool fechamento = !TAG.empty() && TAG[0] == '/';
-  if (!ContemPrefixo(ignorarNoCaminho_, TAG, IgnorarNoCaminho)) AtualizarCaminho(TAG, fechamento);
+  if (IgnorarNoCaminho.empty() || !ContemPrefixo(ignorarNoCaminho_, TAG, IgnorarNoCaminho))
+    AtualizarCaminho(TAG, fechamento);
 
   if (MudaNivel && fechamento) --Opcoes.NivelIdentacao;
-  if (ContemPrefixo(ignorarNaIdentacao_, TAG, IgnorarNaIdentacao)) --Opcoes.NivelIdentacao;
+  if (!IgnorarNaIdentacao.empty() && ContemPrefixo(ignorarNaIdentacao_, TAG, IgnorarNaIdentacao))
+    --Opcoes.NivelIdentacao;
 
   Identar();
   Acrescentar(ArquivoFormatoXML, '<', TAG, '>');
@@ -462,17 +464,24 @@ void TGerador::AtualizarCaminho(std::string_view TAG, bool fechamento) {
     const size_t inicio = CaminhoTag.size();
     Acrescentar(CaminhoTag, '<', TAG, '>');
     const std::string_view n = nome(TAG);
-    abertos_.push_back({nomesAbertos_.size(), n.size(), inicio, CaminhoTag.size()});
-    nomesAbertos_.append(n);
+    TGrupoNoCaminho& g = abertos_.emplace_back();
+    g.NomeInicio = nomesAbertos_.size();
+    g.NomeTamanho = n.size();
+    g.Inicio = inicio;
+    g.Fim = CaminhoTag.size();
+    if (n.size() <= sizeof g.Curto) {
+      Copiar(g.Curto, n);
+    } else {
+      nomesAbertos_.append(n);
+    }
     return;
   }
   const std::string_view fechado = nome(TAG.substr(1));
-  const std::string_view nomes = nomesAbertos_;
   for (size_t k = abertos_.size(); k-- > 0;) {
     const TGrupoNoCaminho& g = abertos_[k];
-    if (nomes.substr(g.NomeInicio, g.NomeTamanho) == fechado) {
+    if (g.Nome(nomesAbertos_) == fechado) {
       CaminhoTag.resize(g.Inicio);
-      nomesAbertos_.resize(g.NomeInicio);
+      if (nomesAbertos_.size() != g.NomeInicio) nomesAbertos_.resize(g.NomeInicio);
       abertos_.resize(k);
       return;
     }
@@ -886,14 +895,16 @@ void TGerador::ReindexarLinhaTXT(int Linha) {
 }
 
 void TGerador::SelecionarLinhasTXT(std::string_view ID) {
+  const auto maiuscula = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
   // Ids are mostly of one length ("I01"): copied in place then.
   if (IDNivel.size() == ID.size()) {
-    std::copy(ID.begin(), ID.end(), IDNivel.begin());
+    char* d = IDNivel.data();
+    for (size_t i = 0; i < ID.size(); ++i) d[i] = maiuscula(ID[i]);
   } else {
     IDNivel.assign(ID);
-  }
-  for (char& c : IDNivel) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : IDNivel) c = maiuscula(c);
   }
   if (LayoutArquivoTXT.Count() == 0 || IDNivel.empty()) return;
   SincronizarTXT();

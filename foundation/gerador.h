@@ -118,13 +118,19 @@ public:
   static bool ContemPrefixoDaLista(std::string_view TAG, std::string_view Lista);
 
 private:
-  // The groups standing in CaminhoTag: tag name (in nomesAbertos_), where
-  // its entry starts, and the length of the path with it.
+  // The groups standing in CaminhoTag: tag name (in Curto, or in
+  // nomesAbertos_ from NomeInicio when longer), where its entry starts, and
+  // the length of the path with it.
   struct TGrupoNoCaminho {
     size_t NomeInicio;
     size_t NomeTamanho;
     size_t Inicio;
     size_t Fim;
+    char Curto[24];
+    std::string_view Nome(const std::string& nomes) const {
+      if (NomeTamanho <= sizeof Curto) return {Curto, NomeTamanho};
+      return std::string_view(nomes).substr(NomeInicio, NomeTamanho);
+    }
   };
   std::vector<TGrupoNoCaminho> abertos_;
   std::string nomesAbertos_;

@@ -322,6 +322,20 @@ TEST(GeradorCampo, TextsAndTagsOfAnySizeAreWrittenWhole) {
   EXPECT_EQ(g.CaminhoTag, "<" + longo + " b=\"2\">");
   g.GerarGrupo("/" + longo);
   EXPECT_EQ(g.CaminhoTag, "");
+  // Long and short names mixed: closing an outer group drops those inside.
+  TGerador c;
+  const std::string outro(40, 'z');
+  c.GerarGrupo(longo);
+  c.GerarGrupo("a");
+  c.GerarGrupo(outro);
+  c.GerarGrupo("/" + longo);
+  EXPECT_EQ(c.CaminhoTag, "");
+  c.GerarGrupo(outro);
+  c.GerarGrupo("b x=\"1\"");
+  c.GerarGrupo("/b");
+  EXPECT_EQ(c.CaminhoTag, "<" + outro + ">");
+  c.GerarGrupo("/" + outro);
+  EXPECT_EQ(c.CaminhoTag, "");
   EXPECT_EQ(g.ArquivoFormatoXML, "<t>" + longo + "</t><t>" + std::string(4000, 'y') +
                                      " &amp; z</t><t a=\"1\">" + longo +
                                      "</t><t a=\"1\">a &amp; b</t><t>" + longo + "</t><" + longo +
