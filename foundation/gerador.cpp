@@ -237,7 +237,7 @@ char* Copiar(char* d, char c) {
 }
 // Tags and numbers are short: copied by a few fixed-size moves instead of
 // a call.
-char* Copiar(char* d, std::string_view s) {
+[[gnu::always_inline]] inline char* Copiar(char* d, std::string_view s) {
   const size_t n = s.size();
   const char* o = s.data();
   if (n >= 8 && n <= 16) {
