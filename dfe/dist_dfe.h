@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dfe/retorno_dfe.h"
 #include "dfe/doc_zip.h"
 #include "dfe/mensagem_dfe.h"
 #include "foundation/codes/document_codes.h"
@@ -110,15 +111,8 @@ void LerDetEventoDoProc(foundation::TLeitor& L, DetEvento& d) {
 
 // The answer retDistDFeInt; Item is the document kind's docZip item.
 template <class Item>
-class TRetDistDFeIntBase {
+class TRetDistDFeIntBase : public TCabecalhoRetornoDFe {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
   rtl::TDateTime dhResp = 0;
   std::string ultNSU;
   std::string maxNSU;
@@ -148,9 +142,6 @@ protected:
     LerDocZips(L, docZip, Schema, Ler);
     return true;
   }
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace dfe

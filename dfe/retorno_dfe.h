@@ -11,7 +11,8 @@
 
 namespace dfe {
 
-class TRetornoDFe {
+// The header every answer carries, with the reader that holds its text.
+class TCabecalhoRetornoDFe {
 public:
   foundation::TLeitor& Leitor() { return leitor_; }
 
@@ -20,6 +21,14 @@ public:
   std::string verAplic;
   int cStat = 0;
   std::string xMotivo;
+
+protected:
+  foundation::TLeitor leitor_;
+};
+
+// The header and the state code of an answer.
+class TRetornoDFe : public TCabecalhoRetornoDFe {
+public:
   int cUF = 0;
 
 protected:
@@ -36,9 +45,6 @@ protected:
       return true;
     });
   }
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace dfe

@@ -3,6 +3,7 @@
 // answer retConsMDFeNaoEnc, one infMDFe (key and protocol) per manifest.
 #include <string>
 
+#include "dfe/retorno_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -36,24 +37,13 @@ public:
 };
 using TRetInfMDFeCollection = rtl::TCollectionOf<TRetInfMDFeCollectionItem>;
 
-class TRetConsMDFeNaoEnc {
+class TRetConsMDFeNaoEnc : public dfe::TRetornoDFe {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   // The open manifests of the last answer read.
   TRetInfMDFeCollection InfMDFe;
 
   // Reads Leitor().Arquivo; false when retConsMDFeNaoEnc is absent or reading raised.
   bool LerXML();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace mdfe

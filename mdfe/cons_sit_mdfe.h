@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "dfe/retorno_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -35,16 +36,8 @@ public:
 };
 using TRetEventoMDFeCollection = rtl::TCollectionOf<TRetEventoMDFeCollectionItem>;
 
-class TRetConsSitMDFe {
+class TRetConsSitMDFe : public dfe::TRetornoDFe {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   std::string chMDFe;
   // Filled when cStat is 100 or 132; kept as it was for any other status.
   TProcMDFe protMDFe;
@@ -54,9 +47,6 @@ public:
 
   // Reads Leitor().Arquivo; false when retConsSitMDFe is absent or reading raised.
   bool LerXML();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace mdfe

@@ -3,6 +3,7 @@
 // (a withdrawn service whose answers the received-invoice command reads).
 #include <string>
 
+#include "dfe/retorno_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/codes/event_codes.h"
 #include "foundation/gerador.h"
@@ -75,15 +76,8 @@ public:
 };
 using TRetCollection = rtl::TCollectionOf<TRetCollectionItem>;
 
-class TRetConsNFeDest {
+class TRetConsNFeDest : public dfe::TCabecalhoRetornoDFe {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
   rtl::TDateTime dhResp = 0;
   foundation::TfisIndicadorContinuacao indCont = foundation::icNaoPossuiMaisDocumentos;
   std::string ultNSU;
@@ -93,9 +87,6 @@ public:
 
   // Reads Leitor().Arquivo; false when retConsNFeDest is absent or reading raised.
   bool LerXml();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace nfe

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dfe/retorno_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -55,16 +56,8 @@ private:
 };
 using TRetEventoNFeCollection = rtl::TCollectionOf<TRetEventoNFeCollectionItem>;
 
-class TRetConsSitNFe {
+class TRetConsSitNFe : public dfe::TRetornoDFe {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   rtl::TDateTime dhRecbto = 0;
   std::string chNfe;
   // The authorisation protocol's fields.
@@ -78,9 +71,6 @@ public:
 
   // Reads Leitor().Arquivo; false when retConsSitNFe is absent or reading raised.
   bool LerXml();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace nfe

@@ -3,6 +3,7 @@
 // withdrawn service whose answers the download command reads).
 #include <string>
 
+#include "dfe/retorno_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -48,15 +49,8 @@ public:
 };
 using TRetNFeCollection = rtl::TCollectionOf<TRetNFeCollectionItem>;
 
-class TRetDownloadNFe {
+class TRetDownloadNFe : public dfe::TCabecalhoRetornoDFe {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cStat = 0;
-  std::string xMotivo;
   rtl::TDateTime dhResp = 0;
   TRetNFeCollection retNFe;
   std::string XML;
@@ -65,9 +59,6 @@ public:
   // raised. An invoice that cannot be unpacked keeps its reason in its item's
   // Erro and the others are still read.
   bool LerXml();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace nfe
