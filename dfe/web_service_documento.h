@@ -53,13 +53,19 @@ protected:
   // The fields every answer carries, and Msg := xMotivo.
   template <class R>
   void CopiarRetorno(const R& r) {
+    CopiarCampos(r);
+    Mensagem = xMotivo;
+  }
+
+  // The fields every answer carries, the message left as it is.
+  template <class R>
+  void CopiarCampos(const R& r) {
     versao = r.versao;
     tpAmb = r.tpAmb;
     verAplic = r.verAplic;
     cStat = r.cStat;
     xMotivo = r.xMotivo;
     cUF = r.cUF;
-    Mensagem = xMotivo;
   }
 
 private:

@@ -48,12 +48,7 @@ bool TMDFeConsultaMDFeNaoEnc::TratarResposta() {
   TRetConsMDFeNaoEnc& r = *FRetorno;
   r.Leitor().Arquivo = RetornoServico;
   r.LerXML();
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  xMotivo = r.xMotivo;
-  cUF = r.cUF;
+  CopiarCampos(r);
   MsgNaoEnc = xMotivo;
   for (const auto& i : r.InfMDFe) {
     auto& n = FInfMDFe->Add();
