@@ -1,7 +1,6 @@
 #include "foundation/gerador.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -9,6 +8,7 @@
 #include "foundation/cpf_cnpj.h"
 #include "rtl/datetime.h"
 #include "rtl/numbers.h"
+#include "rtl/rounded_digits.h"
 #include "rtl/text.h"
 
 namespace foundation {
@@ -98,53 +98,16 @@ void EscreverMoeda(TNumero& out, rtl::Currency c, int places, char separador) {
 // through rtl::FloatToFixed itself.
 void AcrescentarReal(std::string& out, double v, int places, char separador) {
   if (!std::isfinite(v)) v = 0;
-  const double a = std::fabs(v);
-  char digitos[16];  // d1 d2 ... d15; a = 0.d1d2... * 10^exp10
-  int exp10 = 1;
-  if (a == 0) {
-    std::memset(digitos, '0', 15);
-  } else {
-    char buf[32];  // d.dddddddddddddde[+-]XXX
-    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
-    const char* e = buf + 16;
-    int expoente = 0;
-    if (r.ec != std::errc() || e >= r.ptr || *e != 'e' ||
-        std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, expoente).ec != std::errc()) {
-      out += rtl::FloatToFixed(v, places, separador);
-      return;
-    }
-    digitos[0] = buf[0];
-    std::memcpy(digitos + 1, buf + 2, 14);
-    exp10 = expoente + 1;
-  }
   if (places < 0) places = 0;
-  if (exp10 > 20 || places > 10) {
+  // The digits of |v| * 10^places to the nearest integer.
+  char k[40];
+  int n = 0;
+  int exp10 = 1;
+  if (places > 10 || !rtl::detail::RoundedDigits(std::fabs(v), places, k, sizeof k, n, exp10) ||
+      exp10 > 20) {
     out += rtl::FloatToFixed(v, places, separador);
     return;
   }
-  // The digits of a * 10^places to the nearest integer.
-  const int keep = exp10 + places;
-  char mantidos[40];
-  int n = 0;
-  if (keep >= 15) {
-    std::memcpy(mantidos + 1, digitos, 15);
-    std::memset(mantidos + 16, '0', static_cast<size_t>(keep - 15));
-    n = keep;
-  } else if (keep >= 0) {
-    std::memcpy(mantidos + 1, digitos, static_cast<size_t>(keep));
-    n = keep;
-    if (digitos[keep] >= '5') {
-      int i = n;
-      while (i >= 1 && mantidos[i] == '9') mantidos[i--] = '0';
-      if (i >= 1) {
-        ++mantidos[i];
-      } else {
-        mantidos[0] = '1';  // one digit more, in front
-        ++n;
-      }
-    }
-  }
-  const char* k = n > keep ? mantidos : mantidos + 1;
   // Integer part without leading zeros ("0" at least), then exactly `places` decimals.
   const int inteiros = n - places;
   char saida[48];

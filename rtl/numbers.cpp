@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl/exception.h"
+#include "rtl/rounded_digits.h"
 
 namespace rtl {
 
@@ -451,6 +452,50 @@ std::string Render(const Section& s, double v, bool withSign, char dsep, char ts
 }
 }  // namespace
 
+namespace detail {
+bool RoundedDigits(double a, int places, char* kept, int room, int& n, int& exp10) {
+  char digits[15];
+  exp10 = 1;
+  if (a == 0) {
+    std::memset(digits, '0', 15);
+  } else {
+    char buf[32];  // d.dddddddddddddde[+-]XXX
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+    const char* e = buf + 16;
+    int expoente = 0;
+    if (r.ec != std::errc() || e >= r.ptr || *e != 'e' ||
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, expoente).ec != std::errc())
+      return false;
+    digits[0] = buf[0];
+    std::memcpy(digits + 1, buf + 2, 14);
+    exp10 = expoente + 1;
+  }
+  const int keep = exp10 + places;
+  n = 0;
+  if (keep + 1 > room) return false;  // room for the carry digit as well
+  if (keep >= 15) {
+    std::memcpy(kept, digits, 15);
+    std::memset(kept + 15, '0', static_cast<size_t>(keep - 15));
+    n = keep;
+  } else if (keep >= 0) {
+    std::memcpy(kept, digits, static_cast<size_t>(keep));
+    n = keep;
+    if (digits[keep] >= '5') {
+      int i = n - 1;
+      while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+      if (i >= 0) {
+        ++kept[i];
+      } else {
+        std::memmove(kept + 1, kept, static_cast<size_t>(n));
+        kept[0] = '1';  // one digit more, in front
+        ++n;
+      }
+    }
+  }
+  return true;
+}
+}  // namespace detail
+
 namespace {
 // FormatFloat for a mask of digit placeholders only ("#,##0.00", ",0.000",
 // "0"): the digits the general interpreter gives, without building its tokens
@@ -478,45 +523,12 @@ bool FormatPlain(std::string_view mask, double v, char dsep, char tsep, std::str
   }
   if (intPh == 0 || intZero > 64 || fracPh > 20 || !std::isfinite(v) || std::fabs(v) >= 1e18) return false;
 
-  // The 15-significant-digit form, 0.D * 10^exp10, rounded half away from
-  // zero to `fracPh` decimals: `kept` holds the value times 10^fracPh.
+  // The 15-significant-digit form, rounded half away from zero to `fracPh`
+  // decimals: `kept` holds the value times 10^fracPh.
   char kept[64];
   int n = 0;
-  const double a = std::fabs(v);
-  if (a == 0) {
-    kept[n++] = '0';
-    for (int i = 0; i < fracPh; ++i) kept[n++] = '0';
-  } else {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
-    // d.dddddddddddddde[+-]XX
-    char digits[15];
-    digits[0] = buf[0];
-    std::memcpy(digits + 1, buf + 2, 14);
-    int e = 0;
-    for (const char* p = buf + 18; p < r.ptr; ++p) e = e * 10 + (*p - '0');
-    if (buf[17] == '-') e = -e;
-    const int keep = e + 1 + fracPh;
-    if (keep >= 15) {
-      std::memcpy(kept, digits, 15);
-      n = 15;
-      while (n < keep) kept[n++] = '0';
-    } else if (keep >= 0) {
-      std::memcpy(kept, digits, static_cast<size_t>(keep));
-      n = keep;
-      if (digits[keep] >= '5') {
-        int i = n - 1;
-        while (i >= 0 && kept[i] == '9') kept[i--] = '0';
-        if (i >= 0) {
-          ++kept[i];
-        } else {
-          std::memmove(kept + 1, kept, static_cast<size_t>(n));
-          kept[0] = '1';
-          ++n;
-        }
-      }
-    }
-  }
+  int exp10 = 0;
+  if (!detail::RoundedDigits(std::fabs(v), fracPh, kept, sizeof kept, n, exp10)) return false;
   // Integer and fraction digits.
   char frac[24];
   std::string_view intDigits;
