@@ -50,22 +50,24 @@ protected:
     return "<versaoDados>" + VersaoDados + "</versaoDados>";
   }
 
-  // The fields every answer carries, and Msg := xMotivo.
+  // The answer's common fields, and Msg := xMotivo.
   template <class R>
   void CopiarRetorno(const R& r) {
     CopiarCampos(r);
     Mensagem = xMotivo;
   }
 
-  // The fields every answer carries, the message left as it is.
+  // The answer's common fields, the message left as it is. tpAmb and cUF
+  // are copied only from an answer that carries them; otherwise they keep
+  // the configured ones.
   template <class R>
   void CopiarCampos(const R& r) {
     versao = r.versao;
-    tpAmb = r.tpAmb;
+    if constexpr (requires { r.tpAmb; }) tpAmb = r.tpAmb;
     verAplic = r.verAplic;
     cStat = r.cStat;
     xMotivo = r.xMotivo;
-    cUF = r.cUF;
+    if constexpr (requires { r.cUF; }) cUF = r.cUF;
   }
 
 private:

@@ -75,12 +75,7 @@ bool TDistribuicaoDFe::TratarResposta() {
     ListaArqs.Add(NomeArquivo);
     if (a.Salvar) Componente().SalvarArquivo(rtl::IncludeTrailingPathDelimiter(pasta) + NomeArquivo, d.XML);
   }
-  cStat = r.cStat;
-  xMotivo = r.xMotivo;
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
-  Msg = r.xMotivo;
+  CopiarRetorno(r);
   return cStat == 137 || cStat == 138;
 }
 

@@ -77,13 +77,8 @@ bool TNFeConsultaCadastro::TratarResposta() {
   ExtrairResposta({"consultaCadastro2Result", "nfeResultMsg"});
   TRetConsCad& r = *FRetConsCad;
   LerRetorno(r);
-  versao = r.versao;
-  verAplic = r.verAplic;
-  cStat = r.cStat;
-  xMotivo = r.xMotivo;
+  CopiarRetorno(r);
   dhCons = r.dhCons;
-  cUF = r.cUF;
-  Mensagem = xMotivo;
   return cStat == 111 || cStat == 112;
 }
 

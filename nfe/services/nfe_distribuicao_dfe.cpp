@@ -122,11 +122,7 @@ bool TDistribuicaoDFe::TratarResposta() {
     if (!a.Salvar || (DocumentoDeEvento(d.schema) && !a.SalvarEvento)) continue;
     Componente().SalvarArquivo(nome, d.XML, PastaDistribuicao(d));
   }
-  cStat = r.cStat;
-  xMotivo = r.xMotivo;
-  versao = r.versao;
-  tpAmb = r.tpAmb;
-  verAplic = r.verAplic;
+  CopiarCampos(r);
   Mensagem = xMotivo + recusados;
   return cStat == 137 || cStat == 138;
 }
