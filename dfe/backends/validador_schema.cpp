@@ -14,6 +14,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "rtl/text.h"
+
 namespace dfe::xmllib {
 
 namespace {
@@ -661,11 +663,6 @@ bool CharDeNome(char c) {
   return InicioDeNome(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-bool CharXml(uint32_t cp) {
-  if (cp < 0x20) return cp == '\t' || cp == '\n' || cp == '\r';
-  return cp <= 0xD7FF || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
-}
-
 xmlSchemaTypePtr TipoEmbutido(TBase b) {
   switch (b) {
     case TBase::Id: return xmlSchemaGetBuiltInType(XML_SCHEMAS_ID);
@@ -846,22 +843,8 @@ private:
         cp = cp * (hex ? 16 : 10) + v;
         if (cp > 0x10FFFF) return false;
       }
-      if (!CharXml(cp)) return false;
-      if (cp < 0x80) {
-        out += static_cast<char>(cp);
-      } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      }
+      if (!rtl::IsXmlChar(cp)) return false;
+      rtl::AppendUtf8(out, cp);
     } else {
       return false;
     }
@@ -884,8 +867,9 @@ private:
       } else if (c == '"' || c == '\'') {
         ++i_;
       } else {
-        uint32_t cp = 0;
-        if (!ProximoCodigo(x_, i_, cp) || !CharXml(cp)) return false;
+        const size_t n = rtl::XmlCharLength(x_, i_);
+        if (n == 0) return false;
+        i_ += n;
       }
     }
     out.append(x_.data() + ini, i_ - ini);
@@ -1087,8 +1071,9 @@ private:
         if (c < 0x20 && c != '\t' && c != '\n') return false;
         ++k;
       } else {
-        uint32_t cp = 0;
-        if (!ProximoCodigo(x_, k, cp) || !CharXml(cp)) return false;
+        const size_t n = rtl::XmlCharLength(x_, k);
+        if (n == 0) return false;
+        k += n;
       }
     }
     q.texto.append(x_.data() + i_, fim - i_);
