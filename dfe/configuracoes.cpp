@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
@@ -543,17 +544,22 @@ std::string TArquivosConf::MontarPasta(const std::string& Path, const std::strin
                                        const std::string& CNPJ, rtl::TDateTime Data,
                                        const std::string& ModeloDescr) {
   std::string pasta = Path.empty() ? PathSalvar() : Path;
+  // Without an order of its own the levels follow the flags as they are now:
+  // the default order is never stored, so later changes to the flags count.
+  std::vector<TTagOrdenacaoPath> niveis;
   if (FOrdenacaoPath.Empty()) {
-    if (SepararPorCNPJ) FOrdenacaoPath.Add(opCNPJ);
-    if (SepararPorModelo) FOrdenacaoPath.Add(opModelo);
-    if (SepararPorAno || FSepararPorMes || FSepararPorDia) FOrdenacaoPath.Add(opData);
-    if (AdicionarLiteral) FOrdenacaoPath.Add(opLiteral);
+    if (SepararPorCNPJ) niveis.push_back(opCNPJ);
+    if (SepararPorModelo) niveis.push_back(opModelo);
+    if (SepararPorAno || FSepararPorMes || FSepararPorDia) niveis.push_back(opData);
+    if (AdicionarLiteral) niveis.push_back(opLiteral);
+  } else {
+    for (const TOrdenacaoPathItem& item : FOrdenacaoPath) niveis.push_back(item.Item);
   }
   auto anexar = [&pasta](const std::string& parte) {
     pasta = rtl::IncludeTrailingPathDelimiter(pasta) + parte;
   };
-  for (const TOrdenacaoPathItem& item : FOrdenacaoPath) {
-    switch (item.Item) {
+  for (const TTagOrdenacaoPath nivel : niveis) {
+    switch (nivel) {
       case opCNPJ: {
         std::string digitos = rtl::KeepDigits(CNPJ);
         if (digitos.empty() && Owner()) digitos = rtl::KeepDigits(Owner()->SSL().CNPJCertificado());

@@ -239,7 +239,8 @@ public:
   virtual void SalvarIni(rtl::TMemIniFile& AIni) const;
   virtual void CarregarIni(const rtl::TMemIniFile& AIni);
   // The folder for a document: Path (or PathSalvar) and the levels of
-  // OrdenacaoPath (filled from the flags on first use); created when missing.
+  // OrdenacaoPath, or when it is empty the levels of the flags as they are
+  // at the call; created when missing.
   virtual std::string MontarPasta(const std::string& Path, const std::string& Literal,
                                   const std::string& CNPJ, rtl::TDateTime Data,
                                   const std::string& ModeloDescr);

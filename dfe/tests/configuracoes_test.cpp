@@ -408,14 +408,23 @@ TEST_F(MontarPastaTest, LevelsFromTheFlags) {
   }
 }
 
-TEST_F(MontarPastaTest, LiteralIsNotAddedTwiceAndTheLevelListStaysOnceFilled) {
+TEST_F(MontarPastaTest, LiteralIsNotAddedTwiceAndTheLevelsFollowTheFlags) {
   A().AdicionarLiteral = true;
   EXPECT_EQ(Montar(dir_ / "x/NFe", "NFe", ""), dir_ / "x/NFe");
   EXPECT_EQ(Montar(dir_ / "x", "NFe", ""), dir_ / "x/NFe");
-  A().SepararPorCNPJ = true;  // the list was filled already: no CNPJ level
+  // The flags changed after the first folder: the next one follows them, and
+  // the default order is never stored as the component's own.
+  A().SepararPorCNPJ = true;
+  EXPECT_EQ(Montar(dir_ / "x", "NFe", "11222333000181"), dir_ / "x/11222333000181/NFe");
+  A().AdicionarLiteral = false;
+  A().SetSepararPorMes(true);
+  EXPECT_EQ(Montar(dir_ / "x", "NFe", "11222333000181"), dir_ / "x/11222333000181/201805");
+  EXPECT_TRUE(A().OrdenacaoPath().Empty());
+  // An order of its own is kept as it stands, whatever the flags say.
+  A().OrdenacaoPath().Add(opLiteral);
   EXPECT_EQ(Montar(dir_ / "x", "NFe", "11222333000181"), dir_ / "x/NFe");
 
-  // Called first with every flag off, the list stays empty and follows later flags.
+  // Called first with every flag off, then with flags set.
   vst_test::TVstNFeTeste nfe;
   TArquivosConf& a = nfe.Configuracoes().Arquivos();
   EXPECT_EQ(a.MontarPasta(dir_ / "y", "", "11222333000181", 0, ""), dir_ / "y");
