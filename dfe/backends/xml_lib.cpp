@@ -458,12 +458,10 @@ xmlNodePtr ElementoReferenciado(xmlNodePtr assinatura, const std::string& uri,
     erro = "O elemento \"" + nome + "\" referenciado pela assinatura não está no elemento que a contém";
     return nullptr;
   }
+  // Counted by local name in any namespace, as the readers find elements.
   int mesmoNome = 0;
   ParaCadaElemento(dono, [&](xmlNodePtr n) {
-    if (xmlStrEqual(n->name, elemento->name) &&
-        (n->ns ? elemento->ns && xmlStrEqual(n->ns->href, elemento->ns->href) : !elemento->ns) &&
-        !DentroDeAssinatura(n))
-      ++mesmoNome;
+    if (xmlStrEqual(n->name, elemento->name) && !DentroDeAssinatura(n)) ++mesmoNome;
     return false;
   });
   if (mesmoNome > 1) {

@@ -96,7 +96,8 @@ xmlNodePtr ParaCadaElemento(xmlNodePtr raiz, F&& f) {
 // it: the only element anywhere that carries that Id, not inside any
 // Signature element, inside the element that holds the signature, named
 // nomeEsperado (its local part; any name when empty), and the only element of
-// its name there, so that whoever reads the document reads what was signed.
+// its local name there in any namespace, so that whoever reads the document
+// reads what was signed.
 // Null with the reason in erro otherwise.
 xmlNodePtr ElementoReferenciado(xmlNodePtr assinatura, const std::string& uri,
                                 const std::string& atributoId, const std::string& nomeEsperado,

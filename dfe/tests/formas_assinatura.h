@@ -59,6 +59,9 @@ inline std::vector<FormaAssinada> FormasDaNFe(const std::string& assinada) {
        ""},
       {"segunda infNFe com outro Id antes", Trocar(assinada, raiz, raiz + forjadaComId), false,
        "Mais de um elemento \"infNFe\" no documento: a assinatura não identifica qual foi assinado"},
+      {"infNFe forjada noutro namespace antes",
+       Trocar(assinada, raiz, raiz + Trocar(forjadaComId, "<infNFe ", "<infNFe xmlns=\"urn:forja\" ")),
+       false, "Mais de um elemento \"infNFe\" no documento: a assinatura não identifica qual foi assinado"},
       {"Id repetido depois", Trocar(assinada, "</infNFe>", std::string("</infNFe><infNFeSupl Id=\"") +
                                                                 kIdAssinado + "\"/>"),
        false, std::string("Mais de um elemento com o Id \"") + kIdAssinado + "\" no documento"},
