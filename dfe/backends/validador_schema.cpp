@@ -321,6 +321,9 @@ private:
     if (!TemAtributo(r, "base")) throw TNaoSuportado{};
     TTipoSimples t = *SimplesPorNome(r, Atributo(r, "base"));
     TPasso passo;
+    // A facet given twice in one step, or a whiteSpace looser than the base's,
+    // is read by libxml2 its own way; not taken.
+    std::set<std::string> facetasUnicas;
     for (xmlNodePtr f : Filhos(r)) {
       SoAtributos(f, {"value", "fixed", "id"});
       const std::string valor = Atributo(f, "value");
@@ -332,13 +335,18 @@ private:
         v_.textosPadroes.push_back(valor);
         passo.padroes.push_back(v_.padroes.back().get());
       } else if (Eh(f, "length") || Eh(f, "minLength") || Eh(f, "maxLength")) {
+        if (!facetasUnicas.insert(reinterpret_cast<const char*>(f->name)).second) throw TNaoSuportado{};
         const long x = Inteiro(valor);
         (Eh(f, "length") ? passo.comprimento : Eh(f, "minLength") ? passo.minimo : passo.maximo) = x;
       } else if (Eh(f, "whiteSpace")) {
-        if (valor == "preserve") t.espaco = TEspaco::Preservar;
-        else if (valor == "replace") t.espaco = TEspaco::Substituir;
-        else if (valor == "collapse") t.espaco = TEspaco::Colapsar;
+        if (!facetasUnicas.insert("whiteSpace").second) throw TNaoSuportado{};
+        TEspaco e;
+        if (valor == "preserve") e = TEspaco::Preservar;
+        else if (valor == "replace") e = TEspaco::Substituir;
+        else if (valor == "collapse") e = TEspaco::Colapsar;
         else throw TNaoSuportado{};
+        if (e < t.espaco) throw TNaoSuportado{};
+        t.espaco = e;
       } else {
         throw TNaoSuportado{};
       }

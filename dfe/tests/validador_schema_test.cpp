@@ -511,6 +511,47 @@ TEST(ValidadorSchema, SmallSchemaCasesAgreeWithLibxml2) {
   }
 }
 
+// Facet forms libxml2 reads its own way (it checks every length facet and
+// keeps the stricter whitespace rule) are not compiled: the whole schema is
+// left to libxml2. A single facet of each kind compiles.
+TEST(ValidadorSchema, RepeatedFacetsAndLooserWhitespaceAreLeftToLibxml2) {
+  vst_test::TempDir dir;
+  struct Caso {
+    const char* restricao;
+    bool compila;
+  } casos[] = {
+      {"<xs:restriction base=\"xs:string\"><xs:minLength value=\"2\"/><xs:maxLength value=\"9\"/>"
+       "<xs:whiteSpace value=\"collapse\"/></xs:restriction>", true},
+      {"<xs:restriction base=\"xs:string\"><xs:maxLength value=\"2\"/><xs:maxLength value=\"9\"/></xs:restriction>", false},
+      {"<xs:restriction base=\"xs:string\"><xs:minLength value=\"9\"/><xs:minLength value=\"2\"/></xs:restriction>", false},
+      {"<xs:restriction base=\"xs:string\"><xs:length value=\"2\"/><xs:length value=\"3\"/></xs:restriction>", false},
+      {"<xs:restriction base=\"xs:string\"><xs:whiteSpace value=\"collapse\"/>"
+       "<xs:whiteSpace value=\"preserve\"/></xs:restriction>", false},
+      {"<xs:restriction base=\"xs:token\"><xs:whiteSpace value=\"preserve\"/></xs:restriction>", false},
+  };
+  const std::string textos[] = {"ab", "abc", "abcdefgh", " a  b ", "a\tb"};
+  int n = 0;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.restricao);
+    const std::string xsd = dir / ("f" + std::to_string(n++) + ".xsd");
+    vst_test::GravarArquivo(xsd, std::string(R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns="urn:f" targetNamespace="urn:f" elementFormDefault="qualified"><xs:element name="v"><xs:simpleType>)") +
+                                     c.restricao + "</xs:simpleType></xs:element></xs:schema>");
+    dfe::xmllib::TFalhaSchema falha{};
+    const auto schema = dfe::xmllib::SchemaDoArquivo(xsd, falha);
+    if (!schema) {
+      EXPECT_FALSE(c.compila) << "libxml2 refuses the schema";
+      continue;
+    }
+    EXPECT_EQ(schema->Compilado() != nullptr, c.compila);
+    auto ssl = vst_test::NovoAssinador();
+    for (const std::string& t : textos) {
+      const std::string xml = "<v xmlns=\"urn:f\">" + t + "</v>";
+      std::string msg;
+      EXPECT_EQ(ssl->Validar(xml, xsd, msg), ValidoLibXml2(*schema, xml)) << t;
+    }
+  }
+}
+
 TEST(ValidadorSchema, Base64IsNeverTakenWhereLibxml2RefusesIt) {
   vst_test::TempDir dir;
   const std::string xsd = dir / "b.xsd";
