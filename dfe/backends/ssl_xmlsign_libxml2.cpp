@@ -466,7 +466,7 @@ bool TDFeSSLXmlSignLibXml2::Validar(const std::string& ConteudoXML,
           u->texto.pop_back();
       },
       &ultimo);
-  // Validated while it is parsed: no tree is built.
+  // On the tree, which libxml2 checks for every constraint of the schema.
   bool valido = false;
   const xmllib::TFalhaLeitura leitura = xmllib::ValidarTexto(ConteudoXML, vctx, valido);
   xmlSchemaFreeValidCtxt(vctx);

@@ -2,12 +2,13 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/uri.h>
 #include <libxml/xmlschemastypes.h>
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <deque>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -220,8 +221,10 @@ public:
     for (xmlDocPtr d : docs_) xmlFreeDoc(d);
   }
 
-  void Compilar(const std::string& arquivo) {
-    Ler(arquivo, nullptr);
+  void Compilar(const std::vector<TFonteSchema>& fontes) {
+    if (fontes.empty()) throw TNaoSuportado{};
+    fontes_ = &fontes;
+    Ler(fontes.front(), nullptr);
     for (const auto& [chave, no] : elementosGlobais_) {
       const TDeclElemento* d = ElementoGlobal(chave);
       v_.globais[d->codigo] = d;
@@ -234,14 +237,35 @@ private:
     std::string tns;
   };
 
-  void Ler(const std::string& arquivo, const std::string* nsEsperado) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const std::string caminho = fs::weakly_canonical(fs::path(arquivo), ec).string();
-    if (ec) throw TNaoSuportado{};
-    if (!lidos_.insert(caminho).second) return;
-    xmlDocPtr doc = xmlReadFile(caminho.c_str(), nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  // The document libxml2 was given for the schemaLocation of an include or
+  // import in doc: the address built against the document's own, as it is,
+  // or in the form libxml2 asks its loader for a name it cannot find as it is.
+  const TFonteSchema& Localizar(xmlDocPtr doc, const std::string& local) {
+    xmlChar* uri = xmlBuildURI(BAD_CAST local.c_str(), doc->URL);
+    if (!uri) throw TNaoSuportado{};
+    xmlChar* canonico = xmlCanonicPath(uri);
+    const TFonteSchema* achado = nullptr;
+    for (const TFonteSchema& f : *fontes_)
+      if (xmlStrEqual(BAD_CAST f.Endereco.c_str(), uri)) achado = &f;
+    if (!achado && canonico)
+      for (const TFonteSchema& f : *fontes_)
+        if (xmlStrEqual(BAD_CAST f.Endereco.c_str(), canonico)) achado = &f;
+    xmlFree(canonico);
+    xmlFree(uri);
+    if (!achado) throw TNaoSuportado{};
+    return *achado;
+  }
+
+  void Ler(const TFonteSchema& fonte, const std::string* nsEsperado) {
+    if (!lidos_.insert(fonte.Endereco).second) return;
+    if (fonte.Bytes.size() > static_cast<size_t>(INT_MAX)) throw TNaoSuportado{};
+    // Named as libxml2 names the document it reads, so that addresses
+    // inside it resolve to the same documents.
+    xmlChar* url = xmlCanonicPath(BAD_CAST fonte.Endereco.c_str());
+    xmlDocPtr doc = xmlReadMemory(fonte.Bytes.data(), static_cast<int>(fonte.Bytes.size()),
+                                  reinterpret_cast<const char*>(url), nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlFree(url);
     if (!doc) throw TNaoSuportado{};
     docs_.push_back(doc);
     xmlNodePtr raiz = xmlDocGetRootElement(doc);
@@ -253,16 +277,15 @@ private:
     if (TemAtributo(raiz, "attributeFormDefault") &&
         Atributo(raiz, "attributeFormDefault") != "unqualified")
       throw TNaoSuportado{};
-    const fs::path pasta = fs::path(caminho).parent_path();
     for (xmlNodePtr c : Filhos(raiz)) {
       if (Eh(c, "include")) {
         SoAtributos(c, {"schemaLocation", "id"});
-        Ler((pasta / Atributo(c, "schemaLocation")).string(), &tns);
+        Ler(Localizar(doc, Atributo(c, "schemaLocation")), &tns);
       } else if (Eh(c, "import")) {
         SoAtributos(c, {"schemaLocation", "namespace", "id"});
         if (!TemAtributo(c, "schemaLocation")) throw TNaoSuportado{};
         const std::string ns = Atributo(c, "namespace");
-        Ler((pasta / Atributo(c, "schemaLocation")).string(), &ns);
+        Ler(Localizar(doc, Atributo(c, "schemaLocation")), &ns);
       } else if (Eh(c, "element") || Eh(c, "complexType") || Eh(c, "simpleType")) {
         const std::string nome = Atributo(c, "name");
         if (nome.empty()) throw TNaoSuportado{};
@@ -533,6 +556,7 @@ private:
   }
 
   TValidadorSchema& v_;
+  const std::vector<TFonteSchema>* fontes_ = nullptr;
   std::vector<xmlDocPtr> docs_;
   std::set<std::string> lidos_;
   std::map<TChave, TDecl> elementosGlobais_, complexos_, simples_;
@@ -544,10 +568,10 @@ private:
 
 }  // namespace
 
-TValidadorCompilado CompilarSchema(const std::string& arquivo) {
+TValidadorCompilado CompilarSchema(const std::vector<TFonteSchema>& fontes) {
   auto v = std::make_unique<TValidadorSchema>();
   try {
-    TCompilador(*v).Compilar(arquivo);
+    TCompilador(*v).Compilar(fontes);
   } catch (const TNaoSuportado&) {
     return nullptr;
   }

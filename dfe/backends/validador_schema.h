@@ -31,10 +31,21 @@ struct TLiberarValidador {
 };
 using TValidadorCompilado = std::unique_ptr<const TValidadorSchema, TLiberarValidador>;
 
-// The schema of the file compiled, or null when it holds a construct the
-// compiler does not take (then every text of it goes to libxml2).
-// libxml2 must be initialised (InicializarLibXml2).
-TValidadorCompilado CompilarSchema(const std::string& arquivo);
+// One schema document as libxml2's schema parser read it: the address it
+// asked for and the bytes it was given.
+struct TFonteSchema {
+  std::string Endereco;
+  std::string Bytes;
+};
+
+// The schema compiled from the very documents libxml2 parsed for it (the
+// main one first), or null when it holds a construct the compiler does not
+// take (then every text of it goes to libxml2). Includes and imports are
+// resolved against the document's address as libxml2 resolves them (a
+// symbolic link is not followed to find them); one that is not among the
+// documents makes the schema uncompiled. libxml2 must be initialised
+// (InicializarLibXml2).
+TValidadorCompilado CompilarSchema(const std::vector<TFonteSchema>& fontes);
 
 // True only when the text is certainly valid against the schema.
 bool ValidoCertamente(const TValidadorSchema& schema, std::string_view xml);

@@ -1,6 +1,9 @@
 #include "dfe/backends/xml_lib.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -96,6 +100,8 @@ int EscaparTexto(unsigned char* saida, int* tamSaida, const unsigned char* entra
 
 void IgnorarErro(void*, xmlErrorPtr) {}
 
+xmlParserInputPtr CarregarEntidade(const char* url, const char* id, xmlParserCtxtPtr ctxt);
+
 }  // namespace
 
 void InicializarLibXml2() {
@@ -106,7 +112,7 @@ void InicializarLibXml2() {
     // thread-safe, and schemas may be parsed by several threads at once.
     xmlSchemaInitTypes();
     // Includes and imports of schemas never reach the network either.
-    xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+    xmlSetExternalEntityLoader(CarregarEntidade);
   });
 }
 
@@ -147,28 +153,12 @@ TLeituraXml LerXml(std::string_view xml) {
 
 TFalhaLeitura ValidarTexto(std::string_view xml, xmlSchemaValidCtxtPtr contexto, bool& valido) {
   valido = false;
-  if (xml.size() > static_cast<size_t>(INT_MAX)) return TFalhaLeitura::XmlInvalido;
-  xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(xml.data(), static_cast<int>(xml.size()));
-  if (!ctxt) return TFalhaLeitura::XmlInvalido;
-  xmlCtxtUseOptions(ctxt, kOpcoesLeitura);
-  // Nothing but the schema's handlers and the DOCTYPE refusal: no tree.
-  std::memset(ctxt->sax, 0, sizeof(xmlSAXHandler));
-  ctxt->sax->initialized = XML_SAX2_MAGIC;
-  ctxt->sax->internalSubset = RecusarDoctype;
-  bool temDoctype = false;
-  ctxt->_private = &temDoctype;
-  xmlSchemaSAXPlugPtr plug = xmlSchemaSAXPlug(contexto, &ctxt->sax, &ctxt->userData);
-  if (!plug) {
-    xmlFreeParserCtxt(ctxt);
-    return TFalhaLeitura::XmlInvalido;
-  }
-  xmlParseDocument(ctxt);
-  xmlSchemaSAXUnplug(plug);
-  const bool bemFormado = ctxt->wellFormed != 0;
-  xmlFreeParserCtxt(ctxt);
-  if (temDoctype) return TFalhaLeitura::Doctype;
-  if (!bemFormado) return TFalhaLeitura::XmlInvalido;
-  valido = xmlSchemaIsValid(contexto) == 1;
+  // On the tree: libxml2 checks there what it cannot check while it streams
+  // (that each xs:ID value is given once).
+  TLeituraXml leitura = LerXml(xml);
+  if (leitura.Falha != TFalhaLeitura::Nenhuma) return leitura.Falha;
+  if (!xmlDocGetRootElement(leitura.Doc.get())) return TFalhaLeitura::XmlInvalido;
+  valido = xmlSchemaValidateDoc(contexto, leitura.Doc.get()) == 0;
   return TFalhaLeitura::Nenhuma;
 }
 
@@ -478,11 +468,155 @@ namespace {
 
 std::atomic<int> gLeiturasSchema{0};
 
+// How one file of a schema looked when it was read.
+struct TArquivoVisto {
+  std::string caminho;
+  struct stat st {};
+  // Changed so shortly before it was read that a later change could leave its
+  // times and size as they are: its bytes are kept and compared instead.
+  bool recente = false;
+  std::string bytes;
+};
+
+bool MesmoEstado(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Within two seconds of now: the coarsest time stamps a file system keeps.
+bool Recente(const struct stat& st) {
+  struct timespec agora {};
+  clock_gettime(CLOCK_REALTIME, &agora);
+  const time_t ultima = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+  return ultima + 2 >= agora.tv_sec;
+}
+
+// The whole file and its state while it was read, read again when it changed
+// under the read.
+bool LerArquivoInteiro(const std::string& caminho, std::string& bytes, struct stat& st) {
+  for (int tentativa = 0; tentativa < 5; ++tentativa) {
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat antes {}, depois {};
+    bool ok = ::fstat(fd, &antes) == 0 && S_ISREG(antes.st_mode);
+    bytes.clear();
+    if (ok) bytes.reserve(static_cast<size_t>(antes.st_size));
+    char bloco[65536];
+    while (ok) {
+      const ssize_t n = ::read(fd, bloco, sizeof bloco);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      bytes.append(bloco, static_cast<size_t>(n));
+    }
+    ok = ok && ::fstat(fd, &depois) == 0;
+    ::close(fd);
+    if (!ok) return false;
+    if (MesmoEstado(antes, depois) && static_cast<off_t>(bytes.size()) == depois.st_size) {
+      st = depois;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The file a local address names, as libxml2's own file reader finds it: a
+// file: prefix dropped, and the address unescaped when it names no file as
+// it stands.
+bool CaminhoDoEndereco(const char* endereco, std::string& caminho) {
+  auto semPrefixo = [](const char* e) -> const char* {
+    if (!xmlStrncasecmp(BAD_CAST e, BAD_CAST "file://localhost/", 17)) return e + 16;
+    if (!xmlStrncasecmp(BAD_CAST e, BAD_CAST "file:///", 8)) return e + 7;
+    if (!xmlStrncasecmp(BAD_CAST e, BAD_CAST "file:/", 6)) return e + 5;
+    return e;
+  };
+  struct stat st {};
+  const char* direto = semPrefixo(endereco);
+  if (::stat(direto, &st) == 0) {
+    caminho = direto;
+    return true;
+  }
+  char* sem = xmlURIUnescapeString(endereco, 0, nullptr);
+  if (!sem) return false;
+  caminho = semPrefixo(sem);
+  xmlFree(sem);
+  return ::stat(caminho.c_str(), &st) == 0;
+}
+
+// What a schema parse on this thread has read so far.
+struct TLeituraSchema {
+  std::vector<TFonteSchema> fontes;
+  std::vector<TArquivoVisto> vistos;
+  bool completa = true;  // false: a document came by another road than ours
+};
+
+thread_local TLeituraSchema* tLeitura = nullptr;
+
+// The loader of external documents. While a schema is parsed, each of its
+// documents is read here once, whole, and kept: the compiler then works on
+// the same bytes, and the cache watches the same files.
+xmlParserInputPtr CarregarEntidade(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+  TLeituraSchema* leitura = tLeitura;
+  if (!leitura || !url ||
+      (xmlStrstr(BAD_CAST url, BAD_CAST "://") && xmlStrncasecmp(BAD_CAST url, BAD_CAST "file://", 7)))
+    return xmlNoNetExternalEntityLoader(url, id, ctxt);
+  const TFonteSchema* fonte = nullptr;
+  for (const TFonteSchema& f : leitura->fontes)
+    if (f.Endereco == url) fonte = &f;
+  if (!fonte) {
+    TArquivoVisto visto;
+    std::string bytes;
+    if (!CaminhoDoEndereco(url, visto.caminho) || !LerArquivoInteiro(visto.caminho, bytes, visto.st)) {
+      xmlParserInputPtr outra = xmlNoNetExternalEntityLoader(url, id, ctxt);
+      if (outra) leitura->completa = false;
+      return outra;
+    }
+    if (bytes.size() > static_cast<size_t>(INT_MAX)) return nullptr;
+    visto.recente = Recente(visto.st);
+    leitura->vistos.push_back(std::move(visto));
+    leitura->fontes.push_back({url, std::move(bytes)});
+    fonte = &leitura->fontes.back();
+  }
+  xmlParserInputBufferPtr buf = xmlParserInputBufferCreateMem(
+      fonte->Bytes.data(), static_cast<int>(fonte->Bytes.size()), XML_CHAR_ENCODING_NONE);
+  if (!buf) return nullptr;
+  xmlParserInputPtr entrada = xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE);
+  if (!entrada) {
+    xmlFreeParserInputBuffer(buf);
+    return nullptr;
+  }
+  // Named as libxml2's file loader names it: includes resolve against it.
+  entrada->filename = reinterpret_cast<const char*>(xmlCanonicPath(BAD_CAST url));
+  return entrada;
+}
+
+// One parse of a schema: the parsed and compiled forms, from the same bytes,
+// and the files they came from.
+struct TEstadoSchema {
+  std::shared_ptr<const TSchemaXml> schema;
+  std::vector<TArquivoVisto> vistos;
+};
+
+// Whether every file of the parse is still as it was read. Files read just
+// after a change are compared by their bytes until their times tell.
+bool AindaValido(TEstadoSchema& estado, bool& mudouRecente) {
+  mudouRecente = false;
+  for (TArquivoVisto& v : estado.vistos) {
+    struct stat st {};
+    if (::stat(v.caminho.c_str(), &st) != 0 || !MesmoEstado(st, v.st)) return false;
+    if (!v.recente) continue;
+    std::string bytes;
+    if (!LerArquivoInteiro(v.caminho, bytes, st) || !MesmoEstado(st, v.st) || bytes != v.bytes)
+      return false;
+    if (!Recente(st)) mudouRecente = true;
+  }
+  return true;
+}
+
 struct TEntradaSchema {
   std::mutex m;
-  std::shared_ptr<const TSchemaXml> schema;
-  struct timespec quando {};
-  off_t tamanho = 0;
+  std::shared_ptr<TEstadoSchema> estado;
 };
 
 struct TCacheSchemas {
@@ -506,11 +640,6 @@ std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TF
   fs::path caminho = fs::absolute(fs::path(arquivo), ec);
   if (ec) caminho = fs::path(arquivo);
   const std::string chave = caminho.lexically_normal().string();
-  // One look at the file per call: its time and size tell a changed file.
-  struct stat st {};
-  const bool existe = ::stat(chave.c_str(), &st) == 0;
-  const struct timespec quando = existe ? st.st_mtim : timespec{};
-  const off_t tamanho = existe ? st.st_size : 0;
 
   std::shared_ptr<TEntradaSchema> entrada;
   {
@@ -521,10 +650,32 @@ std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TF
     entrada = e;
   }
 
+  // The files are looked at outside the lock; the parse is done under it,
+  // once for all the threads that found the same change.
+  std::shared_ptr<TEstadoSchema> visto;
+  {
+    std::lock_guard<std::mutex> g(entrada->m);
+    visto = entrada->estado;
+  }
+  bool mudouRecente = false;
+  if (visto && AindaValido(*visto, mudouRecente)) {
+    if (mudouRecente) {
+      // Its times now tell any later change: the bytes need not be kept.
+      auto novo = std::make_shared<TEstadoSchema>(*visto);
+      for (TArquivoVisto& v : novo->vistos)
+        if (v.recente && !Recente(v.st)) {
+          v.recente = false;
+          std::string().swap(v.bytes);
+        }
+      std::lock_guard<std::mutex> g(entrada->m);
+      if (entrada->estado == visto) entrada->estado = novo;
+    }
+    return visto->schema;
+  }
+
   std::lock_guard<std::mutex> g(entrada->m);
-  if (entrada->schema && entrada->quando.tv_sec == quando.tv_sec &&
-      entrada->quando.tv_nsec == quando.tv_nsec && entrada->tamanho == tamanho)
-    return entrada->schema;
+  if (entrada->estado && entrada->estado != visto && AindaValido(*entrada->estado, mudouRecente))
+    return entrada->estado->schema;
 
   xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(chave.c_str());
   if (!pctx) {
@@ -536,7 +687,10 @@ std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TF
   void* contextoAnterior = xmlStructuredErrorContext;
   xmlStructuredErrorFunc anterior = xmlStructuredError;
   xmlSetStructuredErrorFunc(nullptr, IgnorarErro);
+  TLeituraSchema leitura;
+  tLeitura = &leitura;
   xmlSchemaPtr s = xmlSchemaParse(pctx);
+  tLeitura = nullptr;
   xmlSetStructuredErrorFunc(contextoAnterior, anterior);
   xmlSchemaFreeParserCtxt(pctx);
   ++gLeiturasSchema;
@@ -544,10 +698,14 @@ std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TF
     falha = TFalhaSchema::SchemaInvalido;
     return nullptr;
   }
-  entrada->schema = std::make_shared<const TSchemaXml>(s, CompilarSchema(chave));
-  entrada->quando = quando;
-  entrada->tamanho = tamanho;
-  return entrada->schema;
+  auto estado = std::make_shared<TEstadoSchema>();
+  estado->schema = std::make_shared<const TSchemaXml>(
+      s, leitura.completa ? CompilarSchema(leitura.fontes) : TValidadorCompilado());
+  for (size_t i = 0; i < leitura.vistos.size(); ++i)
+    if (leitura.vistos[i].recente) leitura.vistos[i].bytes = std::move(leitura.fontes[i].Bytes);
+  estado->vistos = std::move(leitura.vistos);
+  entrada->estado = estado;
+  return estado->schema;
 }
 
 int ContagemLeiturasSchema() { return gLeiturasSchema.load(); }

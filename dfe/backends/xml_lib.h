@@ -39,10 +39,12 @@ struct TLeituraXml {
 // any of its declarations is read.
 TLeituraXml LerXml(std::string_view xml);
 
-// Validates the text against the schema of the context while parsing it
-// (same safe parse as LerXml, no tree is built). The failure as LerXml would
-// give it for text that does not parse (and then valido is false); valido is
-// the schema's answer otherwise, its errors reported through the context.
+// Validates the text against the schema of the context: parsed as LerXml
+// parses it, then validated on the tree, where every constraint of the
+// schema is checked (the uniqueness of xs:ID values among them). The failure
+// as LerXml would give it for text that does not parse (and then valido is
+// false); valido is the schema's answer otherwise, its errors reported
+// through the context.
 TFalhaLeitura ValidarTexto(std::string_view xml, xmlSchemaValidCtxtPtr contexto, bool& valido);
 
 // Whether the node, an attribute of it or a namespace declared on it is part
@@ -134,10 +136,13 @@ private:
 
 enum class TFalhaSchema { Nenhuma, Contexto, SchemaInvalido };
 
-// The parsed schema of a file (with its compiled form), parsed once and kept for the life of the
-// process; parsed again when the file changes (time or size). Safe to call
-// from several threads; a parsed schema is only read while validating.
-// Null with the failure when the file cannot be parsed (not cached).
+// The parsed schema of a file with its compiled form, both made from the
+// same bytes of the file and of every file it includes or imports; parsed
+// once and kept for the life of the process, and parsed again when any of
+// those files changes (its identity, times or size; its bytes, while its
+// times are too recent to tell). Safe to call from several threads; a
+// parsed schema is only read while validating. Null with the failure when
+// the file cannot be parsed (not cached).
 std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TFalhaSchema& falha);
 
 // Number of schema parses done by the cache so far (for tests).

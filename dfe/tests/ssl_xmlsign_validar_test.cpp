@@ -247,4 +247,135 @@ TEST_F(Validacao, ManyThreadsShareOneParsedSchema) {
   EXPECT_EQ(dfe::xmllib::ContagemLeiturasSchema(), antes);
 }
 
+// An envEvento lot that holds one event twice repeats an xs:ID: both
+// back-ends refuse it, as xmllint and the authority do.
+TEST_F(Validacao, RepeatedIdIsRefusedByEveryBackEnd) {
+  const std::string amostra = LerArquivo(kAmostra);
+  const size_t ini = amostra.find("<envEvento ");
+  const size_t fim = amostra.find("</envEvento>") + 12;
+  const std::string lote = amostra.substr(ini, fim - ini);
+  const size_t e0 = lote.find("<evento ");
+  const size_t e1 = lote.find("</evento>") + 9;
+  const std::string duplo = lote.substr(0, e1) + lote.substr(e0, e1 - e0) + lote.substr(e1);
+  const std::string schema = kSchemas + "envEventoCancNFe_v1.00.xsd";
+  EXPECT_TRUE(vst_test::XmllintValida(dir, lote, schema));
+  EXPECT_FALSE(vst_test::XmllintValida(dir, duplo, schema));
+  for (const dfe::TSSLXmlSignLib xs : {dfe::xsLibXml2, dfe::xsMsXml}) {
+    SCOPED_TRACE(static_cast<int>(xs));
+    dfe::TDFeSSL proprio;
+    proprio.SetSSLXmlSignLib(xs);
+    proprio.NameSpaceURI = kNsNFe;
+    EXPECT_TRUE(proprio.Validar(lote, schema, msg)) << msg;
+    EXPECT_FALSE(proprio.Validar(duplo, schema, msg));
+    EXPECT_NE(msg.find("ID"), std::string::npos) << msg;
+  }
+}
+
+// A main schema and the file it includes, in a folder of the test.
+class SchemaComInclude : public Validacao {
+protected:
+  void SetUp() override {
+    Escrever(principal, std::string(kCabecalho) + "<xs:include schemaLocation=\"inc.xsd\"/>"
+                                                  "<xs:element name=\"nome\" type=\"TNome\"/></xs:schema>");
+    EscreverInclude(5);
+  }
+  static void Escrever(const std::string& arquivo, const std::string& texto) {
+    vst_test::GravarArquivo(arquivo, texto);
+  }
+  // The included type with its maximum length (one digit: every version has the same size).
+  static std::string Include(int maximo) {
+    return std::string(kCabecalho) +
+           "<xs:simpleType name=\"TNome\"><xs:restriction base=\"xs:string\"><xs:maxLength value=\"" +
+           std::to_string(maximo) + "\"/></xs:restriction></xs:simpleType></xs:schema>";
+  }
+  void EscreverInclude(int maximo, const std::string& pasta = "") {
+    Escrever(pasta.empty() ? include : pasta + "/inc.xsd", Include(maximo));
+  }
+  static constexpr const char* kCabecalho =
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns=\"urn:t\" "
+      "targetNamespace=\"urn:t\" elementFormDefault=\"qualified\">";
+  static constexpr const char* kOito = "<nome xmlns=\"urn:t\">abcdefgh</nome>";
+  const std::string principal = dir / "principal.xsd";
+  const std::string include = dir / "inc.xsd";
+};
+
+TEST_F(SchemaComInclude, AChangedIncludeIsSeenAtTheNextValidation) {
+  auto schema = [&] {
+    dfe::xmllib::TFalhaSchema falha{};
+    return dfe::xmllib::SchemaDoArquivo(principal, falha);
+  };
+  ASSERT_TRUE(schema() && schema()->Compilado());
+  EXPECT_FALSE(Validar(kOito, principal));
+  const int antes = dfe::xmllib::ContagemLeiturasSchema();
+  EXPECT_FALSE(Validar(kOito, principal));
+  EXPECT_EQ(dfe::xmllib::ContagemLeiturasSchema(), antes) << "nothing changed: not parsed again";
+  // Same size, written at once, the main file untouched.
+  EscreverInclude(9);
+  EXPECT_TRUE(Validar(kOito, principal)) << msg;
+  EscreverInclude(5);
+  EXPECT_FALSE(Validar(kOito, principal));
+  // A new file put in its place (a schema package unpacked over the folder).
+  Escrever(dir / "novo.xsd", Include(8));
+  std::filesystem::rename(dir / "novo.xsd", include);
+  EXPECT_TRUE(Validar(kOito, principal)) << msg;
+}
+
+// Look-ups while the include changes and the main file is touched all the
+// time: the compiled form and libxml2's always come from the same bytes.
+TEST_F(SchemaComInclude, ParsedAndCompiledFormsNeverComeFromDifferentBytes) {
+  std::atomic<bool> fim{false};
+  std::atomic<int> desencontros{0}, consultas{0};
+  auto consultar = [&] {
+    while (!fim) {
+      dfe::xmllib::TFalhaSchema falha{};
+      const auto s = dfe::xmllib::SchemaDoArquivo(principal, falha);
+      if (!s || !s->Compilado()) continue;  // a file caught half-written
+      xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(s->Schema());
+      xmlSchemaSetValidStructuredErrors(vctx, [](void*, xmlErrorPtr) {}, nullptr);
+      bool libxml2 = false;
+      dfe::xmllib::ValidarTexto(kOito, vctx, libxml2);
+      xmlSchemaFreeValidCtxt(vctx);
+      if (dfe::xmllib::ValidoCertamente(*s->Compilado(), kOito) != libxml2) ++desencontros;
+      ++consultas;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) threads.emplace_back(consultar);
+  for (int i = 0; i < 300; ++i) {
+    EscreverInclude(i % 2 ? 9 : 5);
+    for (int k = 0; k < 5; ++k) std::filesystem::last_write_time(
+        principal, std::filesystem::file_time_type::clock::now());
+  }
+  EscreverInclude(9);
+  fim = true;
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(desencontros.load(), 0) << "of " << consultas.load() << " look-ups";
+  EXPECT_GT(consultas.load(), 0);
+  EXPECT_TRUE(Validar(kOito, principal)) << "the last version";
+}
+
+// A main schema reached through a symbolic link includes the file beside the
+// link, as libxml2 and xmllint read it; the compiled form reads the same.
+TEST_F(SchemaComInclude, ASymlinkedSchemaIncludesTheFileBesideTheLink) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir / "links");
+  EscreverInclude(9);
+  fs::create_symlink(principal, dir / "links/principal.xsd");
+  EscreverInclude(5, dir / "links");
+  const std::string ligado = dir / "links/principal.xsd";
+  EXPECT_FALSE(vst_test::XmllintValida(dir, kOito, ligado));
+  for (const dfe::TSSLXmlSignLib xs : {dfe::xsLibXml2, dfe::xsMsXml}) {
+    SCOPED_TRACE(static_cast<int>(xs));
+    dfe::TDFeSSL proprio;
+    proprio.SetSSLXmlSignLib(xs);
+    proprio.NameSpaceURI = "urn:t";
+    EXPECT_FALSE(proprio.Validar(kOito, ligado, msg));
+    EXPECT_TRUE(proprio.Validar(kOito, principal, msg)) << msg;
+  }
+  dfe::xmllib::TFalhaSchema falha{};
+  const auto s = dfe::xmllib::SchemaDoArquivo(ligado, falha);
+  ASSERT_TRUE(s && s->Compilado());
+  EXPECT_FALSE(dfe::xmllib::ValidoCertamente(*s->Compilado(), kOito));
+}
+
 }  // namespace
