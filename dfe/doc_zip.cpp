@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "foundation/vst_dfe_exception.h"
 #include "rtl/exception.h"
 #include "rtl/numbers.h"
@@ -24,6 +26,12 @@ struct Fluxo {
   ~Fluxo() {
     if (aberto) inflateEnd(&z);
   }
+};
+
+// A stream that inflates past the size allowed.
+class EExcedido : public EVstDFeException {
+public:
+  using EVstDFeException::EVstDFeException;
 };
 
 [[noreturn]] void Corrompido(const z_stream& z) {
@@ -51,7 +59,7 @@ std::string Descompactar(std::string_view Dados, std::size_t TamanhoMaximo) {
     const int r = inflate(&f.z, Z_NO_FLUSH);
     const std::size_t produzidos = sizeof bloco - f.z.avail_out;
     if (saida.size() + produzidos > TamanhoMaximo)
-      throw EVstDFeException("Documento descompactado maior que o máximo permitido de " +
+      throw EExcedido("Documento descompactado maior que o máximo permitido de " +
                              rtl::IntToStr(static_cast<int64_t>(TamanhoMaximo)) + " bytes");
     saida.append(bloco, produzidos);
     if (r == Z_STREAM_END) {
@@ -98,12 +106,29 @@ std::string CompactarGzip(std::string_view Dados) {
   return saida;
 }
 
-std::string DescompactarElementoDocZip(std::string_view Elemento) {
+std::string DescompactarElementoDocZip(std::string_view Elemento, std::size_t RestanteDaResposta) {
   const size_t inicio = Elemento.find('>');
   const size_t fim = Elemento.find("</docZip");
   if (inicio == std::string_view::npos || fim == std::string_view::npos || fim < inicio)
     throw rtl::Exception("Documento compactado sem conteúdo");
-  return DescompactarDocZip(Elemento.substr(inicio + 1, fim - inicio - 1));
+  const std::size_t maximo = std::min(kTamanhoMaximoDocZip, RestanteDaResposta);
+  try {
+    return DescompactarDocZip(Elemento.substr(inicio + 1, fim - inicio - 1), maximo);
+  } catch (const EExcedido&) {
+    if (maximo == kTamanhoMaximoDocZip) throw;
+    throw EVstDFeException(
+        "Documento não descompactado: os documentos da resposta passam do máximo permitido de " +
+        rtl::IntToStr(static_cast<int64_t>(kTamanhoMaximoRespostaDocZip)) +
+        " bytes descompactados; consulte-o sozinho pelo NSU");
+  }
+}
+
+std::string TDocZipItem::XML() const {
+  if (FElemento.empty()) return {};
+  foundation::TLeitor L;
+  L.Arquivo = FInfZip;
+  if (L.ExtrairGrupo(1, FElemento).empty()) return {};
+  return ComDeclaracaoXML(L.Grupo);
 }
 
 std::string ComDeclaracaoXML(const std::string& Elemento) {

@@ -49,17 +49,10 @@ void LerProcEvento(TLeitor& L, TprocEvento& p) {
 
 // Reads one unpacked document by its kind.
 void LerDocumento(std::string doc, TdocZipCollectionItem& item) {
-  TLeitor L;
-  L.Arquivo = doc;
-  if (!L.ExtrairGrupo(1, "mdfeProc").empty()) {
-    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
-    LerMdfeProc(L, item.resMDFe);
-  }
-  if (!L.ExtrairGrupo(1, "procEventoMDFe").empty()) {
-    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
-    LerProcEvento(L, item.procEvento);
-  }
-  item.InfZip = std::move(doc);
+  using I = TdocZipCollectionItem;
+  dfe::LerDocumentoPorTipo(
+      std::move(doc), item, std::pair{"mdfeProc", [](TLeitor& L, I& i) { LerMdfeProc(L, i.resMDFe); }},
+      std::pair{"procEventoMDFe", [](TLeitor& L, I& i) { LerProcEvento(L, i.procEvento); }});
 }
 
 TSchemaMDFe SchemaDoDocumento(std::string_view Atributo) {

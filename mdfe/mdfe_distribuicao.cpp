@@ -55,7 +55,8 @@ bool TDistribuicaoDFe::TratarResposta() {
   auto& a = ConfiguracoesMDFe().Arquivos();
   for (const TdocZipCollectionItem& d : r.docZip) {
     NomeArquivo.clear();
-    if (d.XML.empty()) continue;
+    const std::string xml = d.XML();
+    if (xml.empty()) continue;
     std::string pasta;
     rtl::TDateTime data = rtl::Now();
     if (a.EmissaoPathMDFe) data = d.resMDFe.dhEmi != 0 ? d.resMDFe.dhEmi : d.procEvento.dhEvento;
@@ -73,7 +74,7 @@ bool TDistribuicaoDFe::TratarResposta() {
     }
     if (NomeArquivo.empty()) continue;
     ListaArqs.Add(NomeArquivo);
-    if (a.Salvar) Componente().SalvarArquivo(rtl::IncludeTrailingPathDelimiter(pasta) + NomeArquivo, d.XML);
+    if (a.Salvar) Componente().SalvarArquivo(rtl::IncludeTrailingPathDelimiter(pasta) + NomeArquivo, xml);
   }
   CopiarRetorno(r);
   return cStat == 137 || cStat == 138;

@@ -270,8 +270,8 @@ TEST_F(MensagensMDFeTest, DistributionAnswerUnpacksManifestsAndEvents) {
 
   const TdocZipCollectionItem& m = r.docZip[0];
   EXPECT_EQ(m.schema, schprocMDFe);
-  EXPECT_EQ(m.InfZip, proc);
-  EXPECT_EQ(m.XML.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc"), 0u);
+  EXPECT_EQ(m.InfZip(), proc);
+  EXPECT_EQ(m.XML().find("<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc"), 0u);
   EXPECT_EQ(m.resMDFe.chMDFe, Chave());
   EXPECT_EQ(m.resMDFe.CNPJCPF, "52998224725");
   EXPECT_EQ(m.resMDFe.xNome, "JOÃO");
@@ -291,7 +291,7 @@ TEST_F(MensagensMDFeTest, DistributionAnswerUnpacksManifestsAndEvents) {
   EXPECT_EQ(x.NSU, "000000000000003");
   EXPECT_EQ(x.schema, schresMDFe);
   EXPECT_FALSE(x.Erro.empty());
-  EXPECT_TRUE(x.XML.empty() && x.InfZip.empty());
+  EXPECT_TRUE(x.XML().empty() && x.InfZip().empty());
 
   TRetDistDFeInt vazio;
   vazio.Leitor().Arquivo = "<retDistDFeInt versao=\"1.00\"><cStat>137</cStat></retDistDFeInt>";

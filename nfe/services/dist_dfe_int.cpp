@@ -81,25 +81,12 @@ void LerProcEvento(TLeitor& L, TprocEvento& p) {
 
 // Reads one unpacked document by its kind.
 void LerDocumento(std::string doc, TdocZipCollectionItem& item) {
-  TLeitor L;
-  L.Arquivo = doc;
-  if (!L.ExtrairGrupo(1, "resNFe").empty()) {
-    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
-    LerResNFe(L, item.resNFe);
-  }
-  if (!L.ExtrairGrupo(1, "resEvento").empty()) {
-    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
-    LerResEvento(L, item.resEvento);
-  }
-  if (!L.ExtrairGrupo(1, "nfeProc").empty()) {
-    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
-    LerNfeProc(L, item.resNFe);
-  }
-  if (!L.ExtrairGrupo(1, "procEventoNFe").empty()) {
-    item.XML = dfe::ComDeclaracaoXML(L.Grupo);
-    LerProcEvento(L, item.procEvento);
-  }
-  item.InfZip = std::move(doc);
+  using I = TdocZipCollectionItem;
+  dfe::LerDocumentoPorTipo(
+      std::move(doc), item, std::pair{"resNFe", [](TLeitor& L, I& i) { LerResNFe(L, i.resNFe); }},
+      std::pair{"resEvento", [](TLeitor& L, I& i) { LerResEvento(L, i.resEvento); }},
+      std::pair{"nfeProc", [](TLeitor& L, I& i) { LerNfeProc(L, i.resNFe); }},
+      std::pair{"procEventoNFe", [](TLeitor& L, I& i) { LerProcEvento(L, i.procEvento); }});
 }
 
 TSchemaNFe SchemaDoDocumento(std::string_view Atributo) {

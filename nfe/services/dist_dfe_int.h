@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dfe/dist_dfe.h"
+#include "dfe/doc_zip.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/codes/event_codes.h"
 #include "foundation/gerador.h"
@@ -110,21 +111,14 @@ public:
   TprocEvento_RetInfEvento RetInfEvento;
 };
 
-class TdocZipCollectionItem {
+// NSU, InfZip, XML and Erro come from the shared item.
+class TdocZipCollectionItem : public dfe::TDocZipItem {
 public:
-  std::string NSU;
   // The kind of document, by the schema named in the answer (schErro when unknown).
   TSchemaNFe schema = schErro;
-  // The decoded and decompressed document.
-  std::string InfZip;
   fisRetDistDFeInt::TresNFe resNFe;
   TresEvento resEvento;
   TprocEvento procEvento;
-  // The document's main element, with the XML declaration.
-  std::string XML;
-  // Why the document could not be read (bad base64, a damaged or oversized
-  // stream, a malformed value); empty when it was read.
-  std::string Erro;
 };
 using TdocZipCollection = rtl::TCollectionOf<TdocZipCollectionItem>;
 

@@ -106,7 +106,8 @@ bool TDistribuicaoDFe::TratarResposta() {
   std::string recusados;
   const TArquivosConfNFe& a = ConfiguracoesNFe().Arquivos();
   for (const TdocZipCollectionItem& d : r.docZip) {
-    if (d.XML.empty()) {
+    const std::string xml = d.XML();
+    if (xml.empty()) {
       UltimoArquivo.clear();
       continue;
     }
@@ -120,7 +121,7 @@ bool TDistribuicaoDFe::TratarResposta() {
     }
     ListaArquivos.Add(nome);
     if (!a.Salvar || (DocumentoDeEvento(d.schema) && !a.SalvarEvento)) continue;
-    Componente().SalvarArquivo(nome, d.XML, PastaDistribuicao(d));
+    Componente().SalvarArquivo(nome, xml, PastaDistribuicao(d));
   }
   CopiarCampos(r);
   Mensagem = xMotivo + recusados;

@@ -125,8 +125,8 @@ TEST(RetDistDFeInt, DocumentosPorTipoEFalhasPorDocumento) {
   EXPECT_EQ(res.schema, schresNFe);
   EXPECT_EQ(res.NSU, "100000000000001");
   EXPECT_EQ(res.Erro, "");
-  EXPECT_EQ(res.InfZip, kResNFe);
-  EXPECT_EQ(res.XML, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kResNFe);
+  EXPECT_EQ(res.InfZip(), kResNFe);
+  EXPECT_EQ(res.XML(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kResNFe);
   EXPECT_EQ(res.resNFe.CNPJCPF, "52998224725");
   EXPECT_EQ(res.resNFe.xNome, "João & Filhos");
   EXPECT_EQ(res.resNFe.vNF, rtl::Currency(1500.5));
@@ -135,13 +135,13 @@ TEST(RetDistDFeInt, DocumentosPorTipoEFalhasPorDocumento) {
 
   const auto& evento = r.docZip[1];
   EXPECT_EQ(evento.schema, schresEvento);
-  EXPECT_EQ(evento.InfZip, kResEvento);
-  EXPECT_EQ(evento.XML.find("<?xml"), evento.XML.rfind("<?xml")) << "one declaration";
+  EXPECT_EQ(evento.InfZip(), kResEvento);
+  EXPECT_EQ(evento.XML().find("<?xml"), evento.XML().rfind("<?xml")) << "one declaration";
   EXPECT_EQ(evento.resEvento.tpEvento, teCancelamento);
   EXPECT_EQ(evento.resEvento.nProt, "135240000000101");
 
   EXPECT_TRUE(r.docZip[2].Erro.starts_with("Documento compactado")) << r.docZip[2].Erro;
-  EXPECT_EQ(r.docZip[2].XML, "");
+  EXPECT_EQ(r.docZip[2].XML(), "");
   EXPECT_EQ(r.docZip[2].NSU, "100000000000003");
 
   const auto& proc = r.docZip[3];
@@ -154,7 +154,7 @@ TEST(RetDistDFeInt, DocumentosPorTipoEFalhasPorDocumento) {
   EXPECT_EQ(proc.resNFe.nProt, "135120000000001");
 
   EXPECT_EQ(r.docZip[4].Erro, "Documento descompactado maior que o máximo permitido de 16777216 bytes");
-  EXPECT_EQ(r.docZip[4].InfZip, "");
+  EXPECT_EQ(r.docZip[4].InfZip(), "");
 
   const auto& pe = r.docZip[5];
   EXPECT_EQ(pe.schema, schprocEventoNFe);
@@ -169,6 +169,34 @@ TEST(RetDistDFeInt, DocumentosPorTipoEFalhasPorDocumento) {
   EXPECT_EQ(pe.procEvento.RetInfEvento.Id, "ID891240000000666");
   EXPECT_EQ(pe.procEvento.RetInfEvento.cStat, 135);
   EXPECT_EQ(pe.procEvento.RetInfEvento.dhRegEvento, rtl::EncodeDateTime(2024, 6, 12, 8, 0, 9));
+}
+
+// Documents near the cap of one: the answer's documents together stop at
+// their total, the ones past it keep their NSU with the reason, and a small
+// one after them still fits.
+TEST(RetDistDFeInt, DocumentosDaRespostaLimitadosNoTotal) {
+  std::string grande = kResNFe;
+  grande.insert(grande.find("<IE>"), "<xObs>" + std::string(13u << 20, 'A') + "</xObs>");
+  const std::string zip = vst_test::CompactarPorPython(grande, "gzip.compress(d)");
+  std::string lote;
+  for (int n = 1; n <= 5; ++n) lote += DocZip(n, "resNFe_v1.01.xsd", zip);
+  lote += DocZip(6, "resNFe_v1.01.xsd", vst_test::CompactarPorPython(kResNFe, "zlib.compress(d)"));
+  TRetDistDFeInt r;
+  r.Leitor().Arquivo = Resposta(138, lote);
+  ASSERT_TRUE(r.LerXml());
+  ASSERT_EQ(r.docZip.Count(), 6);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.docZip[i].Erro, "");
+    EXPECT_EQ(r.docZip[i].InfZip().size(), grande.size());
+    EXPECT_EQ(r.docZip[i].resNFe.nProt, "135240000001000");
+  }
+  EXPECT_EQ(r.docZip[4].Erro,
+            "Documento não descompactado: os documentos da resposta passam do máximo permitido de "
+            "67108864 bytes descompactados; consulte-o sozinho pelo NSU");
+  EXPECT_EQ(r.docZip[4].NSU, "100000000000005");
+  EXPECT_EQ(r.docZip[4].InfZip(), "");
+  EXPECT_EQ(r.docZip[5].Erro, "");
+  EXPECT_EQ(r.docZip[5].XML(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + kResNFe);
 }
 
 TEST(RetDistDFeInt, SemDocumentosERaizAusente) {
