@@ -1,5 +1,7 @@
 #include "foundation/calc_digito.h"
 
+#include <cctype>
+
 #include "rtl/numbers.h"
 #include "rtl/text.h"
 
@@ -168,9 +170,16 @@ std::string FormatarCEP(std::string_view Texto) {
 
 std::string FormatarCEPNumero(int Numero) { return FormatarCEP(rtl::IntToStr(Numero)); }
 
+// Only the old pattern, three letters and four digits, takes the hyphen; a
+// Mercosul plate (three letters, a digit, a letter, two digits) is written whole.
 std::string FormatarPlaca(std::string_view Texto) {
   const std::string t = rtl::Trim(Texto);
-  return rtl::Utf8Copy(t, 1, 3) + "-" + rtl::Utf8Copy(t, 4, 4);
+  if (t.size() != 7) return t;
+  for (size_t i = 0; i < 7; ++i) {
+    const unsigned char c = static_cast<unsigned char>(t[i]);
+    if (i < 3 ? !std::isalpha(c) : !std::isdigit(c)) return t;
+  }
+  return t.substr(0, 3) + "-" + t.substr(3);
 }
 
 }  // namespace foundation

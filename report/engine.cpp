@@ -5,6 +5,7 @@
 #include <cmath>
 #include <list>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "report/barcode.h"
@@ -29,6 +30,7 @@ struct BandItem {
   bool isText = false;
   std::vector<QString> lines;
   std::vector<double> widths;  // mm
+  std::vector<char> joins;     // what followed each line in the text: '\n', ' ' or nothing (a cut word)
   double lineH = 0, ascent = 0, gapX = 0, gapY = 0;
   THAlign halign = THAlign::Left;
   TVAlign valign = TVAlign::Top;
@@ -150,6 +152,11 @@ private:
   void CollectBands() {
     titles_.clear(); pageHeaders_.clear(); pageFooters_.clear(); overlays_.clear(); summaries_.clear();
     groups_.clear();
+    overflowTargets_.clear();
+    for (const auto& bp : page_->Bands)
+      for (const auto& op : bp->Objects)
+        if (op->Kind == TObjectKind::Text && !static_cast<const TTextObject&>(*op).Overflow.empty())
+          overflowTargets_.insert(static_cast<const TTextObject&>(*op).Overflow);
     std::vector<TBand*> pendingGroupHeaders;
     TBand* pendingHeader = nullptr;
     Group* last = nullptr;
@@ -201,7 +208,15 @@ private:
 
   // ---------------------------------------------------------------- pages
   void NewPage() {
-    if (cur_) EndPage();
+    if (cur_) {
+      // A table that goes on to the next sheet is closed at the foot of this one.
+      for (TBand* c : closers_)
+        if (auto inst = Build(*c)) {
+          Emit(*inst, y_, 0);
+          y_ += inst->height;
+        }
+      EndPage();
+    }
     // A sheet holds about as many items as the one before it: growing the
     // vector item by item would move them all again and again.
     const size_t expected = pages_.Count() > firstPage_ ? pages_[pages_.Count() - 1].Items.size() : 256;
@@ -229,6 +244,7 @@ private:
     }
     const double area = page_->PaperHeight - page_->TopMargin - page_->BottomMargin;
     limit_ = page_->EndlessHeight ? 1e9 : area - footerH;
+    for (TBand* c : closers_) limit_ -= c->Height;
     if (titlesPending_) {
       titlesPending_ = false;
       for (TBand* t : titles_) PrintBand(*t);
@@ -282,6 +298,11 @@ private:
       PrintBand(*g.header);
       if (g.header->ReprintOnNewPage) reprint_.push_back(g.header);
     }
+    const bool closes = g.footer && g.footer->ReprintOnNewPage;
+    if (closes) {
+      closers_.push_back(g.footer);
+      limit_ -= g.footer->Height;
+    }
     const size_t reprintBase = reprint_.size();
     std::vector<std::string> groupValues(g.groupHeaders.size());
     int column = 0;
@@ -332,6 +353,10 @@ private:
       for (size_t k = g.groupFooters.size(); k-- > 0;) PrintBand(*g.groupFooters[k]);
     reprint_.resize(reprintBase);
     if (g.header && g.header->ReprintOnNewPage && !reprint_.empty()) reprint_.pop_back();
+    if (closes) {
+      closers_.pop_back();
+      limit_ += g.footer->Height;
+    }
     if (g.footer) PrintBand(*g.footer);
   }
 
@@ -444,6 +469,7 @@ private:
   std::optional<BandInstance> Build(TBand& band) {
     if (r_.OnBeforePrint) r_.OnBeforePrint(band);
     if (!band.Visible || !Condition(band.PrintIf)) return std::nullopt;
+    if (HoldsOverflow(band) && !HasOverflow(band)) return std::nullopt;
     BandInstance inst;
     bool stretched = false;
     struct Growth {
@@ -541,11 +567,33 @@ private:
     return inst;
   }
 
+  bool HoldsOverflow(const TBand& band) const {
+    if (overflowTargets_.empty()) return false;
+    for (const auto& op : band.Objects)
+      if (op->Kind == TObjectKind::Text && overflowTargets_.count(op->Name)) return true;
+    return false;
+  }
+  bool HasOverflow(const TBand& band) const {
+    for (const auto& op : band.Objects)
+      if (op->Kind == TObjectKind::Text && overflowTargets_.count(op->Name)) {
+        auto it = overflow_.find(op->Name);
+        if (it != overflow_.end() && !it->second.isEmpty()) return true;
+      }
+    return false;
+  }
+
   // Evaluates and breaks the text into lines; returns the height it needs.
   double LayoutText(const TTextObject& t, BandItem& b) {
     b.isText = true;
     b.item.Kind = TPreparedItem::TKind::Text;
-    b.item.Text = Eval(t.Text, t.Format, t.HideZeros);
+    if (overflowTargets_.count(t.Name)) {
+      // The lines another text could not hold, printed once.
+      auto it = overflow_.find(t.Name);
+      b.item.Text = it == overflow_.end() ? std::string() : it->second.toStdString();
+      if (it != overflow_.end()) overflow_.erase(it);
+    } else {
+      b.item.Text = Eval(t.Text, t.Format, t.HideZeros);
+    }
     b.marker = b.item.Text.find(kTotalMarker) != std::string::npos;
     b.item.Rotation = t.Rotation;
     b.item.Frame = t.Frame;
@@ -560,12 +608,13 @@ private:
     const double avail = std::max(0.0, boxW - 2 * b.gapX);
     const QString text = QString::fromStdString(b.item.Text);
     double size = t.Style.FontSize;
+    const double floor = std::min(size, t.Style.MinSize);
     const TFontEntry* fe = nullptr;
     for (int attempt = 0; attempt < 40; ++attempt) {
       fe = &FontFor(t.Style.FontName, size, t.Style.Bold, t.Style.Italic, t.Style.Underline);
       Wrap(text, *fe, avail, t.Style.WordWrap, b);
       b.lineH = fe->LineSpacing / kUnitsPerMm + t.Style.LineSpacing;
-      if (!t.AutoShrink || size <= 3) break;
+      if (!t.AutoShrink || size <= floor) break;
       double widest = 0;
       for (double w : b.widths) widest = std::max(widest, w);
       const bool tooWide = widest > avail + 1e-6;
@@ -573,21 +622,36 @@ private:
       if (!tooWide && !tooTall) break;
       double next = size - 0.25;
       if (!t.Style.WordWrap && tooWide && widest > 0) next = std::min(next, size * avail / widest);
-      size = std::max(3.0, std::floor(next * 4) / 4);
+      size = std::max(floor, std::floor(next * 4) / 4);
     }
     b.item.Face = fe;
     b.ascent = fe->Ascent / kUnitsPerMm;
+    if (!t.Overflow.empty()) {
+      size_t fit = 0;
+      while (fit < b.lines.size() && 2 * b.gapY + (fit + 1) * b.lineH <= boxH + 1e-6) ++fit;
+      QString rest;
+      for (size_t i = fit; i < b.lines.size(); ++i) {
+        rest += b.lines[i];
+        if (i + 1 < b.lines.size() && b.joins[i]) rest += QChar(b.joins[i]);
+      }
+      b.lines.resize(fit);
+      b.widths.resize(fit);
+      b.joins.resize(fit);
+      overflow_[t.Overflow] = rest;
+    }
     return 2 * b.gapY + b.lines.size() * b.lineH;
   }
 
   static void Wrap(const QString& text, const TFontEntry& m, double availMm, bool wordWrap, BandItem& b) {
     b.lines.clear();
     b.widths.clear();
+    b.joins.clear();
     if (text.isEmpty()) return;
     const double avail = availMm * kUnitsPerMm;
-    auto push = [&](const QString& line) {
+    auto push = [&](const QString& line, char join = '\n') {
       b.lines.push_back(line);
       b.widths.push_back(m.Width(line) / kUnitsPerMm);
+      b.joins.push_back(join);
     };
     const bool breaks = text.contains(QChar('\n')) || text.contains(QChar('\r'));
     if (!breaks && (!wordWrap || m.Width(text) <= avail)) {
@@ -615,11 +679,11 @@ private:
           lineW += space + w;
           continue;
         }
-        if (open) push(line);
+        if (open) push(line, ' ');
         while (w > avail && word.size() > 1) {
           int n = 1;
           while (n < word.size() && m.Width(word.left(n + 1)) <= avail) ++n;
-          push(word.left(n));
+          push(word.left(n), 0);
           word = word.mid(n);
           w = m.Width(word);
         }
@@ -859,6 +923,9 @@ private:
   std::list<Group> groups_;
   std::vector<TBand*> reprint_;
   std::vector<BandInstance> footers_;
+  std::vector<TBand*> closers_;  // footers of the open tables, printed at every page break
+  std::set<std::string> overflowTargets_;
+  std::unordered_map<std::string, QString> overflow_;
   std::vector<Marker> markers_;
   std::unordered_map<std::string, std::vector<TPiece>> pieces_;
 };

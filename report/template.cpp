@@ -108,6 +108,8 @@ public:
     s.GapX = Num(n, "gapx", s.GapX);
     s.GapY = Num(n, "gapy", s.GapY);
     s.LineSpacing = Num(n, "linespacing", s.LineSpacing);
+    s.MinSize = Num(n, "minsize", s.MinSize);
+    if (s.MinSize <= 0) Fail("tamanho mínimo de fonte inválido");
   }
 
   void ReadFrame(xmlNode* n, TFrame& f) const {
@@ -162,6 +164,7 @@ public:
       t->Rotation = Num(n, "rotation", 0);
       t->Stretch = Bool(n, "stretch", false);
       t->AutoShrink = Bool(n, "autoshrink", t->AutoShrink);
+      t->Overflow = Attr(n, "overflow");
       t->Format = Attr(n, "format");
       t->HideZeros = Bool(n, "hidezeros", false);
       t->Text = NodeText(n);

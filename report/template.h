@@ -39,6 +39,7 @@ struct TTextStyle {
   bool WordWrap = true;
   double GapX = 0.5, GapY = 0.3;  // inner padding, mm
   double LineSpacing = 0;         // extra space between lines, mm
+  double MinSize = 3;             // points: an auto-shrinking text goes no smaller
 };
 
 struct TFrame {
@@ -76,6 +77,9 @@ public:
   double Rotation = 0;         // degrees, counter-clockwise
   bool Stretch = false;        // grows downwards to hold its text
   bool AutoShrink = false;     // the font shrinks until the text fits
+  // Name of the text object that takes the lines this one cannot hold; the
+  // band of that object prints only when there are such lines.
+  std::string Overflow;
   std::string Format;          // number or date mask for the expressions
   bool HideZeros = false;
 };

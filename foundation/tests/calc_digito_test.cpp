@@ -186,6 +186,8 @@ TEST(CalcDigito, Identifiers) {
   EXPECT_EQ(FormatarCEPNumero(-1310100), "01310-100");
 
   EXPECT_EQ(FormatarPlaca("ABC1234"), "ABC-1234");
-  EXPECT_EQ(FormatarPlaca(" abc1d23 "), "abc-1d23");
-  EXPECT_EQ(FormatarPlaca("AB"), "AB-");
+  EXPECT_EQ(FormatarPlaca(" abc1234 "), "abc-1234");
+  EXPECT_EQ(FormatarPlaca("MXA1B23"), "MXA1B23");  // Mercosul
+  EXPECT_EQ(FormatarPlaca("ABC-1234"), "ABC-1234");
+  EXPECT_EQ(FormatarPlaca("AB"), "AB");
 }

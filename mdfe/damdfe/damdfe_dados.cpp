@@ -292,7 +292,7 @@ void TDAMDFeDados::PreencherModalRodo() {
   const auto vales = [&](const TdispCollection& disp, bool comValor) {
     for (const auto& d : disp) {
       somar("CNPJForn", foundation::FormatarCNPJ(d.CNPJForn) + kCRLF);
-      somar("CNPJPg", foundation::FormatarCNPJ(d.CNPJPg) + kCRLF);
+      somar("CNPJPg", foundation::FormatarCNPJCPF(d.CNPJPg) + kCRLF);
       somar("nCompra", d.nCompra + kCRLF);
       if (comValor) somar("vValePed", rtl::FormatFloat("#,#0.00", d.vValePed.ToDouble(), ',', '.') + kCRLF);
     }
@@ -376,7 +376,8 @@ void TDAMDFeDados::PreencherEventosMDFe() {
     }
     set("dhEvento", rtl::Variant::FromDateTime(e.dhEvento));
     set("nSeqEvento", e.nSeqEvento);
-    set("versaoEvento", e.versaoEvento);
+    // An event built here for sending carries its version only in the lot.
+    set("versaoEvento", e.versaoEvento.empty() ? EventoMDFe->Versao : e.versaoEvento);
     set("cStat", r.cStat);
     set("xMotivo", r.xMotivo);
     set("nProt", r.nProt);

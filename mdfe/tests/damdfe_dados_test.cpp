@@ -93,7 +93,8 @@ TEST_F(DAMDFeDadosTest, RoadManifestFillsItsBlocks) {
   EXPECT_EQ(Campo("Emitente", "xMun"), "SANTANA DO LIVRAMENTO");
   EXPECT_EQ(Campo("Emitente", "CNPJ"), "11.222.333/0001-81");
   const std::string placa = Campo("ModalRodo", "placa");
-  EXPECT_EQ(placa, "ABC-1D23\r\nXYZ-1001\r\nXYZ-1002") << placa;
+  EXPECT_EQ(placa, "ABC1D23\r\nXYZ-1001\r\nXYZ-1002") << placa;  // the Mercosul tractor takes no hyphen
+  EXPECT_EQ(Campo("ModalRodo", "CNPJPg"), "11.222.333/0001-81\r\n529.982.247-25\r\n");
   EXPECT_EQ(Campo("ModalRodo", "xNome"), "JOSE DA SILVA\r\nMARIA SOUZA\r\n");
   EXPECT_EQ(Campo("ModalRodo", "vValePed"), "85,40\r\n12,00\r\n");
   EXPECT_EQ(Linhas("Contratantes"), 2);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/calc_digito.h"
 #include "foundation/chave_acesso.h"
 #include "mdfe/damdfe/damdfe_fr.h"
 #include "mdfe/env_evento_mdfe.h"
@@ -85,7 +86,7 @@ protected:
 
 TEST_F(DAMDFeTest, EachModalPrintsKeyNumberIssuerPlacesTotalsAndItsOwnBlock) {
   const std::vector<std::vector<std::string>> proprios = {
-      {"MODAL RODOVIÁRIO DE CARGA", "ABC-1D23", "XYZ-1001", "12345678901", "87654321", "11223344", "529.982.247-25",
+      {"MODAL RODOVIÁRIO DE CARGA", "ABC1D23", "XYZ-1001", "12345678901", "87654321", "11223344", "529.982.247-25",
        "JOSE DA SILVA", "MARIA SOUZA", "123456789012", "5551234", "85,40", "11.444.777/0001-61", "111.444.777-35",
        "RNTRC: 12345678", "CONTRATANTES"},
       {"MODAL AÉREO DE CARGA", "AB1234", "SBGR", "SBCF", "10/03/2025"},
@@ -96,7 +97,10 @@ TEST_F(DAMDFeTest, EachModalPrintsKeyNumberIssuerPlacesTotalsAndItsOwnBlock) {
   const auto fixturas = testing::Fixturas();
   for (size_t i = 0; i < fixturas.size(); ++i) {
     SCOPED_TRACE(fixturas[i].nome);
-    TMDFe m = Autorizado(fixturas[i].Criar());
+    TMDFe m = fixturas[i].Criar();
+    // A 3.00 file fills the old CIOT field from the first infCIOT as well.
+    if (!m.rodo.infANTT.infCIOT.Empty()) m.rodo.CIOT = m.rodo.infANTT.infCIOT[0].CIOT;
+    m = Autorizado(m);
     const std::string chave = Chave(m);
     const std::string pdf = Pdf(m);
     ASSERT_TRUE(rtl::FileExists(pdf));
@@ -118,6 +122,9 @@ TEST_F(DAMDFeTest, EachModalPrintsKeyNumberIssuerPlacesTotalsAndItsOwnBlock) {
     for (const auto& mun : m.infDoc.infMunDescarga)
       for (const auto& d : mun.infNFe) EXPECT_NE(texto.find(foundation::FormatarChaveAcesso(d.chNFe)), std::string::npos);
     EXPECT_EQ(texto.find("SEM VALOR FISCAL"), std::string::npos);
+    EXPECT_EQ(texto.find("123456789012123456789012"), std::string::npos);     // one CIOT, not two joined
+    EXPECT_EQ(texto.find("ABC-1D23"), std::string::npos);                     // a Mercosul plate takes no hyphen
+    EXPECT_EQ(texto.find(foundation::FormatarCNPJ(testing::kCPFMotorista)), std::string::npos);  // the CPF payer
     EXPECT_EQ(texto.find("CANCELADO"), std::string::npos);
     EXPECT_EQ(texto.find("ENCERRADO"), std::string::npos);
     const auto codigos = Codigos(pdf);
@@ -307,6 +314,7 @@ TEST_F(DAMDFeTest, ClosingAndCancellationEventsPrintTheirData) {
   can.InfEvento.chMDFe = chave;
   can.InfEvento.tpEvento = foundation::teCancelamento;
   can.InfEvento.nSeqEvento = 1;
+  lote.Versao = "3.00";  // an event built for sending carries its version only in the lot
   can.InfEvento.detEvento.nProt = m.procMDFe.nProt;
   can.InfEvento.detEvento.xJust = "VIAGEM DESMARCADA PELO CONTRATANTE";
   can.RetInfEvento.cStat = 135;
@@ -316,7 +324,7 @@ TEST_F(DAMDFeTest, ClosingAndCancellationEventsPrintTheirData) {
   report_test::Keep(pdf);
   texto = Texto(pdf);
   for (const std::string& s : {std::string("CANCELAMENTO"), std::string("VIAGEM DESMARCADA PELO CONTRATANTE"),
-                               std::string("935250000088888"), std::string("PRODUÇÃO")})
+                               std::string("935250000088888"), std::string("PRODUÇÃO"), std::string("3.00")})
     EXPECT_NE(texto.find(s), std::string::npos) << s << "\n" << texto;
   for (const std::string& s : {std::string("SEM VALOR FISCAL"), std::string("EMPRESA TESTE LTDA"),
                                std::string("ENCERRAMENTO"), std::string("3170206")})

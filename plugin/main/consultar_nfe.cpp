@@ -3,6 +3,7 @@
 #include "foundation/codes/document_codes.h"
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/danfe/danfe_fr.h"
+#include "nfe/services/env_evento.h"
 #include "nfe/services/nfe_consulta.h"
 #include "nfe/services/nfe_status_servico.h"
 #include "nfe/services/notas_fiscais.h"
@@ -29,10 +30,59 @@ struct TListaLimpa {
   ~TListaLimpa() { notas.Clear(); }
 };
 
-void Imprimir(TFormPrincipal& w) {
+// The cancellation of the invoice loaded for a reprint: from the processed
+// cancellation event saved in the output folder, else from the row of the
+// page (`linha`), whose protocol and receipt the cancellation rewrote.
+bool Cancelamento(TFormPrincipal& w, bool linha, std::string& protocolo) {
+  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+  if (notas.Empty()) return false;
+  const std::string chave = rtl::KeepDigits(notas[0].NFe().infNFe.ID);
+  const std::string arquivo = LocalizarArquivoEventoNFe(*w.NfeConsulta, foundation::teCancelamento, chave, 1);
+  if (!arquivo.empty()) {
+    nfe::TEventoNFe lido;
+    if (lido.LerXML(arquivo) && lido.Evento.Count() > 0) {
+      const nfe::TRetInfEvento& r = lido.Evento[0].RetInfEvento;
+      if ((r.cStat == 135 || r.cStat == 155) && !rtl::Trim(r.nProt).empty()) {
+        protocolo = rtl::Trim(r.nProt);
+        if (r.dhRegEvento != 0) protocolo += " - " + rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", r.dhRegEvento);
+        return true;
+      }
+    }
+  }
+  if (!linha) return false;
+  hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
+  if (!lista.Active() || lista.IsEmpty() || rtl::Trim(lista.FieldByName("STATUS").AsString()) != "CANCELADA" ||
+      rtl::Trim(lista.FieldByName("CHAVE").AsString()) != chave)
+    return false;
+  protocolo = rtl::Trim(lista.FieldByName("PROTOCOLO").AsString());
+  const std::string recibo = rtl::Trim(lista.FieldByName("RECIBO").AsString());
+  if (!recibo.empty()) protocolo += " - " + recibo;
+  return true;
+}
+
+// The printer serves the whole process: the marks of one reprint end with it.
+struct TMarcasDaReimpressao {
+  nfe::TVstNFeDANFEFR& danfe;
+  const std::string fastFile = danfe.FastFile;
+  ~TMarcasDaReimpressao() {
+    danfe.NFeCancelada = false;
+    danfe.ProtocoloNFe.clear();
+    danfe.FastFile = fastFile;
+  }
+};
+
+// `linha`: the invoice is the one of the selected row.
+void Imprimir(TFormPrincipal& w, bool linha) {
   LigarImpressora(w);
   AplicarConfiguracaoImpressao(w);
-  w.NfeConsulta->NotasFiscais().Imprimir();
+  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
+  TMarcasDaReimpressao marcas{danfe};
+  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+  if (!notas.Empty() && notas[0].NFe().Ide.modelo == 65) danfe.FastFile = rtl::HostFolder() + "Report/DANFeNFCe.fr3";
+  std::string protocolo;
+  danfe.NFeCancelada = Cancelamento(w, linha, protocolo);
+  if (danfe.NFeCancelada) danfe.ProtocoloNFe = protocolo;
+  notas.Imprimir();
 }
 
 }  // namespace
@@ -81,7 +131,7 @@ void Imprimir1Click(TFormPrincipal& w) {
   notas.Clear();
   TListaLimpa limpa{notas};
   notas.LoadFromFile(arquivo);
-  Imprimir(w);
+  Imprimir(w, true);
 }
 
 void ImprimirpeloXML1Click(TFormPrincipal& w) {
@@ -92,7 +142,7 @@ void ImprimirpeloXML1Click(TFormPrincipal& w) {
   if (!w.OpenDialog1.Execute()) return;
   notas.Clear();
   CarregarNFeEscolhida(*w.NfeConsulta, w.OpenDialog1.FileName);
-  Imprimir(w);
+  Imprimir(w, false);
 }
 
 void Consultar3Click(TFormPrincipal& w) {

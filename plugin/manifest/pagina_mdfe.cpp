@@ -14,11 +14,13 @@
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
+#include "mdfe/damdfe/damdfe_fr.h"
 #include "mdfe/env_evento_mdfe.h"
 #include "mdfe/manifestos.h"
 #include "mdfe/vst_mdfe.h"
 #include "mdfe/web_services_mdfe.h"
 #include "plugin/guarda.h"
+#include "plugin/impressoras.h"
 #include "plugin/lote_evento.h"
 #include "plugin/main/arquivo_escolhido.h"
 #include "plugin/main/form_principal.h"
@@ -211,6 +213,29 @@ void TPaginaMDFeEmitidos::Importar2Click() {
   ImportarXMLMDFe(w_.OpenDialog1.FileName);
 }
 
+namespace {
+
+// A cancelled or closed manifest is reprinted with its mark: the row of the
+// page says so (`status`), or the processed event saved in the output folder
+// (saved only once registered). The printer serves the whole process, so the
+// marks end with the reprint.
+struct TMarcasDaReimpressao {
+  mdfe::TVstMDFeDAMDFEFR& damdfe = ImpressoraDAMDFE();
+  TMarcasDaReimpressao(mdfe::TVstMDFe& c, const std::string& status) {
+    if (c.Manifestos().Empty()) return;
+    const std::string chave = rtl::KeepDigits(c.Manifestos()[0].MDFe().infMDFe.Id);
+    auto salvo = [&](foundation::TfisTpEvento tipo) { return !LocalizarArquivoEventoMDFe(c, tipo, chave, 1).empty(); };
+    damdfe.MDFeCancelada = status == "CANCELADO" || salvo(foundation::teCancelamento);
+    damdfe.MDFeEncerrado = !damdfe.MDFeCancelada && (status == "ENCERRADO" || salvo(foundation::teEncerramento));
+  }
+  ~TMarcasDaReimpressao() {
+    damdfe.MDFeCancelada = false;
+    damdfe.MDFeEncerrado = false;
+  }
+};
+
+}  // namespace
+
 void TPaginaMDFeEmitidos::MenuItem6Click() {
   mdfe::TVstMDFe& c = *w_.MDFeConsulta;
   LigarDAMDFE(c);
@@ -220,7 +245,10 @@ void TPaginaMDFeEmitidos::MenuItem6Click() {
     return;
   }
   Carregar(c, arquivo);
-  c.Manifestos().Imprimir();
+  {
+    TMarcasDaReimpressao marcas(c, rtl::Trim(Qry_MDFe->FieldByName("STATUS").AsString()));
+    c.Manifestos().Imprimir();
+  }
   c.Manifestos().Clear();
 }
 
@@ -229,7 +257,10 @@ void TPaginaMDFeEmitidos::ImprimirXML1Click() {
   LigarDAMDFE(c);
   if (!w_.OpenDialog1.Execute()) return;
   CarregarEscolhido(c, w_.OpenDialog1.FileName);
-  c.Manifestos().Imprimir();
+  {
+    TMarcasDaReimpressao marcas(c, "");
+    c.Manifestos().Imprimir();
+  }
   c.Manifestos().Clear();
 }
 

@@ -15,6 +15,19 @@
 
 namespace nfe {
 
+namespace {
+// What the templates ask of the invoice beyond its data sets: the caption of
+// the issuer's document (a rural producer issues with a CPF) and how many
+// volume rows there are.
+void VariaveisDaNota(TVstNFeFRClass& dm) {
+  report::TReport& r = dm.frxReport();
+  const bool cpf = dm.NFe && rtl::KeepDigits(dm.NFe->Emit.CNPJCPF).size() == 11;
+  r.Variables["DocumentoEmitente"] = cpf ? "'CPF'" : "'CNPJ'";
+  rtl::TClientDataSet* volumes = dm.DataSet("Volumes");
+  r.Variables["QtdeVolumes"] = rtl::IntToStr(volumes && volumes->Active() ? volumes->RecordCount() : 0);
+}
+}  // namespace
+
 TVstNFeDANFEFR::TVstNFeDANFEFR() : FdmDanfe(std::make_unique<TVstNFeFRClass>(*this)) {
   vTroco = rtl::Currency();
   FdmDanfe->frxReport().OnBeforePrint = [this](report::TReportObject& o) { AntesDeImprimirObjeto(o); };
@@ -76,6 +89,7 @@ bool TVstNFeDANFEFR::PrepararRelatorio(TNFe* NFe) {
   if (NFe) {
     dm.NFe = NFe;
     dm.PreencherDadosNFe();
+    VariaveisDaNota(dm);
     ok = r.PrepareReport(true);
   } else {
     if (!VstNFe()) throw EVstNFeDANFEFR("Propriedade VstNFe não assinalada.");
@@ -83,6 +97,7 @@ bool TVstNFeDANFEFR::PrepararRelatorio(TNFe* NFe) {
     for (int i = 0; i < notas.Count(); ++i) {
       dm.NFe = &notas.Items(i).NFe();
       dm.PreencherDadosNFe();
+      VariaveisDaNota(dm);
       ok = r.PrepareReport(i == 0);
     }
   }
@@ -150,6 +165,7 @@ bool TVstNFeDANFEFR::PrepararRelatorioEvento() {
   r.Variables.erase("PossuiNFe");
   if (dm.NFe) r.Variables["PossuiNFe"] = "'S'";
   dm.PreencherDadosNFe();
+  VariaveisDaNota(dm);
   return r.PrepareReport(true);
 }
 
@@ -225,10 +241,9 @@ void TVstNFeDANFEFR::AntesDeImprimirObjeto(report::TReportObject& Objeto) {
     report::TReportObject* b = r.FindObject(para);
     if (a && b) b->Visible = a->Visible;
   };
-  if (simplificado) {
-    visivel("PageHeader1", temImagem);
-    copiar("PageHeader1", "ImgLogo");
-  }
+  // Without a logo only the logo's place stays empty: the header band of the
+  // A4 template also holds the issuer, the DANFE box, the bar code and the key.
+  if (simplificado) visivel("ImgLogo", temImagem);
   if (n.Ide.modelo == 65) {
     visivel("ReportTitle1", temImagem);
     copiar("ReportTitle1", "ImgLogo");

@@ -387,7 +387,7 @@ void TVstNFeFRClass::PreencherEmitente() {
   const auto& a = e.EnderEmit;
   ds.Append();
   auto set = [&](const char* f, const rtl::Variant& v) { ds.FieldByName(f).SetValue(v); };
-  set("CNPJ", foundation::FormatarCNPJ(e.CNPJCPF));
+  set("CNPJ", foundation::FormatarCNPJCPF(e.CNPJCPF));
   set("XNome", FOwner.EscolherNomeEmitente(e.xNome, e.xFant));
   set("XFant", e.xFant);
   PreencherEndereco(ds, a);
@@ -702,6 +702,8 @@ void TVstNFeFRClass::PreencherInformacoesAdicionais() {
   t += n.InfAdic.infAdFisco;
   for (const auto& o : n.InfAdic.obsCont) t += o.xCampo + ": " + o.xTexto + ";";
   t += n.InfAdic.infCpl;
+  // The contingency notice starts a line of its own, never glued to the issuer's text.
+  if (n.Ide.tpEmis != foundation::teNormal && !rtl::Trim(t).empty() && !rtl::EndsStr(";", rtl::TrimRight(t))) t += ";";
   switch (n.Ide.tpEmis) {
     case foundation::teNormal: break;
     case foundation::teDPEC:
@@ -903,7 +905,7 @@ void TVstNFeFRClass::PreencherInutilizacao() {
   ds.Append();
   auto set = [&](const char* f, const rtl::Variant& v) { ds.FieldByName(f).SetValue(v); };
   set("ID", rtl::KeepDigits(r.Id));
-  set("CNPJ", foundation::FormatarCNPJ(r.CNPJ));
+  set("CNPJ", foundation::FormatarCNPJCPF(r.CNPJ));
   set("nProt", r.nProt);
   set("Modelo", r.Modelo);
   set("Serie", r.Serie);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "foundation/calc_digito.h"
 #include "foundation/chave_acesso.h"
 #include "nfe/model/nfe_r.h"
 #include "nfe/model/nfe_w.h"
@@ -71,6 +72,29 @@ std::string Squash(const std::string& s) {
   }
   return out;
 }
+
+// The words of a page with the height of their boxes in points, as pdftotext -bbox gives them.
+struct Palavra {
+  std::string texto;
+  double altura;
+};
+std::vector<Palavra> Palavras(const std::string& pdf, int pagina) {
+  const std::string html = report_test::Capture(
+      {"pdftotext", "-bbox", "-f", std::to_string(pagina), "-l", std::to_string(pagina), pdf, "-"});
+  std::vector<Palavra> out;
+  auto attr = [](const std::string& s, const std::string& nome) {
+    size_t at = s.find(nome + "=\"");
+    return at == std::string::npos ? 0.0 : std::stod(s.substr(at + nome.size() + 2));
+  };
+  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    const size_t fim = html.find('>', at), fecha = html.find("</word>", at);
+    const std::string tag = html.substr(at, fim - at);
+    out.push_back({html.substr(fim + 1, fecha - fim - 1), attr(tag, "yMax") - attr(tag, "yMin")});
+  }
+  return out;
+}
+// The box of a Liberation Serif word is about 1.1 times its size: below this, the type is under `pontos`.
+double AlturaMinima(double pontos) { return pontos * 1.05; }
 
 }  // namespace
 
@@ -355,6 +379,120 @@ TEST(DanfePdf, NfceOnItsRollWithCardPaymentAndReadableQrCode) {
   t.danfe.Detalhado = false;
   t.danfe.ImprimirDANFEPDF(&nfe);
   EXPECT_TRUE(t.danfe.dmDanfe().DataSet("DadosProdutos")->IsEmpty());
+}
+
+TEST(DanfePdf, LongComplementaryTextContinuesOnTheNextSheetsAtAReadableSize) {
+  Danfe t;
+  TNFe nfe = Autorizada(1);
+  std::string cpl;
+  for (int i = 1; i <= 40; ++i)
+    cpl += "SEGMENTO " + rtl::Format("%.2d", {i}) + " informacao complementar do pedido com texto corrido para " +
+           "ocupar o quadro de dados adicionais inteiro ";
+  ASSERT_GT(cpl.size(), 4500u);
+  nfe.InfAdic.infCpl = cpl;
+  const std::string pdf = t.Pdf(nfe);
+  const int folhas = report_test::PdfPages(pdf);
+  ASSERT_EQ(folhas, 2);
+  const std::string todo = Squash(report_test::PdfText(pdf));
+  for (int i = 1; i <= 40; ++i)
+    EXPECT_NE(todo.find("SEGMENTO " + rtl::Format("%.2d", {i}) + " informacao"), std::string::npos) << i;
+  const std::string p2 = Squash(report_test::PdfText(pdf, 2));
+  EXPECT_NE(p2.find("DADOS ADICIONAIS (CONTINUAÇÃO)"), std::string::npos) << p2;
+  EXPECT_NE(p2.find("FOLHA 2/2"), std::string::npos);
+  EXPECT_NE(p2.find(foundation::FormatarChaveAcesso(nfe.infNFe.ID.substr(3))), std::string::npos);  // the header repeats
+  for (int folha = 1; folha <= 2; ++folha)
+    for (const Palavra& w : Palavras(pdf, folha)) {
+      if (w.texto == "SEGMENTO" || w.texto == "complementar") {
+        EXPECT_GE(w.altura, AlturaMinima(6)) << folha;
+      }
+    }
+
+  // A text that fits stays in its box on the single sheet.
+  nfe.InfAdic.infCpl = "PEDIDO 4521";
+  const std::string curto = t.Pdf(nfe);
+  EXPECT_EQ(report_test::PdfPages(curto), 1);
+  EXPECT_EQ(report_test::PdfText(curto).find("CONTINUAÇÃO"), std::string::npos);
+}
+
+TEST(DanfePdf, CaptionsAndTheDanfeBoxKeepTheManualsMinimumSizes) {
+  Danfe t;
+  TNFe nfe = Autorizada(1);
+  const std::string pdf = t.Pdf(nfe);
+  int grandes = 0, rotulos = 0;
+  for (const Palavra& w : Palavras(pdf, 1)) {
+    if (w.texto == "FOLHA" || w.texto == "SÉRIE" || w.texto == "Nº") {
+      EXPECT_GE(w.altura, AlturaMinima(10)) << w.texto;
+      ++grandes;
+    }
+    if (w.texto == "NATUREZA" || w.texto == "INSCRIÇÃO" || w.texto == "MUNICÍPIO" || w.texto == "ESPÉCIE" ||
+        w.texto == "INFORMAÇÕES" || w.texto == "RECEBIMENTO") {
+      EXPECT_GE(w.altura, AlturaMinima(6)) << w.texto;
+      ++rotulos;
+    }
+  }
+  EXPECT_GE(grandes, 5);  // the DANFE box and the stub
+  EXPECT_GE(rotulos, 8);
+}
+
+TEST(DanfePdf, IssuerDocumentItemColumnEveryVolumeAndTheContingencyNotice) {
+  Danfe t;
+  TVstNFe componente;
+  t.danfe.SetVstNFe(&componente);
+  // A rural producer of the Simples issues with its CPF, and its items carry a CSOSN.
+  TNFe nfe = nfe::testing::MakeNFe55Simples();
+  nfe.Emit.CNPJCPF = "85521507604";
+  nfe.Transp.Vol.Clear();
+  for (const char* esp : {"CAIXA", "PALETE", "TAMBOR"}) {
+    auto& v = nfe.Transp.Vol.Add();
+    v.qVol = 2;
+    v.esp = esp;
+  }
+  nfe.Ide.tpEmis = foundation::teFSDA;
+  nfe.InfAdic.infCpl = "Contato: fiscal@demo.example";
+  std::string text = report_test::PdfText(t.Pdf(nfe));
+  std::string squashed = Squash(text);
+  EXPECT_NE(squashed.find("855.215.076-04"), std::string::npos) << squashed;
+  EXPECT_EQ(squashed.find("00.085.521/5076-04"), std::string::npos);
+  EXPECT_NE(squashed.find("O/CSOSN"), std::string::npos) << squashed;
+  for (const char* esp : {"CAIXA", "PALETE", "TAMBOR"}) EXPECT_NE(squashed.find(esp), std::string::npos) << esp;
+  for (const auto& linha : rtl::Split(text, '\n'))
+    EXPECT_FALSE(linha.find("fiscal@demo.example") != std::string::npos &&
+                 linha.find("CONTINGÊNCIA") != std::string::npos) << linha;
+  EXPECT_NE(squashed.find("DANFE EM CONTINGÊNCIA"), std::string::npos);
+
+  // A normal issuer: CNPJ and CST, and the volume boxes drawn once, empty, without any volume.
+  TNFe normal = Autorizada(1);
+  normal.Transp.Vol.Clear();
+  squashed = Squash(report_test::PdfText(t.Pdf(normal)));
+  EXPECT_NE(squashed.find("O/CST"), std::string::npos);
+  EXPECT_NE(squashed.find("PESO LÍQUIDO"), std::string::npos);
+  EXPECT_NE(squashed.find(foundation::FormatarCNPJ(normal.Emit.CNPJCPF)), std::string::npos);
+
+  // The simplified print without a logo keeps its whole header.
+  normal.Ide.tpImp = foundation::tiSimplificado;
+  squashed = Squash(report_test::PdfText(t.Pdf(normal)));
+  for (const std::string& s : {std::string("DANFE"), std::string(normal.Emit.xNome), std::string("FOLHA 1/1"),
+                               foundation::FormatarChaveAcesso(normal.infNFe.ID.substr(3)),
+                               std::string("PROTOCOLO DE AUTORIZAÇÃO DE USO")})
+    EXPECT_NE(squashed.find(s), std::string::npos) << s << "\n" << squashed;
+}
+
+TEST(DanfePdf, TheItemTableIsClosedAtTheFootOfEverySheet) {
+  Danfe t;
+  TNFe nfe = Autorizada(60);
+  t.Pdf(nfe);
+  report::TPreparedPages& pages = t.danfe.dmDanfe().frxReport().PreparedPages();
+  ASSERT_GE(pages.Count(), 2);
+  for (int p = 0; p < pages.Count(); ++p) {
+    double fundo = 0;
+    for (const auto& it : pages[p].Items)
+      if (it.Name == "Item1") fundo = std::max(fundo, it.Y + it.H);
+    ASSERT_GT(fundo, 0) << p;
+    bool fechada = false;
+    for (const auto& it : pages[p].Items)
+      if (it.Kind == report::TPreparedItem::TKind::Line && std::abs(it.Y - fundo) < 0.01 && it.W > 190) fechada = true;
+    EXPECT_TRUE(fechada) << "folha " << p + 1;
+  }
 }
 
 TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
