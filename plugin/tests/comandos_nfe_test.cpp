@@ -87,6 +87,13 @@ protected:
     return plugin::ChaveDaLinha(w);
   }
 
+  static std::string InfoPdf(const std::string& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf)});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return p.readAllStandardOutput().toStdString();
+  }
+
   std::string Pdf() {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QString::fromStdString(impresso_), QStringLiteral("-")});
@@ -154,6 +161,25 @@ TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
   EXPECT_NE(Pdf().find(foundation::FormatarChaveAcesso(chave)), std::string::npos);
   EXPECT_TRUE(w.NfeConsulta->NotasFiscais().Empty());
 
+  // A consumer invoice (model 65) chosen by file prints on its roll with the NFC-e template.
+  std::string xml = rtl::ReadFileBytes(saida_ + chave + "-nfe.xml");
+  const size_t mod = xml.find("<mod>55</mod>");
+  ASSERT_NE(mod, std::string::npos);
+  xml.replace(mod, 13, "<mod>65</mod>");
+  const size_t assinatura = xml.find("<Signature");
+  ASSERT_NE(assinatura, std::string::npos);
+  xml.insert(assinatura, "<infNFeSupl><qrCode><![CDATA[http://hom.nfce.set.rn.gov.br/consultarNFCe.aspx?p=" + chave +
+                             "|2|2|1|ABCDEF]]></qrCode><urlChave>www.set.rn.gov.br/nfce/consulta</urlChave></infNFeSupl>");
+  const std::string nfce = host_ / "nfce-nfe.xml";
+  rtl::WriteFileBytes(nfce, xml);
+  std::filesystem::remove(impresso_);
+  p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, nfce});
+  plugin::ImprimirpeloXML1Click(w);
+  const std::string rolo = Pdf();
+  EXPECT_NE(rolo.find("DANFE NFC-e"), std::string::npos) << rolo;
+  EXPECT_NE(InfoPdf(impresso_).find("227 x"), std::string::npos);
+  EXPECT_TRUE(rtl::EndsStr("/DANFeRetrato.fr3", danfe.FastFile));  // the next print is an A4 one again
+
   // A row whose file is nowhere.
   for (std::string f; !(f = plugin::LocalizarArquivoNFe(*w.NfeConsulta, chave)).empty();) std::filesystem::remove(f);
   p->Espera(TTipoPrompt::Aviso, "Arquivo não encontrado");
@@ -199,6 +225,34 @@ TEST_F(ComandosNFeTest, CancellationByRowMarksTheRowAndFreesTheOrdersNumber) {
   p->EsperaComeco(TTipoPrompt::Aviso, "Cancelamento de NF-e homologado");
   plugin::Consultar3Click(w);
   EXPECT_EQ(w.NfeConsulta->WebServices().Consulta.cStat, 101);
+
+  // Reprinted from its row or from its file, it prints as cancelled under the cancellation's protocol:
+  // from the saved cancellation event, or from the row alone once that file is gone.
+  const std::string cancelamento = r.nProt + " - " + rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", r.dhRegEvento);
+  auto reimpresso = [&](bool porArquivo) {
+    std::filesystem::remove(impresso_);
+    if (porArquivo) {
+      p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, saida_ + chave + "-nfe.xml"});
+      plugin::ImprimirpeloXML1Click(w);
+    } else {
+      plugin::Imprimir1Click(w);
+    }
+    EXPECT_FALSE(danfe.NFeCancelada);  // the mark ends with the reprint
+    EXPECT_TRUE(danfe.ProtocoloNFe.empty());
+    return Pdf();
+  };
+  w.PaginaNFe->Consultar1Click();
+  ASSERT_TRUE(w.PaginaNFe->Qry_NFe->Locate("NUMERO", rtl::Variant(1001)));
+  for (bool porArquivo : {false, true}) {
+    SCOPED_TRACE(porArquivo);
+    const std::string texto = reimpresso(porArquivo);
+    EXPECT_NE(texto.find("PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO"), std::string::npos) << texto;
+    EXPECT_NE(texto.find(cancelamento), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("PROTOCOLO DE AUTORIZAÇÃO DE USO"), std::string::npos);
+  }
+  std::filesystem::remove(evento);
+  EXPECT_NE(reimpresso(false).find(cancelamento), std::string::npos);
+  EXPECT_NE(reimpresso(true).find("PROTOCOLO DE AUTORIZAÇÃO DE USO"), std::string::npos);  // a file, nothing else known
 
   // Any other answer leaves both rows as they are.
   Executar({"UPDATE NFE SET STATUS = 'AUTORIZADA' WHERE CHAVE = '" + chave + "'",

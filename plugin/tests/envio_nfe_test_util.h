@@ -45,7 +45,9 @@ protected:
     foundation::TimeZoneConfGlobal().Ler(modo_, texto_);
     // The demo issuers are in RN and PB, both served by SVRS.
     const std::string tabela = host_ / "VstNFeServicos.ini";
-    rtl::WriteFileBytes(tabela, rtl::ReadFileBytes(tabela) + "[NFe_RN_H]\r\nUsar=NFe_SVRS_H\r\n\r\n");
+    rtl::WriteFileBytes(tabela, rtl::ReadFileBytes(tabela) + "[NFe_RN_H]\r\nUsar=NFe_SVRS_H\r\n\r\n" +
+                                    "[NFCe_RN_H]\r\nURL-QRCode=http://hom.nfce.set.rn.gov.br/consultarNFCe.aspx\r\n" +
+                                    "URL-ConsultaNFCe=www.set.rn.gov.br/nfce/consulta\r\n\r\n");
     db_.DatabaseName = bancos_.Host();
     db_.Params.Add("user_name=SYSDBA");
     db_.Params.Add("password=masterkey");

@@ -74,6 +74,7 @@ protected:
     plugin::VincularImpressoraDAMDFE(*w.MDFeConsulta);
     plugin::ImpressoraDAMDFE().frxReport().OnPreview = [this](QDialog& d) {
       ++previas;
+      marcas.push_back({plugin::ImpressoraDAMDFE().MDFeCancelada, plugin::ImpressoraDAMDFE().MDFeEncerrado});
       QTimer::singleShot(0, &d, &QDialog::reject);
     };
     w.AtualizarCaches();
@@ -182,6 +183,7 @@ protected:
   foundation::TTimeZoneModoDeteccao modo_;
   std::string texto_, saida_;
   int previas = 0;
+  std::vector<std::pair<bool, bool>> marcas;  // cancelled and closed, as each preview saw them
   plugin::TFormPrincipal w{nullptr};
 };
 
@@ -270,7 +272,7 @@ TEST_F(MDFeEmissaoTest, SelectedInvoicesBecomeAnAuthorisedRoadManifestThatIsThen
   report_test::Keep(pdf);
   const std::string texto = report_test::PdfText(pdf);
   for (const std::string& s : {foundation::FormatarChaveAcesso(chave), std::string("JOSE CARLOS MOTORISTA"),
-                               std::string("QGH-4C56"), std::string("SEM VALOR FISCAL"),
+                               std::string("QGH4C56"), std::string("SEM VALOR FISCAL"),
                                foundation::FormatarChaveAcesso(Chave(304))})
     EXPECT_NE(texto.find(s), std::string::npos) << s << "\n" << texto;
   const std::vector<std::string> codigos = report_test::ReadBarcodes(pdf, 1, host_.Path());
@@ -328,6 +330,15 @@ TEST_F(MDFeEmissaoTest, ClosingByFileCancellingAndImporting) {
   EXPECT_FALSE(NaLista(primeira));
   EXPECT_EQ(Linha("select status from mdfe where chave = '" + primeira + "'")["STATUS"], "CANCELADO");
   EXPECT_EQ(Linha("select status from mdfe where chave = '" + segunda + "'")["STATUS"], "ENCERRADO");
+
+  // "Imprimir (XML)" marks each by its saved event, and the marks end with the print.
+  marcas.clear();
+  for (const std::string& chave : {primeira, segunda}) {
+    prompter->EsperaComeco(TTipoPrompt::AbrirArquivo, "", {true, Arquivo(chave)});
+    w.PaginaMDFe->ImprimirXML1Click();
+  }
+  EXPECT_EQ(marcas, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}}));
+  EXPECT_FALSE(plugin::ImpressoraDAMDFE().MDFeCancelada || plugin::ImpressoraDAMDFE().MDFeEncerrado);
 
   // Import: a file that is not a manifest is reported with its name; a manifest file writes its row.
   const std::string outro = host_ / "outro.xml";
