@@ -339,6 +339,41 @@ std::string Subset(const TFace& f, std::vector<uint16_t>& glyphs) {
   return out;
 }
 
+// A face's subset for a run of glyphs, compressed: the same face and glyphs
+// give the same program, so a document set in the same glyphs as one before
+// (a reprint, the next copy) takes the program as it was packed.
+struct TPackedSubset {
+  const TFace* face = nullptr;
+  std::vector<uint16_t> asked;   // the run of glyphs
+  std::vector<uint16_t> glyphs;  // the same, then the parts of its composites
+  size_t size = 0;               // of the program unpacked
+  std::string packed;
+};
+
+std::shared_ptr<const TPackedSubset> PackedSubset(const TFace& face, const std::vector<uint16_t>& glyphs) {
+  static std::mutex mutex;
+  static std::list<std::shared_ptr<const TPackedSubset>> recent;
+  constexpr size_t kKept = 16;
+  {
+    std::lock_guard lock(mutex);
+    for (auto it = recent.begin(); it != recent.end(); ++it)
+      if ((*it)->face == &face && (*it)->asked == glyphs) {
+        recent.splice(recent.begin(), recent, it);
+        return *it;
+      }
+  }
+  auto s = std::make_shared<TPackedSubset>();
+  s->face = &face;
+  s->asked = s->glyphs = glyphs;
+  const std::string program = Subset(face, s->glyphs);
+  s->size = program.size();
+  s->packed = Deflate(program);
+  std::lock_guard lock(mutex);
+  recent.emplace_front(s);
+  if (recent.size() > kKept) recent.pop_back();
+  return s;
+}
+
 // ---------------------------------------------------------------- pictures
 
 // A picture's compressed pixels and transparency. The same picture (a logo on
@@ -769,8 +804,8 @@ private:
 
   int WriteFont(const TDocFont& d) {
     const TFace& f = *d.face;
-    std::vector<uint16_t> glyphs = d.glyphs;
-    const std::string program = Subset(f, glyphs);
+    const std::shared_ptr<const TPackedSubset> subset = PackedSubset(f, d.glyphs);
+    const std::vector<uint16_t>& glyphs = subset->glyphs;
     // The subset tag: six capitals from the glyphs, the same for the same glyphs.
     uint32_t h = 2166136261u;
     for (uint16_t g : glyphs) h = (h ^ g) * 16777619u;
@@ -782,8 +817,8 @@ private:
     const int type0 = NewObject(), cid = NewObject(), descriptor = NewObject(), file = NewObject(),
               toUnicode = NewObject();
     std::string dict = " /Length1 ";
-    Int(dict, static_cast<long long>(program.size()));
-    Stream(file, dict, program);
+    Int(dict, static_cast<long long>(subset->size));
+    Packed(file, dict, subset->packed);
 
     std::string cmap =
         "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo << /Registry (Adobe) "

@@ -7,8 +7,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "report/fonts.h"
 #include "report/pdf_export.h"
@@ -22,28 +26,74 @@ namespace report {
 TReport::TReport() = default;
 TReport::~TReport() = default;
 
+namespace {
+
+// What tells a template file changed without reading it: its inode, size and
+// times. A file written within the last seconds may still change inside its
+// timestamp's tick, so its text is compared as well until it has settled.
+struct TAssinatura {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+  bool operator==(const TAssinatura& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+std::optional<TAssinatura> AssinaturaDe(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return TAssinatura{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+bool Assentado(const TAssinatura& a) {
+  constexpr time_t kTick = 2;
+  const time_t agora = ::time(nullptr);
+  return a.mtime.tv_sec + kTick < agora && a.ctime.tv_sec + kTick < agora;
+}
+
+struct TModeloLido {
+  TAssinatura assinatura;
+  bool assentado = false;
+  std::string texto;
+  std::shared_ptr<const TReportTemplate> modelo;
+};
+
+}  // namespace
+
 void TReport::LoadFromFile(const std::string& path) {
   if (!rtl::FileExists(path)) throw EReportError("Arquivo de relatório \"" + path + "\" não encontrado.");
-  std::string text;
-  try {
-    text = rtl::ReadFileBytes(path);
-  } catch (const rtl::Exception& e) {
-    throw EReportError("Não foi possível ler o arquivo de relatório \"" + path + "\": " + e.Message());
-  }
-  // A template file is read once per process while its text stays the same;
-  // each report gets its own copy to change.
+  // A template file is parsed once per process while it stays the same; each
+  // report gets its own copy to change.
   static std::mutex mutex;
-  static std::map<std::string, std::pair<std::string, std::shared_ptr<const TReportTemplate>>> parsed;
+  static std::map<std::string, TModeloLido> lidos;
+  const std::optional<TAssinatura> assinatura = AssinaturaDe(path);
   std::shared_ptr<const TReportTemplate> modelo;
-  {
+  if (assinatura) {
     std::lock_guard lock(mutex);
-    auto it = parsed.find(path);
-    if (it != parsed.end() && it->second.first == text) modelo = it->second.second;
+    auto it = lidos.find(path);
+    if (it != lidos.end() && it->second.assentado && it->second.assinatura == *assinatura) modelo = it->second.modelo;
   }
   if (!modelo) {
-    modelo = TReportTemplate::Parse(text, path);
-    std::lock_guard lock(mutex);
-    parsed[path] = {text, modelo};
+    std::string text;
+    try {
+      text = rtl::ReadFileBytes(path);
+    } catch (const rtl::Exception& e) {
+      throw EReportError("Não foi possível ler o arquivo de relatório \"" + path + "\": " + e.Message());
+    }
+    {
+      std::lock_guard lock(mutex);
+      auto it = lidos.find(path);
+      if (it != lidos.end() && it->second.texto == text) modelo = it->second.modelo;
+    }
+    if (!modelo) modelo = TReportTemplate::Parse(text, path);
+    // Signed as it stood before the read: a change since shows on the next load.
+    if (assinatura) {
+      std::lock_guard lock(mutex);
+      lidos[path] = {*assinatura, Assentado(*assinatura), std::move(text), modelo};
+    }
   }
   template_ = modelo->Clone();
   FileName = path;

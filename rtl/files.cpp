@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "rtl/exception.h"
@@ -145,33 +147,51 @@ std::string FindFileCaseInsensitive(const std::string& path) {
 }
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw EInOutError("Erro ao ler o arquivo \"" + path + "\"");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  std::string data;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      data.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ::close(fd);
+      throw EInOutError("Erro ao ler o arquivo \"" + path + "\"");
+    }
+  }
+  ::close(fd);
   return data;
 }
 
 void WriteFileBytes(const std::string& path, std::string_view data) {
   // One temporary name per write, so threads saving the same file never share one.
   static std::atomic<unsigned long> serial{0};
-  std::string tmp = path + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(++serial);
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw EInOutError("Não foi possível criar o arquivo \"" + path + "\": " + std::strerror(errno));
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(tmp.c_str());
-      throw EInOutError("Erro ao gravar o arquivo \"" + path + "\"");
-    }
+  std::string tmp;
+  tmp.reserve(path.size() + 32);
+  tmp.append(path).append(".tmp").append(std::to_string(::getpid())).append(".").append(std::to_string(++serial));
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw EInOutError("Não foi possível criar o arquivo \"" + path + "\": " + std::strerror(errno));
+  bool ok = true;
+  for (size_t done = 0; ok && done < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n > 0) done += static_cast<size_t>(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else ok = false;
   }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
-    throw EInOutError("Erro ao gravar o arquivo \"" + path + "\": " + ec.message());
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    throw EInOutError("Erro ao gravar o arquivo \"" + path + "\"");
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const std::string reason = std::strerror(errno);
+    ::unlink(tmp.c_str());
+    throw EInOutError("Erro ao gravar o arquivo \"" + path + "\": " + reason);
   }
 }
 

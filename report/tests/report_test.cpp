@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "pdf_tools.h"
 #include "report/pdf_export.h"
 #include "report/preview.h"
@@ -225,6 +227,17 @@ TEST(ReportPages, ATemplateFileReadOnceStillGivesEachReportItsOwnCopy) {
   b.LoadFromFile(file);
   ASSERT_TRUE(b.PrepareReport());
   EXPECT_TRUE(Contains(b.PreparedPages()[0].Texts(), "SEGUNDO"));
+  // Also when rewritten in place at once, same size, same file.
+  {
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const std::string texto = modelo("TERCEIR");
+    ASSERT_EQ(std::fwrite(texto.data(), 1, texto.size(), f), texto.size());
+    std::fclose(f);
+  }
+  b.LoadFromFile(file);
+  ASSERT_TRUE(b.PrepareReport());
+  EXPECT_TRUE(Contains(b.PreparedPages()[0].Texts(), "TERCEIR"));
 }
 
 TEST(ReportOutput, PdfCarriesItsFieldsEmbeddedFontsTextsAndReadableCodes) {
