@@ -116,28 +116,25 @@ rtl::TDateTime Hora(std::string_view c, int iHora, int iMinuto, int iSegundo) {
 namespace leitor_nucleo {
 
 TMarca::TMarca(bool Fechamento, std::string_view Nome, char Terminador)
-    : nome(Nome),
-      fechamento(Fechamento),
-      terminador(Terminador),
-      indexavel(TIndiceTags::NomeIndexavel(Nome, hash)) {}  // after hash, which it sets
+    : nome(Nome), fechamento(Fechamento), terminador(Terminador) {}
 
 std::string TMarca::Texto() const {
   return rtl::Concat(fechamento ? "</" : "<", nome, std::string_view(&terminador, 1));
 }
 
 size_t TBusca::Posicao(const TMarca& m, std::string_view s) const {
-  if (indice_ == nullptr || !m.indexavel) return foundation::Posicao(m.Texto(), s);
-  const size_t base = static_cast<size_t>(s.data() - indice_->Texto().data());
-  const size_t p =
-      indice_->Primeira(m.nome, m.hash, m.fechamento, m.terminador, base, base + s.size(), true);
+  size_t p = TIndiceTags::npos;
+  const size_t base = indice_ ? static_cast<size_t>(s.data() - indice_->Texto().data()) : 0;
+  if (indice_ == nullptr || !indice_->Buscar(m.nome, m.fechamento, m.terminador, base, base + s.size(), true, p))
+    return foundation::Posicao(m.Texto(), s);
   return p == TIndiceTags::npos ? 0 : p - base + 1;
 }
 
 size_t TBusca::PosicaoSemCaixa(const TMarca& m, std::string_view s) const {
-  if (indice_ == nullptr || !m.indexavel) return rtl::FindText(s, m.Texto());
-  const size_t base = static_cast<size_t>(s.data() - indice_->Texto().data());
-  const size_t p =
-      indice_->Primeira(m.nome, m.hash, m.fechamento, m.terminador, base, base + s.size(), false);
+  size_t p = TIndiceTags::npos;
+  const size_t base = indice_ ? static_cast<size_t>(s.data() - indice_->Texto().data()) : 0;
+  if (indice_ == nullptr || !indice_->Buscar(m.nome, m.fechamento, m.terminador, base, base + s.size(), false, p))
+    return rtl::FindText(s, m.Texto());
   return p == TIndiceTags::npos ? std::string_view::npos : p - base;
 }
 

@@ -13,12 +13,27 @@
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/numbers.h"
+#include "rtl/text.h"
 
 namespace foundation::leitura {
+
+// The field's content when the reader gives it as it stands and it holds no
+// reference to decode: then it is what LerCampo would convert.
+template <class Leitor>
+bool ConteudoDireto(Leitor& L, std::string_view tag, std::string_view& conteudo) {
+  if constexpr (requires { L.Conteudo(tag); }) {
+    conteudo = L.Conteudo(tag);
+    return conteudo.find('&') == std::string_view::npos;
+  } else {
+    return false;
+  }
+}
 
 // Entity-decoded text.
 template <class Leitor>
 std::string Texto(Leitor& L, std::string_view tag) {
+  std::string_view c;
+  if (ConteudoDireto(L, tag, c)) return std::string(c);
   TValorCampo v = L.LerCampo(fcTexto, tag);
   const std::string* t = v.Texto();
   return t ? *t : std::string();
@@ -27,9 +42,16 @@ std::string Texto(Leitor& L, std::string_view tag) {
 // The raw text, not decoded.
 template <class Leitor>
 std::string Bruto(Leitor& L, std::string_view tag) {
+  std::string_view c;
+  if (ConteudoDireto(L, tag, c)) return std::string(c);
   TValorCampo v = L.LerCampo(fcDigitos, tag);
   const std::string* t = v.Texto();
   return t ? *t : std::string();
+}
+
+inline int IntDoModelo(int64_t n) {
+  if (n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min()) return 0;
+  return static_cast<int>(n);
 }
 
 // The field's digits as an integer; 0 when they do not form one that the
@@ -37,16 +59,25 @@ std::string Bruto(Leitor& L, std::string_view tag) {
 template <class Leitor>
 int Inteiro(Leitor& L, std::string_view tag) {
   int64_t n = 0;
+  std::string_view c;
+  if (ConteudoDireto(L, tag, c)) {
+    if (!rtl::TryStrToInt64(rtl::KeepDigits(c), n)) n = 0;
+    return IntDoModelo(n);
+  }
   if (!L.LerCampo(fcInteiro, tag).TryAsInt64(n)) return 0;
-  if (n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min()) return 0;
-  return static_cast<int>(n);
+  return IntDoModelo(n);
 }
 
 template <class Leitor>
 double Real(Leitor& L, std::string_view tag) {
   double v = 0;
-  if (!L.LerCampo(fcDecimal4, tag).TryAsFloat(v) || !std::isfinite(v)) return 0;
-  return v;
+  std::string_view c;
+  if (ConteudoDireto(L, tag, c)) {
+    if (c.empty() || (!rtl::TryStrToFloat(c, v, '.') && !rtl::TryStrToFloat(c, v, ','))) v = 0;
+  } else if (!L.LerCampo(fcDecimal4, tag).TryAsFloat(v)) {
+    return 0;
+  }
+  return std::isfinite(v) ? v : 0;
 }
 
 // A decimal text into the fixed-point money type, exactly ("." or ","
@@ -66,7 +97,11 @@ inline rtl::Currency MoedaDoTexto(std::string_view texto, std::string_view tag) 
 }
 
 template <class Leitor>
-rtl::Currency Moeda(Leitor& L, std::string_view tag) { return MoedaDoTexto(Bruto(L, tag), tag); }
+rtl::Currency Moeda(Leitor& L, std::string_view tag) {
+  std::string_view c;
+  if (ConteudoDireto(L, tag, c)) return MoedaDoTexto(c, tag);
+  return MoedaDoTexto(Bruto(L, tag), tag);
+}
 
 // The decimal field's value as the text of a code ("1", "0" when absent).
 template <class Leitor>

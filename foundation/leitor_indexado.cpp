@@ -73,15 +73,16 @@ bool TLeitorIndexado::ExtrairGrupoDe(std::string_view Texto, int Nivel, std::str
   return true;
 }
 
-TValorCampo TLeitorIndexado::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
-                                      std::string_view TagExcluida) {
-  const std::string_view tag = rtl::TrimView(TAG);
+std::string_view TLeitorIndexado::Conteudo(std::string_view TAG, std::string_view TagExcluida) {
   const std::string_view g = Legivel(grupo_);
   const TTextoIndexado* origem = Origem(g);
-  const std::string_view conteudo =
-      leitor_nucleo::ConteudoCampo(leitor_nucleo::TBusca(origem ? &origem->indice : nullptr), g, tag,
-                                   rtl::TrimView(TagExcluida));
-  return leitor_nucleo::Converter(Tipo, tag, conteudo);
+  return leitor_nucleo::ConteudoCampo(leitor_nucleo::TBusca(origem ? &origem->indice : nullptr), g,
+                                      rtl::TrimView(TAG), rtl::TrimView(TagExcluida));
+}
+
+TValorCampo TLeitorIndexado::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
+                                      std::string_view TagExcluida) {
+  return leitor_nucleo::Converter(Tipo, rtl::TrimView(TAG), Conteudo(TAG, TagExcluida));
 }
 
 std::string TLeitorIndexado::LerCampoCNPJCPF(std::string_view TagExcluida) {

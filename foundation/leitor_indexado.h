@@ -46,6 +46,9 @@ public:
                       std::string_view TagFechamento = {}, int Item = 1);
   // As TLeitor::LerCampo, LerCampoCNPJCPF and LerAtributo on the current group.
   TValorCampo LerCampo(TFormatoCampo Tipo, std::string_view TAG, std::string_view TagExcluida = {});
+  // The field's content as LerCampo finds it, trimmed and not yet decoded:
+  // a view of the document or of a text the reader keeps until Abrir.
+  std::string_view Conteudo(std::string_view TAG, std::string_view TagExcluida = {});
   std::string LerCampoCNPJCPF(std::string_view TagExcluida = {});
   TValorCampo LerAtributo(std::string_view Atributo, std::string_view Tag = {});
 

@@ -57,6 +57,10 @@ bool TIndiceTags::NomeIndexavel(std::string_view Nome, uint32_t& Hash) {
 }
 
 void TIndiceTags::Limpar() {
+  if (++geracao_ == 0) {
+    lembrados_.assign(lembrados_.size(), Lembranca{});
+    geracao_ = 1;
+  }
   texto_ = {};
   ativo_ = false;
   registros_.clear();
@@ -103,14 +107,19 @@ void TIndiceTags::Indexar(std::string_view Texto) {
       if (c < 0) {
         tabela_[slot] = static_cast<int32_t>(chaves_.size());
         reg.chave = static_cast<uint32_t>(chaves_.size());
-        chaves_.push_back({reg.hash, m.nome, m.tamanho, m.fechamento, m.terminador, 0, 0});
+        chaves_.push_back({reg.hash, m.nome, m.tamanho, m.fechamento, m.terminador, 0, 0, true});
         break;
       }
-      const Chave& k = chaves_[static_cast<size_t>(c)];
+      Chave& k = chaves_[static_cast<size_t>(c)];
       if (k.hash == reg.hash && k.fechamento == m.fechamento && k.terminador == m.terminador &&
-          IguaisSemCaixa(Texto.substr(k.nome, k.tamanho), nome)) {
-        reg.chave = static_cast<uint32_t>(c);
-        break;
+          k.tamanho == m.tamanho) {
+        const std::string_view primeiro = Texto.substr(k.nome, k.tamanho);
+        const bool exato = primeiro == nome;
+        if (exato || IguaisSemCaixa(primeiro, nome)) {
+          if (!exato) k.exata = false;
+          reg.chave = static_cast<uint32_t>(c);
+          break;
+        }
       }
     }
     ++chaves_[reg.chave].fim;
@@ -142,14 +151,17 @@ const TIndiceTags::Chave* TIndiceTags::Achar(std::string_view Nome, uint32_t Has
   }
 }
 
-size_t TIndiceTags::Primeira(std::string_view Nome, uint32_t HashNome, bool Fechamento,
-                             char Terminador, size_t Desde, size_t Ate, bool Exato) const {
-  const Chave* k = Achar(Nome, HashNome, Fechamento, static_cast<unsigned char>(Terminador));
-  if (k == nullptr) return npos;
+size_t TIndiceTags::PrimeiraDaChave(const Chave& k, std::string_view Nome, bool Fechamento, size_t Desde,
+                                    size_t Ate, bool Exato) const {
+  if (Exato && k.exata) {
+    // Every mark spells the name as the first: one comparison answers for all.
+    if (texto_.compare(k.nome, k.tamanho, Nome) != 0) return npos;
+    Exato = false;
+  }
   const size_t tamanho = Nome.size() + (Fechamento ? 3 : 2);
   const size_t deslocamento = Fechamento ? 2 : 1;
-  const uint32_t* const fim = posicoes_.data() + k->fim;
-  const uint32_t* p = posicoes_.data() + k->inicio;
+  const uint32_t* const fim = posicoes_.data() + k.fim;
+  const uint32_t* p = posicoes_.data() + k.inicio;
   if (Desde > 0) p = std::lower_bound(p, fim, Desde, [](uint32_t a, size_t b) { return a < b; });
   for (; p != fim; ++p) {
     if (*p + tamanho > Ate) return npos;
@@ -158,11 +170,59 @@ size_t TIndiceTags::Primeira(std::string_view Nome, uint32_t HashNome, bool Fech
   return npos;
 }
 
+size_t TIndiceTags::Primeira(std::string_view Nome, uint32_t HashNome, bool Fechamento,
+                             char Terminador, size_t Desde, size_t Ate, bool Exato) const {
+  const Chave* k = Achar(Nome, HashNome, Fechamento, static_cast<unsigned char>(Terminador));
+  if (k == nullptr) return npos;
+  return PrimeiraDaChave(*k, Nome, Fechamento, Desde, Ate, Exato);
+}
+
+TIndiceTags::Lembranca& TIndiceTags::Lembrar(std::string_view Nome) const {
+  constexpr size_t kBits = 9;
+  Lembranca* l = &avulsa_;
+  if (Nome.size() <= kMaxLembrado) {
+    if (lembrados_.empty()) lembrados_.resize(size_t{1} << kBits);
+    const uint64_t onde = reinterpret_cast<uintptr_t>(Nome.data()) ^ (static_cast<uint64_t>(Nome.size()) << 52);
+    l = &lembrados_[static_cast<size_t>((onde * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
+    if (l->geracao == geracao_ && l->nome == Nome.data() && l->tamanho == Nome.size() &&
+        memcmp(l->copia, Nome.data(), Nome.size()) == 0)
+      return *l;
+    l->nome = Nome.data();
+    l->tamanho = static_cast<uint16_t>(Nome.size());
+    memcpy(l->copia, Nome.data(), Nome.size());
+  }
+  l->geracao = geracao_;
+  l->indexavel = NomeIndexavel(Nome, l->hash);
+  for (int32_t& c : l->chaves) c = kPorBuscar;
+  return *l;
+}
+
+bool TIndiceTags::Buscar(std::string_view Nome, bool Fechamento, char Terminador, size_t Desde, size_t Ate,
+                         bool Exato, size_t& Posicao) const {
+  const int variante = Terminador == '>' ? 0 : Terminador == ' ' ? 1 : Terminador == ':' ? 2 : -1;
+  Lembranca& l = Lembrar(Nome);
+  if (!l.indexavel) return false;
+  const Chave* k = nullptr;
+  if (variante < 0) {
+    k = Achar(Nome, l.hash, Fechamento, static_cast<unsigned char>(Terminador));
+  } else {
+    int32_t& c = l.chaves[(Fechamento ? 3 : 0) + variante];
+    if (c == kPorBuscar) {
+      k = Achar(Nome, l.hash, Fechamento, static_cast<unsigned char>(Terminador));
+      c = k ? static_cast<int32_t>(k - chaves_.data()) : kAusente;
+    } else if (c >= 0) {
+      k = &chaves_[static_cast<size_t>(c)];
+    }
+  }
+  Posicao = k ? PrimeiraDaChave(*k, Nome, Fechamento, Desde, Ate, Exato) : npos;
+  return true;
+}
+
 bool TIndiceTags::Contem(std::string_view Nome) const {
-  uint32_t h = 0;
-  if (!ativo_ || !NomeIndexavel(Nome, h)) return false;
+  if (!ativo_) return false;
+  size_t p = npos;
   for (const char t : {'>', ' ', ':'})
-    if (Primeira(Nome, h, false, t, 0, texto_.size(), true) != npos) return true;
+    if (Buscar(Nome, false, t, 0, texto_.size(), true, p) && p != npos) return true;
   return false;
 }
 

@@ -37,6 +37,15 @@ public:
   size_t Primeira(std::string_view Nome, uint32_t HashNome, bool Fechamento, char Terminador,
                   size_t Desde, size_t Ate, bool Exato) const;
 
+  // As Primeira for any name: false when the name cannot be searched through
+  // the index (the text must then be searched itself); otherwise Posicao is
+  // the position or npos. The keys of the names asked for are remembered by
+  // where the name lies and what it holds, so a reader asking for the same
+  // names again and again finds them at once; the memory makes these calls
+  // unfit for two threads at a time on one index.
+  bool Buscar(std::string_view Nome, bool Fechamento, char Terminador, size_t Desde, size_t Ate, bool Exato,
+              size_t& Posicao) const;
+
   // True when a start tag of that exact name, followed by ">", a blank or
   // ":", occurs in the text.
   bool Contem(std::string_view Nome) const;
@@ -55,7 +64,23 @@ private:
     int terminador;    // -1 at the end of the text
     uint32_t inicio;   // its positions in posicoes_
     uint32_t fim;
+    bool exata;        // every mark of the key spells its name as the first does
   };
+
+  // What the index learnt of a name asked for: its key, and the keys of its
+  // marks ("<" or "</", and ">", " " or ":" after it) once looked up.
+  static constexpr int32_t kAusente = -1, kPorBuscar = -2;
+  static constexpr size_t kMaxLembrado = 24;
+  struct Lembranca {
+    const char* nome = nullptr;
+    uint32_t geracao = 0;
+    uint32_t hash = 0;
+    uint16_t tamanho = 0;
+    bool indexavel = false;
+    int32_t chaves[6] = {};
+    char copia[kMaxLembrado] = {};
+  };
+  Lembranca& Lembrar(std::string_view Nome) const;
 
   struct Marca {
     uint32_t nome;
@@ -65,6 +90,8 @@ private:
   };
 
   const Chave* Achar(std::string_view Nome, uint32_t HashNome, bool Fechamento, int Terminador) const;
+  size_t PrimeiraDaChave(const Chave& k, std::string_view Nome, bool Fechamento, size_t Desde, size_t Ate,
+                         bool Exato) const;
 
   std::string_view texto_;
   bool ativo_ = false;
@@ -73,6 +100,9 @@ private:
   std::vector<Chave> chaves_;
   std::vector<int32_t> tabela_;
   std::vector<uint32_t> posicoes_;
+  mutable std::vector<Lembranca> lembrados_;
+  mutable Lembranca avulsa_;  // a name too long to remember
+  uint32_t geracao_ = 1;
 };
 
 }  // namespace foundation

@@ -20,14 +20,11 @@ struct TMarca {
   TMarca(bool Fechamento, std::string_view Nome, char Terminador);
   // The mark of the same name with another start or end.
   TMarca(const TMarca& Outra, bool Fechamento, char Terminador)
-      : nome(Outra.nome), fechamento(Fechamento), terminador(Terminador), hash(Outra.hash),
-        indexavel(Outra.indexavel) {}
+      : nome(Outra.nome), fechamento(Fechamento), terminador(Terminador) {}
   std::string Texto() const;
   std::string_view nome;
   bool fechamento;
   char terminador;
-  uint32_t hash = 0;  // set with indexavel
-  bool indexavel;
 };
 
 class TBusca {

@@ -1,6 +1,7 @@
 #include "foundation/leitura_documento.h"
 
 #include <string>
+#include <utility>
 
 #include "rtl/exception.h"
 #include "rtl/format.h"
@@ -17,13 +18,17 @@ bool LerSomenteElementos(TLeitor& L, const std::function<bool()>& Ler) {
   struct Restaurar {
     TLeitor& L;
     std::string original;
+    bool trocado = false;
     ~Restaurar() {
-      L.Arquivo = std::move(original);
+      if (trocado) L.Arquivo = std::move(original);
       L.Niveis[0] = L.Arquivo;
     }
-  } restaurar{L, L.Arquivo};
-  if (TLeitor::TemMarcacaoEspecial(L.Arquivo))
-    L.Arquivo = TLeitor::SomenteElementos(restaurar.original);
+  } restaurar{L, {}};
+  if (TLeitor::TemMarcacaoEspecial(L.Arquivo)) {
+    std::string somente = TLeitor::SomenteElementos(L.Arquivo);
+    restaurar.original = std::exchange(L.Arquivo, std::move(somente));
+    restaurar.trocado = true;
+  }
   L.Niveis[0] = L.Arquivo;
   return Ler();
 }

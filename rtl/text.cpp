@@ -384,6 +384,12 @@ size_t XmlCharLength(std::string_view s, size_t i) {
 size_t FindNonXmlChar(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    // Eight plain characters at a time: no byte below 0x20 and none from 0x80.
+    for (uint64_t w; i + 8 <= s.size(); i += 8) {
+      std::memcpy(&w, s.data() + i, 8);
+      if (((w | (w - 0x2020202020202020ull)) & 0x8080808080808080ull) != 0) break;
+    }
+    if (i >= s.size()) break;
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c < 0x80) {
       ++i;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -151,6 +152,8 @@ void CompararLeitores(const std::string& texto, uint32_t semente) {
   foundation::TLeitorIndexado novo;
   novo.Abrir(texto);
   std::mt19937 gerador(semente);
+  std::string reusado;
+  reusado.reserve(64);
   int niveis = 0;
   for (int passo = 0; passo < 120; ++passo) {
     SCOPED_TRACE(passo);
@@ -171,9 +174,21 @@ void CompararLeitores(const std::string& texto, uint32_t semente) {
       const std::string_view campo = Sorteio(kCampos, gerador);
       const std::string_view excluida = Sorteio(kExcluidas, gerador);
       SCOPED_TRACE(std::string(campo) + " " + std::string(excluida));
-      ASSERT_EQ(Valor([&] { return novo.LerCampo(tipo, campo, excluida); }),
+      // The indexed reader is asked through one buffer whose text changes
+      // from call to call, as a name built at run time is.
+      reusado.assign(campo);
+      ASSERT_EQ(Valor([&] { return novo.LerCampo(tipo, reusado, excluida); }),
                 Valor([&] { return velho.LerCampo(tipo, campo, excluida); }));
       ASSERT_EQ(novo.LerCampoCNPJCPF(excluida), velho.LerCampoCNPJCPF(excluida));
+      // The typed reads, which take the indexed reader's content without a copy.
+      namespace l = foundation::leitura;
+      ASSERT_EQ(l::Texto(novo, reusado), l::Texto(velho, campo));
+      ASSERT_EQ(l::Bruto(novo, reusado), l::Bruto(velho, campo));
+      ASSERT_EQ(l::Inteiro(novo, reusado), l::Inteiro(velho, campo));
+      const double rn = l::Real(novo, reusado), rv = l::Real(velho, campo);
+      ASSERT_TRUE(rn == rv || (std::isnan(rn) && std::isnan(rv))) << rn << " " << rv;
+      ASSERT_EQ(Valor([&] { return foundation::TValorCampo(l::Moeda(novo, reusado)); }),
+                Valor([&] { return foundation::TValorCampo(l::Moeda(velho, campo)); }));
     } else if (acao < 19) {
       const std::string_view atributo = Sorteio(kAtributos, gerador);
       const std::string_view tag = Sorteio(kGrupos, gerador);
