@@ -703,39 +703,67 @@ xmlSchemaTypePtr TipoEmbutido(TBase b) {
   }
 }
 
-// Base64 without blanks, in groups of four, padded as the schema types
-// require (the last character before "=" or "==" carries no stray bits).
-// Blanks are left to libxml2.
-bool Base64Canonico(std::string_view v) {
-  if (v.size() % 4 != 0) return false;
-  size_t pad = 0;
-  if (!v.empty() && v.back() == '=') pad = v[v.size() - 2] == '=' ? 2 : 1;
-  for (size_t i = 0; i + pad < v.size(); ++i) {
-    const char c = v[i];
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-          c == '/'))
+// Base64 as the schema type takes it once its blanks are collapsed: groups of
+// four characters, blanks between any two, padded as required (the last
+// character before "=" or "==" carries no stray bits). libxml2 skips blanks
+// in base64 as well, so a value taken here is one it takes.
+bool Base64Valido(std::string_view v) {
+  size_t caracteres = 0, pad = 0;
+  char ultimo = 0;
+  for (const char c : v) {
+    if (c == ' ') continue;
+    if (c == '=') {
+      if (++pad > 2) return false;
+      continue;
+    }
+    if (pad > 0 || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                     c == '/'))
       return false;
+    ++caracteres;
+    ultimo = c;
   }
-  if (pad == 2) return std::string_view("AQgw").find(v[v.size() - 3]) != std::string_view::npos;
-  if (pad == 1)
-    return std::string_view("AEIMQUYcgkosw048").find(v[v.size() - 2]) != std::string_view::npos;
+  if ((caracteres + pad) % 4 != 0) return false;
+  if (pad == 2) return std::string_view("AQgw").find(ultimo) != std::string_view::npos;
+  if (pad == 1) return std::string_view("AEIMQUYcgkosw048").find(ultimo) != std::string_view::npos;
   return true;
 }
 
+// The value with its blanks collapsed, as the schema's whiteSpace "collapse"
+// makes it: tabs, line ends and carriage returns become blanks, runs of
+// blanks one, none at either end.
+void Colapsar(std::string_view v, std::string& out) {
+  out.clear();
+  bool branco = false;
+  for (const char c : v) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      branco = !out.empty();
+      continue;
+    }
+    if (branco) out += ' ';
+    branco = false;
+    out += c;
+  }
+}
+
 bool ValorValido(const TTipoSimples& t, std::string_view v) {
-  // Taken only in its normal form: no doubt on what the facets see.
-  if (!NormalNaForma(v, t.espaco)) return false;
+  // Taken only in its normal form: no doubt on what the facets see. Base64
+  // wrapped over lines (received documents) is collapsed here first.
+  if (!NormalNaForma(v, t.espaco)) {
+    if (t.base != TBase::Base64 || t.espaco != TEspaco::Colapsar) return false;
+    thread_local std::string colapsado;
+    Colapsar(v, colapsado);
+    return ValorValido(t, colapsado);
+  }
+  const bool base64ComBrancos = t.base == TBase::Base64 && v.find(' ') != std::string_view::npos;
   long caracteres = -1;
   for (const TPasso& p : t.passos) {
     if (p.comprimento >= 0 || p.minimo >= 0 || p.maximo >= 0) {
       if (caracteres < 0) {
         caracteres = 0;
         if (t.base == TBase::Base64) {
-          // Counted in octets; a value with blanks is left to libxml2.
-          for (char c : v) {
-            if (c == ' ') return false;
-            if (c != '=') ++caracteres;
-          }
+          // Counted in octets.
+          for (char c : v)
+            if (c != '=' && c != ' ') ++caracteres;
           caracteres = caracteres * 6 / 8;
         } else {
           for (char c : v)
@@ -746,6 +774,8 @@ bool ValorValido(const TTipoSimples& t, std::string_view v) {
       if (p.minimo >= 0 && caracteres < p.minimo) return false;
       if (p.maximo >= 0 && caracteres > p.maximo) return false;
     }
+    // What a pattern or a list of values sees in base64 with blanks is left to libxml2.
+    if (base64ComBrancos && (p.temEnumeracao || !p.padroes.empty())) return false;
     if (p.temEnumeracao &&
         std::find(p.enumeracao.begin(), p.enumeracao.end(), v) == p.enumeracao.end())
       return false;
@@ -759,7 +789,7 @@ bool ValorValido(const TTipoSimples& t, std::string_view v) {
       if (!algum) return false;
     }
   }
-  if (t.base == TBase::Base64) return Base64Canonico(v);
+  if (t.base == TBase::Base64) return Base64Valido(v);
   if (xmlSchemaTypePtr e = TipoEmbutido(t.base)) {
     thread_local std::string s;
     s.assign(v);

@@ -365,6 +365,18 @@ std::vector<std::string> Mutacoes(const std::string& xml, std::mt19937& rng) {
       }
       trocar(valores[rng() % valores.size()]);
       trocar(valores[rng() % valores.size()]);
+      // Base64 wrapped over lines, as other issuers' signatures and certificates come.
+      if (valor.size() >= 16 && valor.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") ==
+                                    std::string::npos) {
+        std::string linhas, comCR;
+        for (size_t i = 0; i < valor.size(); i += 64) {
+          linhas += "\n" + valor.substr(i, 64);
+          comCR += valor.substr(i, 64) + "&#13;\n";
+        }
+        trocar(linhas + "\n");
+        trocar(comCR);
+        trocar(linhas.substr(0, linhas.size() - 1));  // and a character short
+      }
       trocar("<x/>");                            // an element in simple content
     } else {
       r.push_back(Substituir(xml, e.fimAbertura, e.fimAbertura, "texto"));  // text in element-only content
@@ -463,6 +475,11 @@ TEST(ValidadorSchema, SmallSchemaCasesAgreeWithLibxml2) {
       {doc(id, "<cod>12</cod><tipo>B</tipo><b>QUJD</b>"), true},
       {doc(id, "<cod>12</cod><tipo>B</tipo><b></b>"), true},
       {doc(id, "<cod>12</cod><tipo>B</tipo><b>QQ==</b><u><i k=\"#a\"/><i k=\"#b\"/></u>"), true},
+      // Base64 wrapped over lines, as other issuers' signatures come.
+      {doc(id, "<cod>12</cod><tipo>B</tipo><b>QUJD\nQUJD</b>"), true},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><b>\n  QUJD&#13;\n\tQQ==\n</b>"), true},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><b>QUJ\nD QR==</b>"), false},
+      {doc(id, "<cod>12</cod><tipo>B</tipo><b>QU\nJ</b>"), false},
       {doc(id, "<cod>12</cod><tipo>A</tipo><livre><qualquer x=\"1\"><y/></qualquer></livre>"), true},
       {doc(id, "\n  <cod>12</cod>\n  <nome>a &amp;</nome>\n"), true},
       {doc(id, "<cod>12</cod><nome><![CDATA[a<b]]></nome>"), true},
@@ -501,9 +518,8 @@ TEST(ValidadorSchema, SmallSchemaCasesAgreeWithLibxml2) {
     EXPECT_EQ(nosso, c.valido);
   }
   // Texts the compiled validator leaves to libxml2, which takes them: a
-  // token with a blank at an end, base64 with a line break, a comment.
+  // token with a blank at an end, a comment.
   for (const std::string& x : {doc(id, "<cod> 12</cod><nome>ab</nome>"),
-                               doc(id, "<cod>12</cod><tipo>B</tipo><b>QUJD\nQUJD</b>"),
                                doc(id, "<cod>12</cod><!-- c --><nome>ab</nome>")}) {
     SCOPED_TRACE(x);
     EXPECT_FALSE(dfe::xmllib::ValidoCertamente(*schema->Compilado(), x));
@@ -559,20 +575,25 @@ TEST(ValidadorSchema, Base64IsNeverTakenWhereLibxml2RefusesIt) {
   auto schema = Schema(xsd);
   ASSERT_TRUE(schema && schema->Compilado());
   std::mt19937 rng(64);
-  const std::string alfabeto = "AQgwEIBRUJDz09+/= ";
-  size_t aceitos = 0;
-  for (int k = 0; k < 4000; ++k) {
+  // Characters of base64 and the blanks a wrapped value holds, also as references.
+  const std::vector<std::string> pedacos = {"A", "Q", "g", "w", "E", "I", "B", "R", "U", "J", "D", "z", "0",
+                                            "9", "+", "/", "=", " ", "\n", "\t", "&#13;", "&#10;", "&#9;",
+                                            "&#x20;", "  ", "\n ", "*", "_"};
+  size_t aceitos = 0, aceitosComBrancos = 0;
+  for (int k = 0; k < 6000; ++k) {
     std::string v;
-    const size_t tam = rng() % 13;
-    for (size_t j = 0; j < tam; ++j) v += alfabeto[rng() % alfabeto.size()];
+    const size_t tam = rng() % 15;
+    for (size_t j = 0; j < tam; ++j) v += pedacos[rng() % pedacos.size()];
     const std::string xml = "<b xmlns=\"urn:b\">" + v + "</b>";
     const bool nosso = dfe::xmllib::ValidoCertamente(*schema->Compilado(), xml);
     if (nosso) {
       ++aceitos;
+      if (v.find_first_of(" \n\t&") != std::string::npos) ++aceitosComBrancos;
       ASSERT_TRUE(ValidoLibXml2(*schema, xml)) << v;
     }
   }
   EXPECT_GT(aceitos, 100u);
+  EXPECT_GT(aceitosComBrancos, 50u);
 }
 
 TEST(ValidadorSchema, NeverValidWhereLibxml2SaysInvalid) {
