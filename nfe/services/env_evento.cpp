@@ -76,7 +76,7 @@ void TEventoNFe::GerarEvento(TInfEventoCollectionItem& Item) {
   CampoCNPJouCPF(g, e.CNPJ, "HP10", "HP11");
   g.GerarCampo(fcTexto, "HP12", "chNFe", 44, 44, 1, e.chNFe, "Chave do DFe");
   if (!ValidarChaveAcesso(e.chNFe)) g.GerarAlerta("HP12", "chNFe", "Chave do DFe", "Chave de NFe inválida");
-  g.GerarCampo(fcTexto, "HP13", "dhEvento", 1, 50, 1, ComFuso(e.dhEvento, e.cOrgao()));
+  g.GerarCampo(fcTexto, "HP13", "dhEvento", 1, 50, 1, ComFuso(e.dhEvento, foundation::OrgaoDoEvento(0, e.chNFe)));
   g.GerarCampo(fcInteiro, "HP14", "tpEvento", 6, 6, 1, e.TipoEvento());
   g.GerarCampo(fcInteiro, "HP15", "nSeqEvento", 1, 2, 1, e.nSeqEvento);
   g.GerarCampo(fcTexto, "HP16", "verEvento", 1, 4, 1, Versao);

@@ -14,6 +14,9 @@
 namespace nfe {
 
 // The usage conditions of the correction letter, fixed by the national layout.
+// cOrgao of the national environment (the IBGE table extended).
+inline constexpr int kOrgaoAmbienteNacional = 91;
+
 inline constexpr const char* kCondicaoUsoCCe =
     "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de "
     "dezembro de 1970 e pode ser utilizada para regularizacao de erro ocorrido na emissao de "
@@ -69,7 +72,8 @@ public:
   std::string Id;
   foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
   std::string CNPJ;
-  // The stored authority, or the state code of the key when none is stored.
+  // The code of the body that registers the event: 91 (the national environment) for
+  // the recipient's manifestation, else the one set, else the key's state.
   int cOrgao() const;
   void SetcOrgao(int Valor) { cOrgao_ = Valor; }
   std::string chNFe;

@@ -151,8 +151,9 @@ void TNFeConsulta::AtualizarNota(NotaFiscal& Nota) {
       proc.dhRecbto = prot.dhRecbto;
       proc.nProt = prot.nProt;
       proc.digVal = prot.digVal;
-      proc.cStat = prot.cStat;
-      proc.xMotivo = prot.xMotivo;
+      // The authorisation protocol goes into the file; a cancelled invoice is no longer confirmed.
+      proc.cStat = cancelada ? cStat : prot.cStat;
+      proc.xMotivo = cancelada ? r.xMotivo : prot.xMotivo;
       proc.Versao = prot.Versao;
       // The authority's protNFe goes in as received.
       TProcNFe envelope;

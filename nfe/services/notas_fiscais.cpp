@@ -142,7 +142,9 @@ void NotaFiscal::Validar() {
   const std::string schema = comp.ArquivoSchemaDoLayout(layout, versao);
 
   std::string erro;
-  if (comp.SSL().Validar(documento, schema, erro)) return;
+  const bool esquemaValido = comp.SSL().Validar(documento, schema, erro);
+  // The schema takes any digits for a GTIN; the authority refuses a wrong check digit (611, 612).
+  if (esquemaValido && Alertas.find("Código GTIN inválido") == std::string::npos) return;
   ErroValidacao = "Falha na validação dos dados da nota: " + rtl::IntToStr(FNFe->Ide.nNF) + "\r\n" +
                   Alertas;
   ErroValidacaoCompleto = ErroValidacao + "\r\n" + erro;

@@ -210,9 +210,19 @@ void GerarTransp(TContexto& c) {
   tr.Transporta.xMun = Texto(c.emitente, "CIDADE");
   tr.Transporta.UF = c.ufEmitente;
   tr.retTransp = nfe::TretTransp{};
+  // The national rules refuse the vehicle of an interstate operation (868).
+  if (c.NFe.Ide.idDest == doInterestadual) return;
   tr.veicTransp.placa = rtl::StringReplace(d.placa, "-", "");
   tr.veicTransp.UF = d.ufVeiculo;
   tr.veicTransp.RNTC.clear();
+}
+
+// An item is issued under its own situation or not at all: a situation the
+// generator has no rule for would otherwise leave a fully taxed group behind.
+[[noreturn]] void SituacaoSemRegra(const rtl::TClientDataSet& item, const std::string& cst, const char* motivo) {
+  throw rtl::Exception("O produto " + Texto(item, "CODIGO_REFERENCIA") + " - " + Texto(item, "NOME") +
+                       (cst.empty() ? std::string(" não tem a CST do ICMS") : " tem a CST do ICMS " + cst) +
+                       motivo + ": corrija a situação tributária do produto ou altere os dados fiscais da nota.");
 }
 
 // PIS and COFINS alike: "01" at the item's rate, "04" at zero on the value, "99" nothing.
@@ -234,10 +244,12 @@ void GerarImpostos(TContexto& c, const rtl::TClientDataSet& item, nfe::TDetColle
   TTotais& t = c.t;
   nfe::TImposto& imp = det.Imposto;
   nfe::TICMS& icms = imp.ICMS;
-  const Currency vProd = det.Prod.vProd;
+  // The taxes fall on the value after the item's discount.
+  const Currency vProd = det.Prod.vProd - det.Prod.vDesc;
   const std::string cst = Texto(item, "CST_ICMS");
   const int origem = Inteiro(item, "ORIGEM_PRODUTO");
-  if (!cst.empty()) {
+  if (cst.empty()) SituacaoSemRegra(item, cst, "");
+  {
     if (cst == "00") {
       if (c.simples)
         icms.CSOSN = csosn102;
@@ -298,6 +310,13 @@ void GerarImpostos(TContexto& c, const rtl::TClientDataSet& item, nfe::TDetColle
       if (c.simples) aliquota = kZero;
       DefinirOrigem(icms, origem, c, false);
       ValoresAliquota(icms, aliquota, vProd, t);
+    } else if (cst == "40" || cst == "41" || cst == "50") {
+      // Exempt, not taxed or suspended: the group carries no value.
+      if (c.simples) SituacaoSemRegra(item, cst, ", que não tem CSOSN definido para o emitente do Simples Nacional");
+      icms.CST = cst == "40" ? cst40 : cst == "41" ? cst41 : cst50;
+      DefinirOrigem(icms, origem, c, false);
+    } else {
+      SituacaoSemRegra(item, cst, ", para a qual a emissão não tem regra");
     }
 
     nfe::TICMSUFDest& uf = imp.ICMSUFDest;
@@ -428,7 +447,9 @@ void GerarItem(TContexto& c, const rtl::TClientDataSet& item, int nItem) {
   prod.vUnCom = vUnCom.ToDouble();
   prod.vUnTrib = prod.vUnCom;
   t.desconto += prod.vDesc;
-  prod.vProd = Arred2(prod.qCom * vUnCom - prod.vDesc);
+  // vProd is quantity times unit price, as the authorities compute it; the discount is its own
+  // field, taken off the invoice total once.
+  prod.vProd = Arred2(prod.qCom * vUnCom);
   t.produtos = Arred2(t.produtos + prod.vProd);
 
   GerarImpostos(c, item, det, cfop, aliquota);
@@ -443,7 +464,7 @@ void GerarTotais(TContexto& c) {
   tot.vST = Arred2(t.valorST);
   tot.vIPI = Arred2(t.valorIPI);
   tot.vDesc = Arred2(t.desconto);
-  tot.vNF = Arred2(t.produtos + t.valorIPI + t.valorST);
+  tot.vNF = Arred2(t.produtos - t.desconto + t.valorIPI + t.valorST);
   tot.vProd = Arred2(t.produtos);
   tot.vPIS = Arred2(t.valorPIS);
   tot.vCOFINS = Arred2(t.valorCOFINS);
@@ -548,7 +569,7 @@ bool MontarNFe(nfe::TVstNFe& nfe, rtl::TClientDataSet& pedido, rtl::TClientDataS
 
   nfe::TpagCollectionItem& pag = c.NFe.pag.New();
   pag.tPag = fpDinheiro;
-  pag.vPag = Arred2(c.t.produtos + c.t.valorIPI + c.t.valorST);
+  pag.vPag = Arred2(c.t.produtos - c.t.desconto + c.t.valorIPI + c.t.valorST);
   pag.CNPJ = c.NFe.Emit.CNPJCPF;
 
   GerarTotais(c);

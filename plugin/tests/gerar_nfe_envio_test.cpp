@@ -115,6 +115,28 @@ TEST_F(GerarNFeEnvioTest, EveryDemoOrderIsAuthorisedAndItsRowWritten) {
   EXPECT_EQ(Linha("select count(*) as N from nfe")["N"], "7");
 }
 
+// What the authority adds up and checks beyond the schema, through the generator: a discount
+// comes off vNF once (610, 564) and an interstate invoice carries its carrier but no vehicle (868).
+TEST_F(GerarNFeEnvioTest, ADiscountedInterstateInvoiceWithAPlateIsAuthorised) {
+  Configurar(nfe_, "RN");
+  Abrir(5002);  // a customer in CE
+  plugin::TDadosGeracaoNFe d = Dados(kRazaoRN, 1101);
+  d.desconto = rtl::Currency(10);
+  d.placa = "MXA-1B23";
+  d.ufVeiculo = "RN";
+  d.transportador = "JOSÉ CARLOS MOTORISTA";
+  d.cpfCnpjTransportador = "52998224725";
+  ASSERT_TRUE(plugin::GerarNFe(nfe_, pedido_, itens_, emitentes_, d));
+  nfe::NotaFiscal& n = nfe_.NotasFiscais()[0];
+  ASSERT_TRUE(n.Confirmada()) << n.Msg();
+  const nfe::TICMSTot& t = n.NFe().Total.ICMSTot;
+  EXPECT_GT(t.vDesc, rtl::Currency(0));
+  EXPECT_EQ(t.vNF, t.vProd - t.vDesc + t.vIPI + t.vST);
+  const std::string& xml = n.XMLOriginal();
+  EXPECT_EQ(xml.find("<veicTransp>"), std::string::npos);
+  EXPECT_NE(xml.find("<transporta><CPF>52998224725</CPF>"), std::string::npos) << xml;
+}
+
 TEST_F(GerarNFeEnvioTest, ASimplesIssuerSendsItsSTPaidGoods) {
   // The PB issuer signs with the test certificate's company.
   Executar({"UPDATE EMITENTE_NFE SET CNPJ = '11222333000181' WHERE CD = 'FILIAL PB'"});

@@ -338,10 +338,14 @@ TEST_F(GerarNFeTest, DiscountBranchPricesAndTheCearaTaxText) {
   a["CST_PIS"] = "01", a["PIS"] = Currency(1.65);
   dados_.desconto = Currency(10);
   nfe::TNFe& n = Montar(e, Cliente("45678901000175", "061234567", "CE"), {a});
+  // vProd is quantity times price and the discount comes off the total once, as the authority adds it up.
   EXPECT_EQ(n.Det[0].Prod.vDesc, Currency(15));
-  EXPECT_EQ(n.Det[0].Prod.vProd, Currency(135));
+  EXPECT_EQ(n.Det[0].Prod.vProd, Currency(150));
+  EXPECT_EQ(n.Det[0].Imposto.ICMS.vBC, Currency(135));
+  EXPECT_EQ(n.Total.ICMSTot.vProd, Currency(150));
   EXPECT_EQ(n.Total.ICMSTot.vDesc, Currency(15));
   EXPECT_EQ(n.Total.ICMSTot.vNF, Currency(135));
+  EXPECT_EQ(n.pag[0].vPag, Currency(135));
   // 18 % of 135 = 24.30; PIS 1.65 % = 2.2275 → 2.23.
   EXPECT_EQ(n.InfAdic.infCpl,
             "PEDIDO 5001. VENDEDOR ANA - Total aproximado de tributos federais, estaduais e municipais: R$ "
@@ -367,6 +371,75 @@ TEST_F(GerarNFeTest, AnItemOfQuantityZeroIsRefusedByName) {
   } catch (const rtl::Exception& e) {
     EXPECT_STREQ(e.what(), "O produto 1000101 - PASTILHA está com quantidade zero no pedido.");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GerarNFeTest, ExemptUntaxedAndSuspendedItemsKeepTheirOwnSituation) {
+  nfe::TNFe& n = Montar(EmitenteRN(), Cliente("45678901000175", "200123456", "RN"),
+                        {Item(101, "40", 100), Item(102, "41", 50), Item(103, "50", 25), Item(104, "00", 10)});
+  const foundation::TfisCSTIcms esperadas[] = {foundation::cst40, foundation::cst41, foundation::cst50,
+                                               foundation::cst00};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(n.Det[i].Imposto.ICMS.CST, esperadas[i]) << i;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(n.Det[i].Imposto.ICMS.vBC, Currency(0)) << i;
+    EXPECT_EQ(n.Det[i].Imposto.ICMS.vICMS, Currency(0)) << i;
+  }
+  EXPECT_EQ(n.Total.ICMSTot.vBC, Currency(10));
+  EXPECT_EQ(n.Total.ICMSTot.vICMS, Currency(1.8));
+  Validar();
+  const std::string xml = nfe_.NotasFiscais()[0].XMLOriginal();
+  EXPECT_NE(xml.find("<ICMS40><orig>0</orig><CST>40</CST></ICMS40>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<ICMS40><orig>0</orig><CST>41</CST></ICMS40>"), std::string::npos);
+  EXPECT_NE(xml.find("<ICMS40><orig>0</orig><CST>50</CST></ICMS40>"), std::string::npos);
+  EXPECT_EQ(xml.find("<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>0.00</vBC>"), std::string::npos);
+}
+
+TEST_F(GerarNFeTest, ASituationWithoutARuleIsRefusedNamingTheProduct) {
+  Linha simples = EmitenteRN();
+  simples["SIMPLES"] = "SIM";
+  const struct {
+    Linha emitente;
+    const char* cst;
+    std::string mensagem;
+  } casos[] = {
+      {EmitenteRN(), "10", "O produto 1000101 - PASTILHA tem a CST do ICMS 10, para a qual a emissão não tem regra"},
+      {EmitenteRN(), "20", "O produto 1000101 - PASTILHA tem a CST do ICMS 20, para a qual a emissão não tem regra"},
+      {EmitenteRN(), "", "O produto 1000101 - PASTILHA não tem a CST do ICMS"},
+      {simples, "40",
+       "O produto 1000101 - PASTILHA tem a CST do ICMS 40, que não tem CSOSN definido para o emitente do Simples "
+       "Nacional"},
+  };
+  for (const auto& caso : casos) {
+    rtl::TClientDataSet emitentes, pedido, itens;
+    Preencher(emitentes, {caso.emitente});
+    Preencher(pedido, {Cliente("45678901000175", "200123456", "RN")});
+    Preencher(itens, {Item(104, "00", 10), Item(101, caso.cst, 100)});
+    dados_.emitente = "DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA";
+    try {
+      plugin::MontarNFe(nfe_, pedido, itens, emitentes, dados_);
+      ADD_FAILURE() << "CST " << caso.cst << ": nothing raised";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(std::string(e.what()), caso.mensagem +
+                                           ": corrija a situação tributária do produto ou altere os dados fiscais "
+                                           "da nota.");
+    }
+  }
+}
+
+TEST_F(GerarNFeTest, AnInterstateInvoiceCarriesTheCarrierButNoVehicle) {
+  dados_.placa = "MXA-1B23";
+  dados_.cpfCnpjTransportador = "52998224725";
+  dados_.transportador = "JOSÉ";
+  dados_.ufVeiculo = "RN";
+  nfe::TNFe& n = Montar(EmitenteRN(), Cliente("11144477735", "", "PB"), {Item(101, "90", 100)});
+  EXPECT_EQ(n.Ide.idDest, foundation::doInterestadual);
+  EXPECT_EQ(n.Transp.Transporta.CNPJCPF, "52998224725");
+  EXPECT_EQ(n.Transp.veicTransp.placa, "");
+  Validar();
+  EXPECT_EQ(nfe_.NotasFiscais()[0].XMLOriginal().find("<veicTransp>"), std::string::npos);
 }
 
 }  // namespace

@@ -280,7 +280,11 @@ std::string Authority::DocZips(const std::vector<const FeedEntry*>& found) {
   return out + "</loteDistDFeInt>";
 }
 
-std::string Authority::SchemaError(const std::string& schema, xmlDoc* doc) { return schemas_.Validate(schema, doc); }
+std::string Authority::SchemaError(const std::string& schema, xmlDoc* doc) {
+  // xs:ID values are unique in a document: a repeated Id would let a signature point elsewhere.
+  if (std::string id = DuplicateId(doc); !id.empty()) return "Id \"" + id + "\" repeated in the document";
+  return schemas_.Validate(schema, doc);
+}
 
 HttpResponse Authority::Handle(const HttpRequest& request, const Peer& peer) {
   LogEntry entry;

@@ -2,6 +2,8 @@
 // voiding, events (cancellation, correction letter, recipient manifestation), distribution and
 // the taxpayer registry.
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "authority.h"
 #include "signature.h"
@@ -17,6 +19,49 @@ std::string FillNumbers(std::string text, const std::string& key, const std::str
 
 bool IsManifestation(const std::string& tp) {
   return tp == "210200" || tp == "210210" || tp == "210220" || tp == "210240";
+}
+
+// A GTIN-8, 12, 13 or 14 whose GS1 check digit holds.
+bool ValidGtin(const std::string& g) {
+  if (!IsDigits(g) || (g.size() != 8 && g.size() != 12 && g.size() != 13 && g.size() != 14)) return false;
+  int sum = 0;
+  for (std::size_t i = 0; i + 1 < g.size(); ++i) sum += (g[g.size() - 2 - i] - '0') * (i % 2 == 0 ? 3 : 1);
+  return (10 - sum % 10) % 10 == g.back() - '0';
+}
+
+bool GtinRefused(const std::string& g) { return !g.empty() && g != "SEM GTIN" && !ValidGtin(g); }
+
+// A money field of the layout ("123.45") in cents; 0 when absent.
+long long Cents(const std::string& v) { return std::llround(std::strtod(v.c_str(), nullptr) * 100); }
+
+// The national rules on the invoice's content beyond its schema, in the layout's order: the
+// items' GTINs (611, 612), the totals against the items (531, 532, 564, 610) and the vehicle of
+// an interstate operation (868). 0 when all hold.
+int ContentCode(xmlNode* inf) {
+  long long vProd = 0, vBC = 0, vICMS = 0;
+  for (xmlNode* det : Children(inf, "det")) {
+    xmlNode* prod = Child(det, "prod");
+    if (GtinRefused(ChildText(prod, "cEAN"))) return 611;
+    if (GtinRefused(ChildText(prod, "cEANTrib"))) return 612;
+    if (ChildText(prod, "indTot") == "1") vProd += Cents(ChildText(prod, "vProd"));
+    xmlNode* icms = FirstElement(Child(Child(det, "imposto"), "ICMS"));
+    vBC += Cents(ChildText(icms, "vBC"));
+    vICMS += Cents(ChildText(icms, "vICMS"));
+  }
+  xmlNode* total = Child(inf, "total");
+  xmlNode* tot = Child(total, "ICMSTot");
+  auto t = [&](const char* name) { return Cents(ChildText(tot, name)); };
+  if (t("vBC") != vBC) return 531;
+  if (t("vICMS") != vICMS) return 532;
+  if (t("vProd") != vProd) return 564;
+  const long long vNF = t("vProd") - t("vDesc") - t("vICMSDeson") + t("vST") + t("vFCPST") + t("vFrete") + t("vSeg") +
+                        t("vOutro") + t("vII") + t("vIPI") + t("vIPIDevol") +
+                        Cents(ChildText(Child(total, "ISSQNtot"), "vServ"));
+  if (t("vNF") != vNF) return 610;
+  xmlNode* transp = Child(inf, "transp");
+  if (ChildText(Child(inf, "ide"), "idDest") == "2" && (Child(transp, "veicTransp") || Child(transp, "reboque")))
+    return 868;
+  return 0;
 }
 
 const char* EventSchema(const std::string& tp) {
@@ -56,6 +101,7 @@ std::string Authority::NfeProtocol(Call& c, xmlNode* nfe, const std::string& nRe
                            ChildText(i.ide, "cNF") + ChildText(i.ide, "cDV");
     if (expected != key) return reject(502);
   }
+  if (int code = ContentCode(i.inf)) return reject(code);
   for (auto& v : state_.voided)
     if (v.cnpj == i.emitDoc && v.mod == i.mod && v.serie == i.serie && i.number >= v.first && i.number <= v.last)
       return reject(206);
@@ -286,6 +332,9 @@ std::string Authority::NfeRecepcaoEvento(Call& c) {
     if (!code && Attr(inf, "Id") != "ID" + tp + key + seq2) code = 572;
     const char* schema = EventSchema(tp);
     if (!code && (!schema || IsManifestation(tp) != (c.authority == "AN"))) code = 491;
+    // The body that registers the event: the national environment (91) or the key's state.
+    const int orgao = c.authority == "AN" ? 91 : std::atoi(key.substr(0, 2).c_str());
+    if (!code && cOrgao != orgao) code = 657;
     if (!code) {
       std::string wrapped = std::string("<envEvento xmlns=\"") + kNsNFe + "\" versao=\"1.00\"><idLote>" + idLote +
                             "</idLote>" + ElementXml(ev) + "</envEvento>";

@@ -24,7 +24,12 @@ bool StatusTexts::LoadNFe(const std::string& jsonPath, std::string* error) {
 
 std::string StatusTexts::NFe(int code) const {
   auto it = nfe_.find(code);
-  return it != nfe_.end() ? it->second : "Rejeição: Erro não catalogado";
+  if (it != nfe_.end()) return it->second;
+  // Rules of the national technical notes that the table of the data folder does not list.
+  switch (code) {
+    case 868: return "Rejeição: Grupos Veiculo Transporte e Reboque não devem ser informados";
+    default: return "Rejeição: Erro não catalogado";
+  }
 }
 
 // The texts of the MDF-e web-service manual for the codes this service answers.
@@ -67,7 +72,9 @@ std::string StatusTexts::MDFe(int code) {
     case 573: return "Rejeição: Duplicidade de evento";
     case 574: return "Rejeição: O autor do evento diverge do emissor do MDF-e";
     case 593: return "Rejeição: CNPJ-Base consultado difere do CNPJ-Base do Certificado Digital";
+    case 464: return "Rejeição: QR Code do MDF-e não informado ou diverge da chave de acesso, do ambiente ou da forma de emissão";
     case 609: return "Rejeição: MDF-e já está encerrado na base de dados da SEFAZ";
+    case 614: return "Rejeição: Município de descarregamento não pertence à UF de descarregamento (UFFim)";
     case 589: return "Rejeição: Número do NSU informado superior ao maior NSU da base de dados da SEFAZ";
     default: return "Rejeição: Erro não catalogado";
   }

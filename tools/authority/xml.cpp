@@ -1,5 +1,7 @@
 #include "xml.h"
 
+#include <set>
+
 #include <libxml/parser.h>
 #include <libxml/valid.h>
 #include <libxml/xmlerror.h>
@@ -156,6 +158,31 @@ static void RegisterIdsIn(xmlDoc* doc, xmlNode* node) {
 }
 
 void RegisterIds(xmlDoc* doc) { RegisterIdsIn(doc, xmlDocGetRootElement(doc)); }
+
+static bool DuplicateIdIn(xmlDoc* doc, xmlNode* node, std::set<std::string>& seen, std::string* duplicate) {
+  for (xmlNode* c = node; c; c = c->next) {
+    if (c->type != XML_ELEMENT_NODE) continue;
+    for (xmlAttr* a = c->properties; a; a = a->next) {
+      if (xmlStrcmp(a->name, BAD_CAST "Id") != 0 || !a->children) continue;
+      xmlChar* v = xmlNodeListGetString(doc, a->children, 1);
+      std::string id = v ? reinterpret_cast<const char*>(v) : "";
+      xmlFree(v);
+      if (!seen.insert(id).second) {
+        *duplicate = id;
+        return true;
+      }
+    }
+    if (DuplicateIdIn(doc, c->children, seen, duplicate)) return true;
+  }
+  return false;
+}
+
+std::string DuplicateId(xmlDoc* doc) {
+  std::set<std::string> seen;
+  std::string duplicate;
+  DuplicateIdIn(doc, xmlDocGetRootElement(doc), seen, &duplicate);
+  return duplicate;
+}
 
 XmlOut& XmlOut::Open(std::string_view name, std::vector<std::pair<std::string, std::string>> attrs) {
   out_ += '<';

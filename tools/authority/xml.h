@@ -49,6 +49,8 @@ std::string DocumentXml(xmlDoc* doc);  // root element only, no declaration
 
 // Registers every attribute named Id as an XML ID, so that signature references resolve.
 void RegisterIds(xmlDoc* doc);
+// The first Id value that a second element of the document repeats; empty when every Id is unique.
+std::string DuplicateId(xmlDoc* doc);
 
 // Appends XML as text: elements with escaped content, raw fragments for already-built XML.
 class XmlOut {

@@ -81,6 +81,16 @@ TEST_F(NFeEventosTest, CancellationIsSavedAsAVerifiedProcessedEventAndTheQueryTh
   EXPECT_EQ(nfe_.WebServices().Consulta.cStat, 101);
   EXPECT_EQ(nfe_.WebServices().Consulta.nProt, item.RetInfEvento.nProt);
   EXPECT_EQ(nfe_.WebServices().Consulta.procEventoNFe().Count(), 1);
+
+  // The invoice loaded from its processed file and queried: cancelled, no longer confirmed.
+  const std::string xml = nfe_.Configuracoes().Arquivos().PathSalvar() + chave + "-nfe.xml";
+  ASSERT_TRUE(nfe_.NotasFiscais().LoadFromFile(xml));
+  ASSERT_TRUE(nfe_.NotasFiscais()[0].Confirmada());
+  ASSERT_TRUE(nfe_.Consultar());
+  EXPECT_EQ(nfe_.NotasFiscais()[0].cStat(), 101);
+  EXPECT_FALSE(nfe_.NotasFiscais()[0].Confirmada());
+  EXPECT_EQ(nfe_.NotasFiscais()[0].NFe().procNFe.nProt, nfe_.WebServices().Consulta.protNFe().nProt)
+      << "the file keeps the authorisation protocol";
 }
 
 TEST_F(NFeEventosTest, CancellationWithoutProtocolQueriesItFirst) {
@@ -128,6 +138,10 @@ TEST_F(NFeEventosTest, ManifestationGoesToTheNationalEnvironment) {
   const auto pedidos = autoridade_.Pedidos("NFeRecepcaoEvento4");
   ASSERT_EQ(pedidos.size(), 1u);
   EXPECT_EQ(pedidos[0].path, "/AN/NFeRecepcaoEvento4");
+  // Registered by the national environment under its own code, not the invoice's state.
+  EXPECT_NE(autoridade_.Processo().RequestBody(pedidos[0].seq).find("<cOrgao>91</cOrgao>"), std::string::npos);
+  ASSERT_EQ(pedidos[0].cstats.size(), 2u);
+  EXPECT_NE(pedidos[0].cstats[1], 657);
 }
 
 TEST_F(NFeEventosTest, WithdrawnServicesNeverReachTheAuthority) {

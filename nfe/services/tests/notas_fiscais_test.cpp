@@ -125,6 +125,24 @@ TEST_F(NotasFiscaisTest, SchemaFailureGivesTheInvoiceNumberTheAlertsAndTheValida
   EXPECT_NE(vst_test::Msg([&] { n.Validar(); }), "(nothing raised)");
 }
 
+// The schema takes any 13 digits; a wrong check digit is the authority's 611 (612 for cEANTrib).
+TEST_F(NotasFiscaisTest, AGtinWithAWrongCheckDigitIsRefusedWithTheWritersAlert) {
+  for (const char* campo : {"cEAN", "cEANTrib"}) {
+    nfe::TNFe modelo = nfe::testing::MakeNFe55();
+    modelo.Det[0].Prod.cEAN = modelo.Det[0].Prod.cEANTrib = "7894321567891";
+    (std::string(campo) == "cEAN" ? modelo.Det[0].Prod.cEAN : modelo.Det[0].Prod.cEANTrib) = "7894321567890";
+    nfe::NotaFiscal& n = Assinada(std::move(modelo));
+    const std::string msg = vst_test::Msg([&] { n.Validar(); });
+    EXPECT_TRUE(msg.starts_with("Falha na validação dos dados da nota: ")) << msg;
+    EXPECT_NE(msg.find(std::string("/") + campo + "("), std::string::npos) << msg;
+    EXPECT_NE(msg.find("Código GTIN inválido"), std::string::npos) << msg;
+    nfe_.NotasFiscais().Clear();
+  }
+  nfe::TNFe certo = nfe::testing::MakeNFe55();
+  certo.Det[0].Prod.cEAN = certo.Det[0].Prod.cEANTrib = "7894321567891";
+  EXPECT_NO_THROW(Assinada(std::move(certo)).Validar());
+}
+
 TEST_F(NotasFiscaisTest, FileOfTwoProcessedInvoicesLoadsTwoItems) {
   nfe::NotaFiscal& a = Assinada();
   nfe::TNFe segunda = nfe::testing::MakeNFe55();

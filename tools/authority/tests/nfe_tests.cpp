@@ -376,6 +376,90 @@ TEST_F(NFeTest, DistributionAndManifestation) {
   EXPECT_EQ(Attr(Descendant(xmlDocGetRootElement(issuer.get()), "docZip"), "schema"), "procEventoNFe_v1.00.xsd");
 }
 
+// The national rules on the invoice's content beyond the schema, each with its official code and text.
+TEST_F(NFeTest, ContentRulesRefuseWithTheirOfficialCodes) {
+  const std::string semVeiculo = "<transp><modFrete>9</modFrete></transp>";
+  const std::string comVeiculo =
+      "<transp><modFrete>0</modFrete><veicTransp><placa>MXA1B23</placa><UF>SP</UF></veicTransp></transp>";
+  const struct {
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* cStat;
+    const char* xMotivo;
+  } cases[] = {
+      {{{"<cEAN>SEM GTIN</cEAN>", "<cEAN>7894321567890</cEAN>"}}, "611", "Rejeição: cEAN inválido"},
+      {{{"<cEANTrib>SEM GTIN</cEANTrib>", "<cEANTrib>78943215</cEANTrib>"}}, "612", "Rejeição: cEANTrib inválido"},
+      {{{"<ICMSTot><vBC>0.00</vBC>", "<ICMSTot><vBC>10.00</vBC>"}}, "531",
+       "Rejeição: Total da BC ICMS difere do somatório dos itens"},
+      {{{"<vICMS>0.00</vICMS><vICMSDeson>", "<vICMS>1.80</vICMS><vICMSDeson>"}}, "532",
+       "Rejeição: Total do ICMS difere do somatório dos itens"},
+      {{{"<vProd>100.00</vProd><vFrete>", "<vProd>90.00</vProd><vFrete>"}}, "564",
+       "Rejeição: Total do Produto / Serviço difere do somatório dos itens"},
+      {{{"<vNF>100.00</vNF>", "<vNF>110.00</vNF>"}}, "610",
+       "Rejeição: Total da NF difere do somatório dos Valores compõe o valor Total da NF."},
+      {{{"<idDest>1</idDest>", "<idDest>2</idDest>"}, {semVeiculo, comVeiculo}}, "868",
+       "Rejeição: Grupos Veiculo Transporte e Reboque não devem ser informados"},
+      // What the rules let through: a right check digit, a discount off vNF, a vehicle inside the state.
+      {{{"<cEAN>SEM GTIN</cEAN>", "<cEAN>7894321567891</cEAN>"},
+        {"<cEANTrib>SEM GTIN</cEANTrib>", "<cEANTrib>78943216</cEANTrib>"}},
+       "100", "Autorizado o uso da NF-e"},
+      {{{"<vDesc>0.00</vDesc>", "<vDesc>10.00</vDesc>"}, {"<vNF>100.00</vNF>", "<vNF>90.00</vNF>"},
+        {"<vPag>100.00</vPag>", "<vPag>90.00</vPag>"}},
+       "100", "Autorizado o uso da NF-e"},
+      {{{semVeiculo, comVeiculo}}, "100", "Autorizado o uso da NF-e"},
+  };
+  long long number = 300;
+  for (const auto& t : cases) {
+    InvoiceFields inv;
+    inv.number = ++number;
+    std::string xml = UnsignedNFe(inv);
+    for (const auto& [from, to] : t.edits) {
+      ASSERT_NE(xml.find(from), std::string::npos) << from;
+      xml = ReplaceAll(xml, from, to);
+    }
+    XmlDocPtr ret = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({Sign(xml, "infNFe")}, true)));
+    xmlNode* prot = Descendant(Descendant(xmlDocGetRootElement(ret.get()), "protNFe"), "infProt");
+    EXPECT_EQ(ChildText(prot, "cStat"), t.cStat) << t.xMotivo;
+    EXPECT_EQ(ChildText(prot, "xMotivo"), t.xMotivo);
+    EXPECT_EQ(ValidateAnswer("ve400/retEnviNFe_v4.00.xsd", ret.get()), "");
+  }
+}
+
+// An Id is unique in a request: a lot that carries the same invoice twice is refused by the schema check.
+TEST_F(NFeTest, ARepeatedIdRefusesTheLot) {
+  InvoiceFields inv;
+  inv.number = 401;
+  const std::string nfe = SignedNFe(inv);
+  XmlDocPtr ret = Call("/SP/NFeAutorizacao4", NFeEnvelope("NFeAutorizacao4", Lot({nfe, nfe}, false)));
+  EXPECT_EQ(Field(ret.get(), "cStat"), "225");
+  EXPECT_EQ(Field(ret.get(), "xMotivo"), "Rejeição: Falha no Schema XML do lote de NFe");
+  const std::string detail = Process().Log().back().detail;
+  EXPECT_NE(detail.find(NFeKey(inv)), std::string::npos) << detail;
+  EXPECT_NE(detail.find("repeated in the document"), std::string::npos) << detail;
+  EXPECT_EQ(Field(Call("/SP/NFeConsultaProtocolo4", ProtocolQuery(NFeKey(inv))).get(), "cStat"), "217");
+}
+
+// The body that registers the recipient's manifestation is the national environment, code 91
+// (the layout's annotation of the request says 90; the technical note and the answers say 91).
+TEST_F(NFeTest, AnEventOfAnotherBodyIsRefusedWith657) {
+  InvoiceFields inv;
+  inv.number = 402;
+  const std::string key = NFeKey(inv);
+  Authorise(inv);
+  auto itemStatus = [&](const std::string& path, const std::string& eventXml, const std::string& client) {
+    XmlDocPtr r = Call(path, NFeEnvelope("NFeRecepcaoEvento4", EventLot({eventXml})), client);
+    xmlNode* ev = Descendant(Child(xmlDocGetRootElement(r.get()), "retEvento"), "infEvento");
+    return ChildText(ev, "cStat") + " " + ChildText(ev, "xMotivo");
+  };
+  const std::string text657 = "657 Rejeição: Código do Órgão diverge do órgão autorizador";
+  EXPECT_EQ(itemStatus("/AN/NFeRecepcaoEvento4", ManifestationEvent(key, "210210", kOtherCnpj, "other", "35"), "other"),
+            text657);
+  EXPECT_EQ(itemStatus("/AN/NFeRecepcaoEvento4", ManifestationEvent(key, "210210", kOtherCnpj, "other", "90"), "other"),
+            text657);
+  EXPECT_EQ(itemStatus("/AN/NFeRecepcaoEvento4", ManifestationEvent(key, "210210", kOtherCnpj, "other"), "other")
+                .substr(0, 3),
+            "135");
+}
+
 TEST_F(NFeTest, RegistryQuery) {
   Authorise(InvoiceFields{});
   auto query = [&](const std::string& uf, const std::string& cnpj) {

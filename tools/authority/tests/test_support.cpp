@@ -299,9 +299,9 @@ std::string CancelEvent(const std::string& key, const std::string& nProt, const 
 }
 
 std::string ManifestationEvent(const std::string& key, const std::string& tpEvento, const std::string& author,
-                               const std::string& certName) {
+                               const std::string& certName, const std::string& cOrgao) {
   std::string desc = tpEvento == "210200" ? "Confirmacao da Operacao" : "Ciencia da Operacao";
-  return Event("91", author, key, tpEvento, "<descEvento>" + desc + "</descEvento>", certName);
+  return Event(cOrgao, author, key, tpEvento, "<descEvento>" + desc + "</descEvento>", certName);
 }
 
 std::string EventLot(const std::vector<std::string>& signedEvents, const std::string& idLote) {

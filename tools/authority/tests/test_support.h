@@ -93,7 +93,7 @@ std::string CancelEvent(const std::string& key, const std::string& nProt, const 
                         const std::string& certName = "client");
 std::string EventLot(const std::vector<std::string>& signedEvents, const std::string& idLote = "1");
 std::string ManifestationEvent(const std::string& key, const std::string& tpEvento, const std::string& author,
-                               const std::string& certName);
+                               const std::string& certName, const std::string& cOrgao = "91");
 std::string Voiding(int cUF, int ano, const std::string& cnpj, int serie, long long first, long long last,
                     const std::string& certName = "client");
 
