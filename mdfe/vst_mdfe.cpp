@@ -5,6 +5,7 @@
 #include "mdfe/dist_dfe_int_mdfe.h"
 #include "mdfe/env_evento_mdfe.h"
 #include "mdfe/manifestos.h"
+#include "mdfe/mdfe_r.h"
 #include "mdfe/web_services_mdfe.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
@@ -78,7 +79,12 @@ bool TVstMDFe::Enviar(const std::string& Lote, bool Imprimir) {
       if (!m[i].Confirmado()) continue;
       // The authority has confirmed the manifest: a failed print must not hide it.
       try {
-        m[i].Imprimir();
+        // What was authorised, read back from the processed XML rather than the manifest in memory.
+        TMDFe autorizado;
+        TMDFeR leitor(autorizado);
+        leitor.Leitor().Arquivo = m[i].XMLOriginal();
+        leitor.LerXML();
+        FDAMDFE->Imprimir(&autorizado);
       } catch (const std::exception& e) {
         if (ErroImpressao.empty()) ErroImpressao = e.what();
         bool tratado = false;

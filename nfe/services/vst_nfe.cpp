@@ -1,6 +1,7 @@
 #include "nfe/services/vst_nfe.h"
 
 #include "foundation/codes/fis_conversao.h"
+#include "nfe/model/nfe_r.h"
 #include "nfe/services/dist_dfe_int.h"
 #include "nfe/services/download_nfe.h"
 #include "nfe/services/env_evento.h"
@@ -92,7 +93,13 @@ bool TVstNFe::Enviar(const std::string& Lote, bool Imprimir, bool EnvioSincrono,
       if (!notas[i].Confirmada()) continue;
       // The authority has confirmed the invoice: a failed print must not hide it.
       try {
-        notas[i].Imprimir();
+        // What was authorised, read back from the processed XML: the document in memory still
+        // holds what the writer changes (accents, the recipient's name in homologation).
+        TNFe autorizada;
+        TNFeR leitor(autorizada);
+        leitor.Leitor().Arquivo = notas[i].XMLOriginal();
+        leitor.LerXML();
+        FDANFE->Imprimir(&autorizada);
       } catch (const std::exception& e) {
         if (ErroImpressao.empty()) ErroImpressao = e.what();
         bool tratado = false;

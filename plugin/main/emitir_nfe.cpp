@@ -145,16 +145,19 @@ std::unique_ptr<TFormNFe> PrepararNFePedido(TFormPrincipal& w) {
   f->Veiculos = hostdb::utils::AbrirTempData("seg10.data");
   f->Motoristas = hostdb::utils::AbrirTempData("seg11.data");
   const TEstadoPlugin& est = Estado();
-  PreencherLista(f->CVeiculo, *f->Veiculos, "PLACA");
+  {
+    // Filling the lists chooses nothing: only the remembered vehicle and driver are proposed,
+    // and the plate's state and the CPF come from them alone.
+    const QSignalBlocker a(f->CVeiculo), b(f->CTransportador);
+    PreencherLista(f->CVeiculo, *f->Veiculos, "PLACA");
+    PreencherLista(f->CTransportador, *f->Motoristas, "NOME");
+    f->CVeiculo->setCurrentIndex(-1);
+    f->CTransportador->setCurrentIndex(-1);
+  }
   f->CVeiculo->setCurrentText(Q(est.veiculoPadrao));
   f->CRepetirVeiculo->setChecked(!rtl::Trim(est.veiculoPadrao).empty());
-  if (f->Veiculos->Active() && f->CRepetirVeiculo->isChecked())
-    f->Veiculos->Locate("PLACA", rtl::Variant(est.veiculoPadrao));
-  if (f->Veiculos->Active() && !f->Veiculos->IsEmpty())
-    f->CUFPlaca->setCurrentIndex(f->CUFPlaca->findText(Q(f->Veiculos->FieldByName("UF_PLACA").AsString())));
   f->CVeiculoChange();
 
-  PreencherLista(f->CTransportador, *f->Motoristas, "NOME");
   f->CTransportador->setCurrentText(Q(est.motoristaPadrao));
   f->CRepetirTransportador->setChecked(!rtl::Trim(est.motoristaPadrao).empty());
   f->CTransportadorChange();

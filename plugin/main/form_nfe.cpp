@@ -196,17 +196,31 @@ bool TFormNFe::eventFilter(QObject* o, QEvent* e) {
     focusNextChild();
     return true;
   }
-  if (o == CTransportador || o == CVeiculo) return false;
+  // The carrier, the vehicle and the volume's kind and brand are texts (the schema takes letters).
+  if (o == CTransportador || o == CVeiculo || o == EEspecie || o == EMarca) return false;
   const QString t = k->text();
   const bool digito = t.size() == 1 && t[0] >= '0' && t[0] <= '9';
   if (digito || k->key() == Qt::Key_Backspace || t.isEmpty()) return false;
+  // Weights and the discount are amounts ("0,0000"): one decimal comma.
+  if (t == "," && (o == EPesoBruto || o == EPesoLiquido || o == EDesconto)) {
+    const auto* e = static_cast<QLineEdit*>(o);
+    QString resto = e->text();
+    if (e->hasSelectedText()) resto.remove(e->selectionStart(), e->selectedText().size());
+    if (!resto.contains(',')) return false;
+  }
   QApplication::beep();
   return true;
 }
 
 void TFormNFe::CTransportadorChange() {
-  if (Motoristas->Active() && Motoristas->Locate("NOME", rtl::Variant(S(CTransportador->currentText()))))
-    ECPFTransportador->setText(Q(Motoristas->FieldByName("CPF_CNPJ").AsString()));
+  if (Motoristas->Active() && Motoristas->Locate("NOME", rtl::Variant(S(CTransportador->currentText())))) {
+    cpfDoMotorista_ = Motoristas->FieldByName("CPF_CNPJ").AsString();
+    ECPFTransportador->setText(Q(cpfDoMotorista_));
+  } else if (!cpfDoMotorista_.empty() && S(ECPFTransportador->text()) == cpfDoMotorista_) {
+    // Another carrier than the driver whose CPF was filled in: that CPF is not its own.
+    ECPFTransportador->clear();
+    cpfDoMotorista_.clear();
+  }
 }
 
 void TFormNFe::CVeiculoChange() {

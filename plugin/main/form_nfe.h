@@ -110,6 +110,7 @@ private:
 
   std::unique_ptr<hostdb::TQuorIBTransaction> transacao_;
   std::unique_ptr<hostdb::TQuorIBQuery> consulta_;
+  std::string cpfDoMotorista_;  // the driver's CPF the carrier's name last filled in
 };
 
 }  // namespace plugin

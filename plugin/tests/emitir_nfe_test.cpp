@@ -109,18 +109,67 @@ TEST_F(EmitirNFeTest, DirectPrintingSwitchesTheSharedPrinterForLaterPrints) {
   pdftotext.start(QStringLiteral("pdftotext"), {QString::fromStdString(impresso), QStringLiteral("-")});
   ASSERT_TRUE(pdftotext.waitForFinished(30000));
   const std::string texto = pdftotext.readAllStandardOutput().toStdString();
-  EXPECT_NE(texto.find("AUTO PEÇAS POTIGUAR LTDA"), std::string::npos) << texto;
+  // What the authority authorised is printed: in homologation the recipient's name is the layout's text.
+  EXPECT_NE(texto.find("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"), std::string::npos) << texto;
+  EXPECT_EQ(texto.find("AUTO PEÇAS POTIGUAR LTDA"), std::string::npos) << texto;
 
   // The next dialog proposes the remembered choice; unticked, it previews again.
   vst_test::PrompterNoEscopo p;
   std::unique_ptr<plugin::TFormNFe> f = Dialogo(5002);
   ASSERT_TRUE(f);
   EXPECT_TRUE(f->CDanfe->isChecked());
+  f->CTransportador->setCurrentText(QString::fromUtf8("JOSÉ CARLOS MOTORISTA"));  // an interstate sale names its carrier
   f->CDanfe->setChecked(false);
   f->BtCriarClick();
   EXPECT_EQ(f->result(), QDialog::Accepted);
   EXPECT_EQ(1, previas);
   EXPECT_TRUE(danfe.MostrarPreview);
+}
+
+// Filling the lists chooses nothing: the carrier, its CPF, the plate and the plate's state are
+// what the user chose or the remembered defaults, never the first or last entry of a cache.
+TEST_F(EmitirNFeTest, TheDialogFillsNoCarrierOrVehicleNobodyChose) {
+  plugin::Estado().motoristaPadrao.clear();
+  plugin::Estado().veiculoPadrao.clear();
+  vst_test::PrompterNoEscopo p;
+  std::unique_ptr<plugin::TFormNFe> f = Dialogo(5001);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->CTransportador->count(), 2);
+  EXPECT_EQ(f->CTransportador->currentText(), "");
+  EXPECT_EQ(f->ECPFTransportador->text(), "");
+  EXPECT_EQ(f->CVeiculo->currentText(), "");
+  EXPECT_EQ(f->CUFPlaca->currentText(), "RN") << "the dialog's own default, not the last vehicle's PB";
+
+  f->CVeiculo->setCurrentText("QGH4C56");
+  EXPECT_EQ(f->CUFPlaca->currentText(), "PB");
+  f->CTransportador->setCurrentText(QString::fromUtf8("ANTÔNIO FRETEIRO"));
+  EXPECT_EQ(f->ECPFTransportador->text(), "12345678909");
+  // Another carrier typed over the driver: the driver's CPF goes; a CPF the user typed stays.
+  f->CTransportador->setCurrentText("TRANSPORTADORA NOVA LTDA");
+  EXPECT_EQ(f->ECPFTransportador->text(), "");
+  f->ECPFTransportador->setText("52998224725");
+  f->CTransportador->setCurrentText("TRANSPORTADORA NOVA LTDA ME");
+  EXPECT_EQ(f->ECPFTransportador->text(), "52998224725");
+  f->ECPFTransportador->clear();
+  f->CTransportador->setCurrentText("TRANSPORTADORA NOVA LTDA");
+  f->EPesoBruto->setText("25,5000");
+  f->BtCriarClick();
+  EXPECT_EQ(f->result(), QDialog::Accepted);
+  const auto envios = autoridade_.Pedidos("NFeAutorizacao4");
+  ASSERT_EQ(envios.size(), 1u);
+  const std::string xml = autoridade_.Processo().RequestBody(envios[0].seq);
+  EXPECT_NE(xml.find("<transporta><xNome>TRANSPORTADORA NOVA LTDA</xNome>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<veicTransp><placa>QGH4C56</placa><UF>PB</UF>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<pesoB>25.500</pesoB>"), std::string::npos) << xml;
+
+  // The remembered driver and vehicle are proposed with their own CPF and state.
+  plugin::Estado().motoristaPadrao = "JOSÉ CARLOS MOTORISTA";
+  plugin::Estado().veiculoPadrao = "MXA1B23";
+  std::unique_ptr<plugin::TFormNFe> g = Dialogo(5002);
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->ECPFTransportador->text(), "52998224725");
+  EXPECT_EQ(g->CUFPlaca->currentText(), "RN");
+  EXPECT_TRUE(g->CRepetirVeiculo->isChecked());
 }
 
 // An issuer whose name holds a quote goes through every statement of the

@@ -291,8 +291,17 @@ TEST_F(FormNFeTest, ThePurposeAsksItsReferencedInvoice) {
 TEST(FormNFe, NumericFieldsTakeOnlyDigitsAndEnterMovesOn) {
   plugin::TFormNFe f;
   f.show();
-  QTest::keyClicks(f.EEspecie, "AB");
-  EXPECT_EQ(f.EEspecie->text(), "VOLUMES");
+  // The volume's kind and brand are texts; weights and the discount take one decimal comma.
+  QTest::keyClicks(f.EEspecie, " CX");
+  EXPECT_EQ(f.EEspecie->text(), "VOLUMES CX");
+  QTest::keyClicks(f.EMarca, "FREMAX-1");
+  EXPECT_EQ(f.EMarca->text(), "FREMAX-1");
+  f.EPesoBruto->clear();
+  QTest::keyClicks(f.EPesoBruto, "25,50,00x");
+  EXPECT_EQ(f.EPesoBruto->text(), "25,5000");
+  f.EPesoLiquido->selectAll();
+  QTest::keyClicks(f.EPesoLiquido, "8,1");
+  EXPECT_EQ(f.EPesoLiquido->text(), "8,1");
   f.EQuantidade->setFocus();
   QTest::keyClicks(f.EQuantidade, "1x2");
   EXPECT_EQ(f.EQuantidade->text(), "12");
