@@ -31,6 +31,7 @@ template <class Resposta>
 void LerCabecalho(foundation::TLeitor& L, std::string_view Raiz, Resposta& r) {
   r.versao = Versao(L, Raiz);
   r.tpAmb = Ambiente(L);
+  if constexpr (requires { r.comTpAmb; }) r.comTpAmb = !foundation::leitura::Texto(L, "tpAmb").empty();
   r.verAplic = foundation::leitura::Texto(L, "verAplic");
   r.cStat = foundation::leitura::Inteiro(L, "cStat");
   r.xMotivo = foundation::leitura::Texto(L, "xMotivo");

@@ -18,6 +18,7 @@ public:
 
   std::string versao;
   foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  bool comTpAmb = false;  // the answer carried tpAmb (the value above is then its own)
   std::string verAplic;
   int cStat = 0;
   std::string xMotivo;

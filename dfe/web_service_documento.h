@@ -58,16 +58,22 @@ protected:
   }
 
   // The answer's common fields, the message left as it is. tpAmb and cUF
-  // are copied only from an answer that carries them; otherwise they keep
-  // the configured ones.
+  // are copied only from an answer that carries them (an answer without its
+  // root carries neither); otherwise they keep the configured ones.
   template <class R>
   void CopiarCampos(const R& r) {
     versao = r.versao;
-    if constexpr (requires { r.tpAmb; }) tpAmb = r.tpAmb;
+    if constexpr (requires { r.comTpAmb; }) {
+      if (r.comTpAmb) tpAmb = r.tpAmb;
+    } else if constexpr (requires { r.tpAmb; }) {
+      tpAmb = r.tpAmb;
+    }
     verAplic = r.verAplic;
     cStat = r.cStat;
     xMotivo = r.xMotivo;
-    if constexpr (requires { r.cUF; }) cUF = r.cUF;
+    if constexpr (requires { r.cUF; }) {
+      if (r.cUF != 0) cUF = r.cUF;
+    }
   }
 
 private:

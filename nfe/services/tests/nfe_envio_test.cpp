@@ -36,6 +36,19 @@ TEST_F(NFeEnvioTest, ServiceStatusIsRunning) {
   EXPECT_EQ(Cstats("NFeStatusServico4"), std::vector<int>{107});
 }
 
+// An answer without its root carries no environment and no state: the configured ones stay.
+TEST_F(NFeEnvioTest, AnAnswerWithoutItsRootKeepsTheConfiguredEnvironmentAndState) {
+  nfe::TNFeStatusServico& s = nfe_.WebServices().StatusServico;
+  autoridade_.Processo().ScenarioOnce("html");
+  try {
+    s.Executar();
+  } catch (const std::exception&) {
+  }
+  EXPECT_EQ(s.cStat, 0);
+  EXPECT_EQ(s.tpAmb, foundation::taHomologacao);
+  EXPECT_EQ(s.cUF, 35);
+}
+
 TEST_F(NFeEnvioTest, AsynchronousLotIsReceivedPolledAndAuthorised) {
   autoridade_.Processo().ScenarioOnce("pending 2");
   nfe::NotaFiscal& n = Adicionar();
