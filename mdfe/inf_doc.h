@@ -174,4 +174,9 @@ struct TinfRespTec {
   std::string hashCSRT;
 };
 
+// The supplement outside the signed part: the text of the DAMDFE's QR code.
+struct TinfMDFeSupl {
+  std::string qrCodMDFe;
+};
+
 }  // namespace mdfe

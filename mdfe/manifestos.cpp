@@ -70,6 +70,9 @@ std::string Manifesto::GerarXML() {
   og.IdentarXML = c.Geral().IdentarXML;
   FMDFeW->Opcoes().NormatizarMunicipios = c.Arquivos().NormatizarMunicipios;
   FMDFeW->Opcoes().PathArquivoMunicipios = c.Arquivos().PathArquivoMunicipios;
+  FMDFeW->Opcoes().AssinarQRCode = [&ssl = Componente().SSL()](const std::string& chave) {
+    return ssl.CalcHash(chave, dfe::dgstSHA1, dfe::fhBase64, true);
+  };
   foundation::TimeZoneConfGlobal().Assign(c.WebServices().TimeZoneConf());
   FMDFeW->GerarXML();
   SetXMLOriginal(FMDFeW->Gerador().ArquivoFormatoXML);

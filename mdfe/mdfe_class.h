@@ -28,6 +28,7 @@ public:
   TautXMLCollection autXML;
   TinfAdic infAdic;
   TinfRespTec infRespTec;
+  TinfMDFeSupl infMDFeSupl;
   TProcMDFe procMDFe;
   TSignature signature;
 };

@@ -448,6 +448,7 @@ void TMDFeR::LerTotais() {
     m.infRespTec.idCSRT = Inteiro(L, "idCSRT");
     m.infRespTec.hashCSRT = Texto(L, "hashCSRT");
   }
+  if (Grupo(1, "infMDFeSupl")) m.infMDFeSupl.qrCodMDFe = Texto(L, "qrCodMDFe");
 }
 
 void TMDFeR::LerAssinatura() { MDFe().signature.LerXML(Leitor()); }

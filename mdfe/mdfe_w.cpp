@@ -17,6 +17,15 @@
 namespace mdfe {
 
 const char* const kVersaoProcesso = VESTREL_VERSAO_PROCESSO;
+const char* const kURLQRCodeMDFe = "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode";
+
+std::string TextoQRCodeMDFe(const std::string& chave, foundation::TfisTipoAmbiente tpAmb,
+                            const std::string& assinatura) {
+  std::string texto = std::string(kURLQRCodeMDFe) + "?chMDFe=" + chave +
+                      "&tpAmb=" + foundation::TipoAmbienteToStr(tpAmb);
+  if (!assinatura.empty()) texto += "&sign=" + assinatura;
+  return texto;
+}
 
 TMDFeW::TMDFeW(TMDFe& MDFe)
     : mdfe_(&MDFe),
@@ -63,6 +72,7 @@ bool TMDFeW::GerarXML() {
   GerarInfAdic();
   if (V300()) GerarInfRespTec();
   g.GerarGrupo("/infMDFe");
+  if (V300()) GerarInfMDFeSupl();
   GerarAssinatura();
   g.GerarGrupo("/MDFe");
   if (processado) {

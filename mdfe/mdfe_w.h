@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // TMDFeW: writes one MDF-e (TMDFe) as the XML of the national layout,
 // versions 1.00 and 3.00: the access key and Id, the groups of infMDFe in the
 // layout's order, the signature block and, when the manifest carries a
@@ -23,6 +24,12 @@
 
 namespace mdfe {
 
+// The address of the national MDF-e portal that the QR code of every state's manifest opens.
+extern const char* const kURLQRCodeMDFe;
+// The QR code text of a manifest: the portal's address with chMDFe and tpAmb, and sign= when given.
+std::string TextoQRCodeMDFe(const std::string& chave, foundation::TfisTipoAmbiente tpAmb,
+                            const std::string& assinatura = "");
+
 // The version of the issuing program written as verProc when the manifest
 // names none (1 to 20 characters).
 extern const char* const kVersaoProcesso;
@@ -36,6 +43,9 @@ public:
   bool NormatizarMunicipios = false;
   foundation::TfisTagAssinatura GerarTagAssinatura() const { return GerarTagAssinatura_; }
   std::string PathArquivoMunicipios;
+  // The issuer's RSA-SHA1 signature of the access key, in base64: the sign= of the QR code of a
+  // manifest issued in contingency.
+  std::function<std::string(const std::string& chave)> AssinarQRCode;
   bool ValidarInscricoes() const { return ValidarInscricoes_; }
   bool ValidarListaServicos() const { return ValidarListaServicos_; }
 
@@ -124,6 +134,7 @@ private:
   void GerarAutXML();
   void GerarInfAdic();
   void GerarInfRespTec();
+  void GerarInfMDFeSupl();
 
   TMDFe* mdfe_;
   std::unique_ptr<foundation::TGerador> gerador_;

@@ -1,6 +1,8 @@
 // Insurance, totals, seals, authorised parties, additional remarks and the
-// technical responsible.
+// technical responsible; the QR code supplement.
 #include "mdfe/mdfe_w.h"
+
+#include "rtl/text.h"
 
 namespace mdfe {
 
@@ -100,6 +102,31 @@ void TMDFeW::GerarInfRespTec() {
   g.GerarCampo(fcTexto, "#084", "email", 6, 60, 1, r.email, "Endereço de Email");
   g.GerarCampo(fcTexto, "#085", "fone", 7, 12, 1, r.fone, "Telefone");
   g.GerarGrupo("/infRespTec");
+}
+
+// The QR code text of the manifest's own key and environment. In contingency it carries the
+// issuer's signature of the key: a text of this key that has one (read back) keeps it.
+void TMDFeW::GerarInfMDFeSupl() {
+  foundation::TGerador& g = Gerador();
+  TMDFe& m = MDFe();
+  const std::string chave = rtl::KeepDigits(m.infMDFe.Id);
+  if (chave.size() != 44) return;  // the key's own alerts stand
+  static constexpr const char* kDescricao = "Texto com o QR-Code para consulta do MDF-e";
+  std::string& qr = m.infMDFeSupl.qrCodMDFe;
+  const std::string base = TextoQRCodeMDFe(chave, m.Ide.tpAmb);
+  if (m.Ide.tpEmis == foundation::teNormal) {
+    qr = base;
+  } else if (!qr.starts_with(base + "&sign=")) {
+    std::string assinatura;
+    if (Opcoes().AssinarQRCode)
+      assinatura = Opcoes().AssinarQRCode(chave);
+    else
+      g.GerarAlerta("ZX02", "qrCodMDFe", kDescricao, "Assinatura do QR Code em contingência não informada");
+    qr = TextoQRCodeMDFe(chave, m.Ide.tpAmb, assinatura);
+  }
+  g.GerarGrupo("infMDFeSupl", "ZX01");
+  g.GerarCampo(fcTexto, "ZX02", "qrCodMDFe", 50, 1000, 1, qr, kDescricao);
+  g.GerarGrupo("/infMDFeSupl");
 }
 
 }  // namespace mdfe

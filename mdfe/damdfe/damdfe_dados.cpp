@@ -7,6 +7,7 @@
 #include "mdfe/damdfe/damdfe_class.h"
 #include "mdfe/env_evento_mdfe.h"
 #include "mdfe/mdfe_class.h"
+#include "mdfe/mdfe_w.h"
 #include "report/data_sets_relatorio.h"
 #include "rtl/datetime.h"
 #include "rtl/numbers.h"
@@ -33,7 +34,8 @@ const std::vector<report::TDefinicaoDataSet>& Campos() {
         {"modal", ftInteger, 0}, {"dhEmi", ftDateTime, 0}, {"tpEmis", ftInteger, 0}, {"UFIni", ftString, 2},
         {"UFFim", ftString, 2}, {"OBS", ftMemo, 0}, {"qCTe", ftInteger, 0}, {"qCT", ftInteger, 0},
         {"qNFe", ftInteger, 0}, {"qNF", ftInteger, 0}, {"qMDFe", ftInteger, 0}, {"qCarga", ftCurrency, 0},
-        {"dhIniViagem", ftDateTime, 0}, {"Lacres", ftMemo, 0}, {"vCarga", ftCurrency, 0}}},
+        {"dhIniViagem", ftDateTime, 0}, {"Lacres", ftMemo, 0}, {"vCarga", ftCurrency, 0},
+        {"qrCodMDFe", ftString, 1000}}},
       {"Emitente",
        {{"CNPJ", ftString, 18}, {"IE", ftString, 14}, {"xNome", ftString, 60}, {"xFant", ftString, 60},
         {"xLgr", ftString, 60}, {"Nro", ftString, 60}, {"xCpl", ftString, 60}, {"xBairro", ftString, 60},
@@ -184,6 +186,8 @@ void TDAMDFeDados::PreencherIdentificacao() {
   set("UFIni", m.Ide.UFIni);
   set("UFFim", m.Ide.UFFim);
   set("dhIniViagem", rtl::Variant::FromDateTime(m.Ide.dhIniViagem));
+  // The manifest's own QR text; one written before it carried the text gets the portal's address.
+  set("qrCodMDFe", !m.infMDFeSupl.qrCodMDFe.empty() ? m.infMDFeSupl.qrCodMDFe : TextoQRCodeMDFe(id, m.Ide.tpAmb));
 
   const std::string& nProt = m.procMDFe.nProt;
   std::string protocolo;

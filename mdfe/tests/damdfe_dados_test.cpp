@@ -24,7 +24,7 @@ using Linhas = std::vector<std::pair<std::string, std::string>>;
 TEST(DAMDFeDados, EveryDataSetHasTheFieldsOfTheTemplatesInOrder) {
   const Linhas esperado = {
       {"Identificacao", "Id Chave Protocolo tpAmb tpEmit Modelo serie nMDF modal dhEmi tpEmis UFIni UFFim OBS qCTe "
-                        "qCT qNFe qNF qMDFe qCarga dhIniViagem Lacres vCarga"},
+                        "qCT qNFe qNF qMDFe qCarga dhIniViagem Lacres vCarga qrCodMDFe"},
       {"Emitente", "CNPJ IE xNome xFant xLgr Nro xCpl xBairro CMun xMun UF CEP Fone email site"},
       {"ModalAereo", "nac matr nVoo cAerEmb cAerDes dVoo"},
       {"ModalAqua", "CNPJAgeNav tpEmb cEmbar xEmbar nViag cPrtEmb cPrtDest"},

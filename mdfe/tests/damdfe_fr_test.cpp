@@ -195,6 +195,10 @@ TEST_F(DAMDFeTest, HomologationCancelledClosedAndContingencyAreMarked) {
   std::string texto = Texto(pdf);
   EXPECT_NE(texto.find("SEM VALOR FISCAL"), std::string::npos);
   EXPECT_TRUE(Tem(Codigos(pdf), "QR-Code:https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" + Chave(h) + "&tpAmb=2"));
+  // The print carries the manifest's own QR text, whatever it holds beyond the key.
+  h.infMDFeSupl.qrCodMDFe =
+      "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" + Chave(h) + "&tpAmb=2&sign=QUJDRA==";
+  EXPECT_TRUE(Tem(Codigos(Pdf(h)), "QR-Code:" + h.infMDFeSupl.qrCodMDFe));
 
   // Cancelled by its answer, with the caller's switch off; closed only when the caller says so.
   TMDFe c = Autorizado(testing::MDFeAereo());

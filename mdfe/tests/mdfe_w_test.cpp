@@ -108,6 +108,51 @@ TEST_F(EscritaMDFe, EveryFixtureIsValidSignedAndVerified) {
   EXPECT_EQ(vst_test::Status("xmllint --noout --nonet --schema '" + kSchemaMDFe + "'" + arquivos), 0);
 }
 
+// The QR code text of the layout 3.00a, outside the signed part: the portal with the manifest's
+// key and environment; in contingency the issuer's signature of the key as well.
+TEST_F(EscritaMDFe, TheQrCodeCarriesTheKeyTheEnvironmentAndInContingencyTheSignature) {
+  TMDFe m = testing::Fixturas().front().Criar();
+  m.Ide.tpAmb = foundation::taHomologacao;
+  const std::string xml = Escrever(m);
+  const std::string chave = m.infMDFe.Id.substr(4);
+  const std::string qr = "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" + chave + "&tpAmb=2";
+  EXPECT_EQ(m.infMDFeSupl.qrCodMDFe, qr);
+  EXPECT_NE(xml.find("</infMDFe><infMDFeSupl><qrCodMDFe>" + rtl::StringReplace(qr, "&", "&amp;") +
+                     "</qrCodMDFe></infMDFeSupl></MDFe>"),
+            std::string::npos)
+      << xml;
+  auto ssl = vst_test::NovoAssinador();
+  const std::string assinado = ssl->Assinar(xml, "MDFe", "infMDFe");
+  std::string msg;
+  EXPECT_TRUE(ssl->Validar(assinado, kSchemaMDFe, msg)) << msg;
+  EXPECT_TRUE(vst_test::XmlsecVerifica(dir, assinado, vst_test::kNsMDFe, "infMDFe"));
+  TMDFe lido;
+  TMDFeR r(lido);
+  r.Leitor().Arquivo = assinado;
+  ASSERT_TRUE(r.LerXML());
+  EXPECT_EQ(lido.infMDFeSupl.qrCodMDFe, qr);
+
+  // Renumbered, the manifest gets the text of its new key.
+  m.Ide.nMDF += 1;
+  Escrever(m);
+  EXPECT_EQ(m.infMDFeSupl.qrCodMDFe, "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" +
+                                         m.infMDFe.Id.substr(4) + "&tpAmb=2");
+
+  TMDFe k = testing::Fixturas().front().Criar();
+  k.Ide.tpEmis = foundation::teContingencia;
+  std::string alertas;
+  Escrever(k, &alertas);
+  EXPECT_NE(alertas.find("Assinatura do QR Code em contingência não informada"), std::string::npos) << alertas;
+  k.infMDFeSupl.qrCodMDFe.clear();
+  TMDFeW w(k);
+  w.Opcoes().AssinarQRCode = [](const std::string& c) { return "QUJD+/=" + c.substr(0, 2); };
+  EXPECT_TRUE(w.GerarXML()) << w.Gerador().ListaDeAlertas.Text();
+  EXPECT_EQ(k.infMDFeSupl.qrCodMDFe, "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" +
+                                         k.infMDFe.Id.substr(4) + "&tpAmb=" +
+                                         foundation::TipoAmbienteToStr(k.Ide.tpAmb) + "&sign=QUJD+/=35");
+  EXPECT_TRUE(ssl->Validar(ssl->Assinar(w.Gerador().ArquivoFormatoXML, "MDFe", "infMDFe"), kSchemaMDFe, msg)) << msg;
+}
+
 TEST_F(EscritaMDFe, WriteReadWriteGivesTheSameBytes) {
   auto ssl = vst_test::NovoAssinador();
   for (const auto& f : testing::Fixturas()) {

@@ -82,6 +82,16 @@ std::unique_ptr<TFormMDFe> PrepararMDFe(TFormPrincipal& w) {
     lista.First();
   }
   f->LNFe->expandAll();
+  if (f->CUFDest->count() > 1) {
+    // A manifest unloads in one state (UFFim): its unloading municipalities are all of that state.
+    QStringList ufs;
+    for (int i = 0; i < f->CUFDest->count(); ++i) ufs << f->CUFDest->itemText(i);
+    ufs.sort();
+    MostrarInformacao("As NF-e selecionadas são descarregadas em mais de uma UF (" +
+                      ufs.join(", ").toStdString() +
+                      "). Emita um MDF-e por UF de descarregamento: selecione só as NF-e de uma UF.");
+    return nullptr;
+  }
   f->CUFDest->setCurrentIndex(f->CUFDest->count() == 1 ? 0 : -1);
 
   f->ENumero->setText(QString::number(f->UltimoNumero() + 1));

@@ -100,10 +100,16 @@ void PreencherMDFe(mdfe::TVstMDFe& componente, const TDadosMDFe& d) {
 
   double valor = 0, peso = 0;
   int quantidade = 0;
+  const int codigoUFFim = foundation::UFParaCodigoUF(d.ufDescarregamento);
   for (const TNoMDFe& municipio : d.notas) {
     auto& descarga = m.infDoc.infMunDescarga.New();
     descarga.cMunDescarga = rtl::StrToInt(rtl::Trim(rtl::Utf8Copy(municipio.texto, 1, 7)));
     descarga.xMunDescarga = rtl::Trim(rtl::Utf8Copy(municipio.texto, 11));
+    // The IBGE code opens with the state's: every unloading municipality lies in UFFim.
+    if (descarga.cMunDescarga / 100000 != codigoUFFim)
+      throw rtl::Exception("O município de descarregamento " + descarga.xMunDescarga + " (" +
+                           rtl::IntToStr(descarga.cMunDescarga) + ") não fica na UF de descarregamento " +
+                           d.ufDescarregamento + ". Emita um MDF-e por UF de descarregamento.");
     for (const TNoMDFe& nota : municipio.filhos) {
       descarga.infNFe.New().chNFe = nota.texto;
       if (nota.filhos.size() < 2)

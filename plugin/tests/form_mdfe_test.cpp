@@ -36,7 +36,7 @@ protected:
     // A customer of Natal whose city is written in capitals.
     g.Executar("INSERT INTO CLIENTES (CODIGO, NOME_RAZAO, CPF_CNPJ, UF, CIDADE, COD_CIDADE, ATIVO) "
                "VALUES (90, 'OFICINA NATAL', '11444777000161', 'RN', 'NATAL', 2408102, 'SIM')");
-    const char* notas[] = {"401, 'AUTORIZADA', '45678901000175', 'RN'", "402, 'AUTORIZADA', '98765432000198', 'CE'",
+    const char* notas[] = {"401, 'AUTORIZADA', '45678901000175', 'RN'", "402, 'AUTORIZADA', '13579246000101', 'RN'",
                            "403, 'AUTORIZADA', '11444777000161', 'RN'", "404, 'REJEITADA', '45678901000175', 'RN'"};
     for (const char* n : notas) {
       const std::string numero = std::string(n).substr(0, 3);
@@ -76,17 +76,17 @@ TEST_F(FormMDFeTest, NoSelectedInvoiceOpensNothing) {
   emitir->click();
 }
 
-TEST_F(FormMDFeTest, MunicipalitiesShareARootIgnoringCaseAndTwoStatesLeaveTheUnloadingStateOpen) {
+TEST_F(FormMDFeTest, MunicipalitiesShareARootIgnoringCaseAndTheirStateIsTheUnloadingState) {
   auto f = Abrir();
   ASSERT_TRUE(f);
   ASSERT_EQ(f->LNFe->topLevelItemCount(), 2);  // the rejected invoice is left out
   EXPECT_EQ(f->LNFe->topLevelItem(0)->text(0).toStdString(), "2408102 | Natal");
   EXPECT_EQ(f->LNFe->topLevelItem(0)->childCount(), 2);
-  EXPECT_EQ(f->LNFe->topLevelItem(1)->text(0).toStdString(), "2304400 | Fortaleza");
+  EXPECT_EQ(f->LNFe->topLevelItem(1)->text(0).toStdString(), "2408003 | Mossoró");
   EXPECT_EQ(f->LNFe->topLevelItem(1)->child(0)->child(0)->text(0).toStdString(), "TOTAL = 10,00");
   EXPECT_EQ(f->LNFe->topLevelItem(1)->child(0)->child(1)->text(0).toStdString(), "PESO = 01,00");
-  EXPECT_EQ(f->CUFDest->count(), 2);
-  EXPECT_EQ(f->CUFDest->currentIndex(), -1);
+  EXPECT_EQ(f->CUFDest->count(), 1);
+  EXPECT_EQ(f->CUFDest->currentText().toStdString(), "RN");
   EXPECT_EQ(f->CUFs->count(), 27);
   EXPECT_EQ(f->CUFs->currentText().toStdString(), "AC");
   EXPECT_EQ(f->ENumero->text().toStdString(), "11");
@@ -95,13 +95,25 @@ TEST_F(FormMDFeTest, MunicipalitiesShareARootIgnoringCaseAndTwoStatesLeaveTheUnl
   f->ENumero->setText("15");
   prompter->Espera(TTipoPrompt::Confirmacao,
                    "Foi digitado um número diferente para o MDF-e. Deseja continuar com esse núemro?", {false, {}});
-  prompter->Espera(TTipoPrompt::Erro, "Selecione a UF/Cidade do descarregamento");
-  f->BtEnviarClick();
-  EXPECT_EQ(f->ENumero->text().toStdString(), "11");
-  f->CUFDest->setCurrentIndex(0);
   prompter->Espera(TTipoPrompt::Erro, "Informe o(s) condutor(es)");
   f->BtEnviarClick();
+  EXPECT_EQ(f->ENumero->text().toStdString(), "11");
   EXPECT_NE(f->result(), QDialog::Accepted);
+}
+
+// One manifest per unloading state (UFFim): invoices unloaded in two states open no dialog.
+TEST_F(FormMDFeTest, InvoicesOfTwoUnloadingStatesAreRefused) {
+  vst_test::GravacaoTeste g(*w.AIBZendro);
+  g.q.SetSQL({"INSERT INTO NFE (NUMERO, STATUS, CNPJ, UF_DESTINO, TOTAL_NFE, PESO_TOTAL, E_S, DATA_EMISSAO, "
+              "EMITENTE, CHAVE) VALUES (405, 'AUTORIZADA', '98765432000198', 'CE', 10, 1, 'S', '2025-03-05', "
+              ":xEMITENTE, '24030511222333000181550010000040510000004051')"});
+  g.q.ParamByName("xEMITENTE").SetAsString(kRazaoRN);
+  g.q.ExecSQL();
+  g.tr.Commit();
+  prompter->Espera(TTipoPrompt::Informacao,
+                   "As NF-e selecionadas são descarregadas em mais de uma UF (CE, RN). Emita um MDF-e por UF de "
+                   "descarregamento: selecione só as NF-e de uma UF.");
+  EXPECT_FALSE(Abrir());
 }
 
 TEST_F(FormMDFeTest, DriversAndRouteAreCheckedAsTheyAreAdded) {

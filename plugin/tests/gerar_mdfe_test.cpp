@@ -150,12 +150,28 @@ TEST_F(GerarMDFeTest, AValueThatDoesNotConvertStopsBeforeSending) {
   EXPECT_EQ(mdfe_.Manifestos().Count(), 1);  // half-filled, not sent
 }
 
+// One manifest unloads in one state: a municipality of another state stops the manifest before it is signed.
+TEST_F(GerarMDFeTest, AnUnloadingMunicipalityOutsideTheFinalStateIsRefused) {
+  d_.notas.push_back({"2304400 | Fortaleza", {Nota("23030511222333000181550010000003051000003051", 10, 1)}});
+  try {
+    plugin::GerarMDFe(mdfe_, d_);
+    ADD_FAILURE() << "nothing raised";
+  } catch (const rtl::Exception& e) {
+    EXPECT_STREQ(e.what(),
+                 "O município de descarregamento Fortaleza (2304400) não fica na UF de descarregamento RN. Emita um "
+                 "MDF-e por UF de descarregamento.");
+  }
+}
+
 TEST_F(GerarMDFeTest, TheClosingOffersTheMunicipalitiesOfTheFinalState) {
-  d_.notas.push_back({"2507507 | João Pessoa", {Nota("25030511222333000181550010000003051000003050", 1, 1)}});
-  EXPECT_EQ(plugin::MunicipiosEncerramento(Preencher()),
-            (std::vector<std::string>{"2408102 | Natal", "2408003 | Mossoró"}));
-  d_.ufDescarregamento = "CE";
-  EXPECT_TRUE(plugin::MunicipiosEncerramento(Preencher()).empty());
+  // A manifest of an older file that unloads outside its final state as well.
+  mdfe::TMDFe& m = Preencher();
+  auto& fora = m.infDoc.infMunDescarga.New();
+  fora.cMunDescarga = 2507507;
+  fora.xMunDescarga = "João Pessoa";
+  EXPECT_EQ(plugin::MunicipiosEncerramento(m), (std::vector<std::string>{"2408102 | Natal", "2408003 | Mossoró"}));
+  m.Ide.UFFim = "CE";
+  EXPECT_TRUE(plugin::MunicipiosEncerramento(m).empty());
 }
 
 TEST(StatusMDFeTest, TheLastMatchingWordWins) {

@@ -23,7 +23,7 @@ std::string SignatureTemplate(const std::string& id) {
          "</X509Data></KeyInfo></Signature>";
 }
 
-std::string SignedMDFe(long long number, const std::string& cMDF = "12345678") {
+std::string UnsignedMDFe(long long number, const std::string& cMDF = "12345678") {
   std::string key = MDFeKey(number, cMDF);
   std::string xml =
       std::string("<MDFe xmlns=\"") + kNs + "\"><infMDFe versao=\"3.00\" Id=\"MDFe" + key + "\"><ide><cUF>35</cUF>"
@@ -42,7 +42,11 @@ std::string SignedMDFe(long long number, const std::string& cMDF = "12345678") {
       "<qCarga>10.0000</qCarga></tot><autXML><CNPJ>" + kOtherCnpj + "</CNPJ></autXML></infMDFe><infMDFeSupl><qrCodMDFe>"
       "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" + key + "&amp;tpAmb=2</qrCodMDFe></infMDFeSupl>" +
       SignatureTemplate("MDFe" + key) + "</MDFe>";
-  return Sign(xml, "infMDFe");
+  return xml;
+}
+
+std::string SignedMDFe(long long number, const std::string& cMDF = "12345678") {
+  return Sign(UnsignedMDFe(number, cMDF), "infMDFe");
 }
 
 std::string Event(const std::string& key, const std::string& tp, int seq, const std::string& detail) {
@@ -105,6 +109,45 @@ TEST_F(MDFeTest, Status) {
   EXPECT_NE(raw.body.find("<mdfeStatusServicoMDFResult xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico\">"),
             std::string::npos);
   EXPECT_NE(raw.body.find("<mdfeCabecMsg"), std::string::npos);
+}
+
+// The manifest's rules beyond its schema: its own QR code text, and unloading inside UFFim.
+TEST_F(MDFeTest, ContentRulesRefuseAManifestWithoutItsQrCodeOrUnloadingOutsideUFFim) {
+  const std::string qr464 =
+      "Rejeição: QR Code do MDF-e não informado ou diverge da chave de acesso, do ambiente ou da forma de emissão";
+  const struct {
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* cStat;
+    std::string xMotivo;
+  } cases[] = {
+      {{{"SUPL", ""}}, "464", qr464},
+      {{{"&amp;tpAmb=2</qrCodMDFe>", "&amp;tpAmb=1</qrCodMDFe>"}}, "464", qr464},
+      {{{"https://dfe-portal.svrs.rs.gov.br/", "https://portal.example/"}}, "464", qr464},
+      // In contingency the text carries the issuer's signature of the key.
+      {{{"<tpEmis>1</tpEmis>", "<tpEmis>2</tpEmis>"}}, "464", qr464},
+      {{{"<tpEmis>1</tpEmis>", "<tpEmis>2</tpEmis>"}, {"&amp;tpAmb=2</qrCodMDFe>", "&amp;tpAmb=2&amp;sign=QUJD</qrCodMDFe>"}},
+       "100", "Autorizado o uso do MDF-e"},
+      {{{"<cMunDescarga>3509502</cMunDescarga>", "<cMunDescarga>2408102</cMunDescarga>"}}, "614",
+       "Rejeição: Município de descarregamento não pertence à UF de descarregamento (UFFim)"},
+      {{}, "100", "Autorizado o uso do MDF-e"},
+  };
+  long long number = 20;
+  for (const auto& t : cases) {
+    std::string xml = UnsignedMDFe(++number);
+    for (const auto& [from, to] : t.edits) {
+      if (from == "SUPL") {
+        std::size_t b = xml.find("<infMDFeSupl>"), e = xml.find("</infMDFeSupl>");
+        xml.erase(b, e + 14 - b);
+        continue;
+      }
+      ASSERT_NE(xml.find(from), std::string::npos) << from;
+      xml = ReplaceAll(xml, from, to);
+    }
+    XmlDocPtr ret = SendSync(Sign(xml, "infMDFe"));
+    EXPECT_EQ(Field(ret.get(), "cStat"), t.cStat) << t.xMotivo;
+    EXPECT_EQ(Field(ret.get(), "xMotivo"), t.xMotivo);
+    EXPECT_EQ(ValidateAnswer("retMDFe_v3.00.xsd", ret.get()), "");
+  }
 }
 
 TEST_F(MDFeTest, LotReceiptAndQuery) {
