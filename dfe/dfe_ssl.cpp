@@ -207,6 +207,7 @@ void TDFeSSL::Clear() {
   LimparSegredo(ProxyPass);
   LimparSegredo(FSenha);
   LimparSegredo(FK);
+  FSegredoIlegivel.clear();
   NameSpaceURI.clear();
   FSSLCryptLib = cryNone;
   FSSLHttpLib = httpNone;
@@ -310,7 +311,15 @@ void TDFeSSL::SetNumeroSerie(const std::string& v) {
   DescarregarSeCarregado();
 }
 
-std::string TDFeSSL::Senha() const { return XorScramble(FSenha, FK); }
+std::string TDFeSSL::Senha() const {
+  if (!FSegredoIlegivel.empty()) throw EVstDFeException(FSegredoIlegivel);
+  return XorScramble(FSenha, FK);
+}
+
+void TDFeSSL::SetSegredoIlegivel(std::string v) {
+  FSegredoIlegivel = std::move(v);
+  DescarregarSeCarregado();
+}
 
 void TDFeSSL::SetSenha(const std::string& v) {
   if (!FK.empty()) {
@@ -332,6 +341,7 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, const std::string& 
                              const std::string& infElement, const std::string& SignatureNode,
                              const std::string& SelectionNamespaces,
                              const std::string& IdSignature, const std::string& AtributoId) {
+  if (!FSegredoIlegivel.empty()) throw EVstDFeException(FSegredoIlegivel);
   const std::string declaracao = XmlEhUTF8(ConteudoXML) ? ObtemDeclaracaoXML(ConteudoXML) : "";
 
   std::string resultado;
@@ -361,6 +371,7 @@ std::string TDFeSSL::Assinar(const std::string& ConteudoXML, const std::string& 
 
 std::string TDFeSSL::Enviar(std::string& ConteudoXML, const std::string& URL,
                             const std::string& SoapAction, std::string MimeType) {
+  if (!FSegredoIlegivel.empty()) throw EVstDFeException(FSegredoIlegivel);
   // The documents and the certificate's key never travel in clear.
   if (rtl::StartsText("http:", rtl::TrimLeft(URL)))
     throw EVstDFeException("URL recusada, os serviços só são acessados por HTTPS: " + URL);

@@ -69,8 +69,15 @@ public:
   void SetNumeroSerie(const std::string& v);
   // The password (or smart-card PIN) is held scrambled; Senha() returns a
   // clear copy, which the caller should not keep.
+  // Raises SegredoIlegivel() while it is set.
   std::string Senha() const;
   void SetSenha(const std::string& v);
+  // Why a secret of the component's configuration (the certificate's or the
+  // proxy's password) could not be read where it is stored. While it is set,
+  // loading the certificate, signing and sending raise EVstDFeException with
+  // it, before anything is done; "" clears it. Setting it unloads the certificate.
+  const std::string& SegredoIlegivel() const { return FSegredoIlegivel; }
+  void SetSegredoIlegivel(std::string v);
 
   std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
   int32_t TimeOut = 5000;         // milliseconds; bounds the whole send
@@ -141,6 +148,7 @@ private:
   std::string FNumeroSerie;
   std::string FSenha;  // scrambled with FK
   std::string FK;      // scramble key: time of day "hhnnsszzz"
+  std::string FSegredoIlegivel;
 
   std::unique_ptr<TDFeSSLCryptClass> FSSLCryptClass;
   std::unique_ptr<TDFeSSLHttpClass> FSSLHttpClass;

@@ -38,6 +38,10 @@ std::string& CaminhoDefinido() {
   static std::string c;
   return c;
 }
+bool& CriarDefinido() {
+  static bool c = true;
+  return c;
+}
 
 std::string PastaPessoal() {
   if (const char* h = std::getenv("HOME"); h && *h) return h;
@@ -45,9 +49,10 @@ std::string PastaPessoal() {
   return "";
 }
 
-std::string CaminhoChave() {
+std::string CaminhoChave(bool* criar = nullptr) {
   {
     std::lock_guard<std::mutex> l(Mutex());
+    if (criar) *criar = CriarDefinido() || CaminhoDefinido().empty();
     if (!CaminhoDefinido().empty()) return CaminhoDefinido();
   }
   if (const char* e = std::getenv("VESTREL_CHAVE_SEGREDOS"); e && *e) return e;
@@ -75,8 +80,9 @@ bool LerChave(const std::string& caminho, TTextoSecreto& chave) {
     ~Fechar() { ::close(fd); }
   } fechar{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
-      (st.st_mode & 077) != 0 || st.st_size != static_cast<off_t>(kTamChave))
+  // Group read only: the users of one company share the key through its group.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+      (st.st_mode & 027) != 0 || st.st_size != static_cast<off_t>(kTamChave))
     ErroChave("Arquivo de chave dos segredos inseguro ou inválido", caminho);
   chave.Texto().assign(kTamChave, '\0');
   size_t lido = 0;
@@ -122,9 +128,10 @@ void CriarChave(const std::string& caminho) {
 }
 
 void ObterChave(bool criar, TTextoSecreto& chave) {
-  const std::string caminho = CaminhoChave();
+  bool podeCriar = true;
+  const std::string caminho = CaminhoChave(&podeCriar);
   if (LerChave(caminho, chave)) return;
-  if (!criar) ErroChave("Arquivo de chave dos segredos não encontrado", caminho);
+  if (!criar || !podeCriar) ErroChave("Arquivo de chave dos segredos não encontrado", caminho);
   CriarChave(caminho);
   if (!LerChave(caminho, chave))
     ErroChave("Arquivo de chave dos segredos não encontrado", caminho);
@@ -137,9 +144,10 @@ const unsigned char* U(std::string_view s) { return reinterpret_cast<const unsig
 
 }  // namespace
 
-void SetArquivoChaveSegredos(std::string caminho) {
+void SetArquivoChaveSegredos(std::string caminho, bool criar) {
   std::lock_guard<std::mutex> l(Mutex());
   CaminhoDefinido() = std::move(caminho);
+  CriarDefinido() = criar;
 }
 
 std::string ArquivoChaveSegredos() { return CaminhoChave(); }

@@ -1,20 +1,27 @@
 #pragma once
-// Secrets kept in configuration files (certificate password, PFX data, proxy
-// password) are written encrypted with AES-256-GCM. The key is not in the
-// file: it lives in a per-user key file (mode 0600) that is made on first use
-// with bytes from the system's random source:
-//   the file set with SetArquivoChaveSegredos, else the one named by the
+// Secrets kept in configuration files and in the company's database
+// (certificate password, PFX data, proxy password, CSC) are written encrypted
+// with AES-256-GCM. The key is not stored with them: it lives in a key file of
+// 32 bytes from the system's random source:
+//   the file set with SetArquivoChaveSegredos (the application sets the
+//   company's one, which the host's settings name), else the one named by the
 //   environment variable VESTREL_CHAVE_SEGREDOS, else
-//   $XDG_CONFIG_HOME/vestrel/segredos.chave, else ~/.config/vestrel/segredos.chave.
-// A key file that is not a regular file of the current user, is readable by
-// others or has the wrong size is refused.
+//   $XDG_CONFIG_HOME/vestrel/segredos.chave, else ~/.config/vestrel/segredos.chave
+//   (the user's own, for a single-user machine).
+// A missing key file is made on first use (mode 0600), except one set with
+// `criar` false: a key shared by several users and workstations is made once,
+// and one made again by a workstation that lacks it would split the company's
+// secrets between two keys. A key file that is not a regular file of the
+// current user or of root, that others may read or that anyone but its owner
+// may write, or that has the wrong size is refused; the owner's group may read
+// it, so that the users of one company share it.
 #include <string>
 #include <string_view>
 
 namespace dfe {
 
 // "" restores the default rule.
-void SetArquivoChaveSegredos(std::string caminho);
+void SetArquivoChaveSegredos(std::string caminho, bool criar = true);
 std::string ArquivoChaveSegredos();
 
 // Whether a stored value is in the encrypted form (and not an older plain one).

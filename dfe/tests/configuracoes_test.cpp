@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dfe/configuracoes.h"
 #include "dfe/dfe_ssl_util.h"
@@ -328,21 +330,47 @@ TEST_F(ConfiguracoesTest, OlderPlainValuesAreStillRead) {
   EXPECT_FALSE(rtl::FileExists(ArquivoChaveSegredos()));  // reading plain values needs no key
 }
 
-TEST_F(ConfiguracoesTest, KeyFileOthersCanReadIsRefused) {
+TEST_F(ConfiguracoesTest, KeyFileOthersCanReadOrTheGroupWriteIsRefused) {
   const std::string cifrado = CifrarSegredo("x", "DFe/Senha");
-  ASSERT_EQ(::chmod(ArquivoChaveSegredos().c_str(), 0644), 0);
-  try {
-    DecifrarSegredo(cifrado, "DFe/Senha");
-    FAIL() << "sem erro";
-  } catch (const EVstDFeException& e) {
-    EXPECT_EQ(e.Message(), "Arquivo de chave dos segredos inseguro ou inválido: " + ArquivoChaveSegredos());
+  // The owner's group may read a company's key; nobody else may touch it.
+  for (const mode_t modo : {0644, 0604, 0660, 0620, 0602}) {
+    ASSERT_EQ(::chmod(ArquivoChaveSegredos().c_str(), modo), 0);
+    try {
+      DecifrarSegredo(cifrado, "DFe/Senha");
+      ADD_FAILURE() << "sem erro, modo " << std::oct << modo;
+    } catch (const EVstDFeException& e) {
+      EXPECT_EQ(e.Message(), "Arquivo de chave dos segredos inseguro ou inválido: " + ArquivoChaveSegredos());
+    }
+  }
+  for (const mode_t modo : {0600, 0640, 0400, 0440}) {
+    ASSERT_EQ(::chmod(ArquivoChaveSegredos().c_str(), modo), 0);
+    EXPECT_EQ(DecifrarSegredo(cifrado, "DFe/Senha"), "x") << std::oct << modo;
   }
   ASSERT_EQ(::chmod(ArquivoChaveSegredos().c_str(), 0600), 0);
-  EXPECT_EQ(DecifrarSegredo(cifrado, "DFe/Senha"), "x");
   // Another user's key (another file) opens nothing.
   SetArquivoChaveSegredos(dir_ / "outra.chave");
   CifrarSegredo("y", "z");
   EXPECT_THROW(DecifrarSegredo(cifrado, "DFe/Senha"), EVstDFeException);
+}
+
+TEST_F(ConfiguracoesTest, AKeyFileSetNotToBeMadeMustExist) {
+  // A company's key missing on a workstation: no second key is made there.
+  const std::string empresa = dir_ / "empresa/segredos.chave";
+  SetArquivoChaveSegredos(empresa, false);
+  for (const auto& usar : std::vector<std::function<void()>>{[] { CifrarSegredo("y", "z"); },
+                                                             [] { DecifrarSegredo(CifrarSegredo("y", "z"), "z"); }}) {
+    try {
+      usar();
+      ADD_FAILURE() << "sem erro";
+    } catch (const EVstDFeException& e) {
+      EXPECT_EQ(e.Message(), "Arquivo de chave dos segredos não encontrado: " + empresa);
+    }
+  }
+  EXPECT_FALSE(rtl::FileExists(empresa));
+  ASSERT_TRUE(rtl::ForceDirectories(dir_ / "empresa"));
+  rtl::WriteFileBytes(empresa, std::string(32, '\x5a'));
+  ASSERT_EQ(::chmod(empresa.c_str(), 0640), 0);
+  EXPECT_EQ(DecifrarSegredo(CifrarSegredo("y", "z"), "z"), "y");
 }
 
 TEST_F(ConfiguracoesTest, DefaultFoldersAreBesideTheHostExecutable) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -270,6 +271,27 @@ TEST_F(Facade, CertificateSettingsNormaliseAndUnloadWhenTheyChange) {
   // Replacing the back-end takes its certificate with it.
   ssl.SetSSLCryptLib(dfe::cryWinCrypt);
   EXPECT_FALSE(ssl.CertificadoCarregado());
+}
+
+TEST_F(Facade, AnUnreadableSecretRefusesLoadingSigningAndSendingWithItsReason) {
+  const auto& c = TestCerts::Get();
+  const std::string motivo = "Senha do certificado ilegível: digite-a novamente";
+  TDFeSSL ssl;
+  ssl.SetSSLCryptLib(dfe::cryOpenSSL);
+  ssl.SetSSLXmlSignLib(dfe::xsLibXml2);
+  ssl.SetArquivoPFX(c.Pfx("ecnpj"));
+  ssl.SetSenha(vst_test::kSenhaCertificados);
+  ssl.GarantirCertificado();
+  ssl.SetSegredoIlegivel(motivo);
+  EXPECT_FALSE(ssl.CertificadoCarregado());
+  std::string xml = "<NFe><infNFe Id=\"NFe1\"/></NFe>";
+  for (const auto& usar : std::vector<std::function<void()>>{
+           [&] { ssl.GarantirCertificado(); }, [&] { ssl.CNPJCertificado(); },
+           [&] { ssl.Assinar(xml, "NFe", "infNFe"); }, [&] { ssl.Enviar(xml, "https://falso/ok", "acao"); }})
+    EXPECT_EQ(Msg(usar), motivo);
+  EXPECT_FALSE(ssl.CertificadoCarregado());
+  ssl.SetSegredoIlegivel("");
+  EXPECT_EQ(ssl.CNPJCertificado(), vst_test::kCNPJCertificado);
 }
 
 // ---- signing, validation, digests ----
