@@ -1,6 +1,8 @@
 #include "nfe/services/nfe_auxiliares.h"
 
 #include <regex>
+#include <utility>
+#include <vector>
 
 #include "dfe/resposta_soap.h"
 #include "foundation/leitor.h"
@@ -182,6 +184,42 @@ bool TAdministrarCSCNFCe::TratarResposta() {
   xMotivo = FRet->xMotivo;
   Mensagem = xMotivo;
   return cStat >= 150 && cStat <= 153;
+}
+
+namespace {
+
+// The texts of a call with the security codes masked while they are saved,
+// and restored for the rest of the call.
+class TCodigosMascarados {
+public:
+  TCodigosMascarados(std::initializer_list<std::string*> textos) {
+    static const std::regex kCodigo(R"((<(?:[A-Za-z_][\w.-]*:)?codigoCsc(?:\s[^>]*)?>))"
+                                    R"([\s\S]*?(</(?:[A-Za-z_][\w.-]*:)?codigoCsc\s*>))");
+    for (std::string* t : textos) {
+      originais_.emplace_back(t, *t);
+      *t = std::regex_replace(*t, kCodigo, "$1********$2");
+    }
+  }
+  ~TCodigosMascarados() {
+    for (auto& [t, original] : originais_) *t = std::move(original);
+  }
+  TCodigosMascarados(const TCodigosMascarados&) = delete;
+  TCodigosMascarados& operator=(const TCodigosMascarados&) = delete;
+
+private:
+  std::vector<std::pair<std::string*, std::string>> originais_;
+};
+
+}  // namespace
+
+void TAdministrarCSCNFCe::GravarRequisicao() {
+  TCodigosMascarados m{&DadosMsg, &Envelope};
+  TNFeWebService::GravarRequisicao();
+}
+
+void TAdministrarCSCNFCe::GravarRetorno() {
+  TCodigosMascarados m{&RetornoServico, &Resposta};
+  TNFeWebService::GravarRetorno();
 }
 
 std::string TAdministrarCSCNFCe::MensagemDeRetorno() {

@@ -85,6 +85,9 @@ protected:
   std::string MensagemDeErro(const std::exception&) override {
     return "WebService Administrar CSC da NFC-e:\r\n- Inativo ou Inoperante tente novamente.";
   }
+  // The request and the answer are saved with every codigoCsc masked.
+  void GravarRequisicao() override;
+  void GravarRetorno() override;
 
 private:
   std::unique_ptr<TRetAdmCSCNFCe> FRet;
