@@ -1,11 +1,13 @@
 #include "plugin/main/configurar_componentes.h"
 
+#include "dfe/dfe_ssl.h"
 #include "mdfe/damdfe/damdfe_class.h"
 #include "mdfe/vst_mdfe.h"
 #include "nfe/services/danfe/danfe_class.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/main/emitente.h"
 #include "plugin/main/form_status.h"
+#include "plugin/main/protecao_senhas.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
 
@@ -26,11 +28,11 @@ void DefinirUF(dfe::TWebServicesConf& ws, const std::string& uf, const std::stri
     throw rtl::EConvertError("Emitente \"" + emitente + "\": WEBSERVICE_UF inválida (" + uf + ")");
 }
 
-void DefinirProxy(dfe::TWebServicesConf& ws, const TLinhaEmitente& linha) {
+void DefinirProxy(dfe::TWebServicesConf& ws, const TLinhaEmitente& linha, const TSenhasEmitente& senhas) {
   ws.SetProxyHost(Coluna(linha, "PROXY_HOST"));
   ws.SetProxyPort(Coluna(linha, "PROXY_PORTA"));
   ws.SetProxyUser(Coluna(linha, "PROXY_USUARIO"));
-  ws.SetProxyPass(SenhaDoEmitente(Coluna(linha, kColunaSenhaProxy), kColunaSenhaProxy));
+  ws.SetProxyPass(senhas.proxy);
 }
 
 }  // namespace
@@ -43,8 +45,11 @@ void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::st
   nfe::TArquivosConfNFe& arquivos = conf.Arquivos();
   dfe::TWebServicesConf& ws = conf.WebServices();
 
+  // A password this installation cannot read opens nothing here: the issuer's sends refuse with why.
+  const TSenhasEmitente senhas = SenhasDoEmitente(linha, emitente);
   conf.Certificados().SetArquivoPFX(col("CERTIFICADO_CAMINHO"));
-  conf.Certificados().SetSenha(SenhaDoEmitente(col(kColunaSenhaCertificado), kColunaSenhaCertificado));
+  conf.Certificados().SetSenha(senhas.certificado);
+  nfe.SSL().SetSegredoIlegivel(senhas.ilegivel);
   conf.Certificados().SetNumeroSerie(col("CERTIFICADO_SERIE"));
   geral.FormaEmissao = FormaEmissaoDoEmitente(col("FORMA_EMISSAO"), emitente);
   geral.Salvar = Sim(col("SALVAR_RESPOSTA"));
@@ -62,7 +67,7 @@ void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::st
   ws.Visualizar = Sim(col("VISUALIZAR_MSG"));
   const std::string caminho = col("CAMINHO_RESPOSTA");
   arquivos.SetPathSalvar(caminho);
-  DefinirProxy(ws, linha);
+  DefinirProxy(ws, linha, senhas);
   nfe.OnStatusChange = [](dfe::TVstDFe* sender) { StatusDFe(sender); };
   fatorPreco = Sim(col("CAT"));
   arquivos.Salvar = true;
@@ -89,8 +94,10 @@ void ConfigurarMDFe(mdfe::TVstMDFe& mdfe, const TLinhaEmitente& linha, const std
   mdfe::TArquivosConfMDFe& arquivos = conf.Arquivos();
   dfe::TWebServicesConf& ws = conf.WebServices();
 
+  const TSenhasEmitente senhas = SenhasDoEmitente(linha, emitente);
   conf.Certificados().SetArquivoPFX(col("CERTIFICADO_CAMINHO"));
-  conf.Certificados().SetSenha(SenhaDoEmitente(col(kColunaSenhaCertificado), kColunaSenhaCertificado));
+  conf.Certificados().SetSenha(senhas.certificado);
+  mdfe.SSL().SetSegredoIlegivel(senhas.ilegivel);
   geral.FormaEmissao = FormaEmissaoDoEmitente(col("FORMA_EMISSAO"), emitente);
   geral.Salvar = Sim(col("SALVAR_RESPOSTA"));
   DefinirUF(ws, col("WEBSERVICE_UF"), emitente);
@@ -109,7 +116,7 @@ void ConfigurarMDFe(mdfe::TVstMDFe& mdfe, const TLinhaEmitente& linha, const std
   geral.VersaoDF = mdfe::ve300;
   ws.Visualizar = Sim(col("VISUALIZAR_MSG"));
   arquivos.SetPathSalvar(caminho);
-  DefinirProxy(ws, linha);
+  DefinirProxy(ws, linha, senhas);
   mdfe.OnStatusChange = [](dfe::TVstDFe* sender) { StatusDFe(sender); };
   ws.AguardarConsultaRet = 0;
   ws.AjustaAguardaConsultaRet = false;

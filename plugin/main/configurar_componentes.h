@@ -23,7 +23,9 @@ std::string Coluna(const TLinhaEmitente& linha, const std::string& nome);
 // the columns, then the fixed settings, in the order that keeps the later
 // ones in force. The status window's handler becomes the component's
 // OnStatusChange; the row's CAT flag is returned through `fatorPreco`. A FORMA_EMISSAO or
-// WEBSERVICE_UF outside its values raises EConvertError naming the issuer.
+// WEBSERVICE_UF outside its values raises EConvertError naming the issuer. A
+// stored password this installation's key does not open raises nothing: the
+// component then refuses to sign and send with the text of SenhasDoEmitente.
 void ConfigurarNFe(nfe::TVstNFe& nfe, const TLinhaEmitente& linha, const std::string& emitente,
                    bool& fatorPreco);
 

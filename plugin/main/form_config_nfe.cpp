@@ -21,6 +21,7 @@
 #include "plugin/main/controles.h"
 #include "plugin/main/emitente.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/protecao_senhas.h"
 #include "plugin/prompter.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
@@ -84,7 +85,6 @@ TFormConfigNFe::TFormConfigNFe(QWidget* pai) : QDialog(pai) {
   sbtnCaminhoCert = BotaoArquivo(certificado, "sbtnCaminhoCert");
   edtSenha = Controle<QLineEdit>(certificado, "edtSenha");
   edtSenha->setEchoMode(QLineEdit::Password);
-  edtSenha->setPlaceholderText(QStringLiteral("em branco: mantém a senha gravada"));
   lc->addRow(QStringLiteral("Caminho"), ComBotao(edtCaminho, sbtnCaminhoCert));
   lc->addRow(QStringLiteral("Senha"), edtSenha);
   Paginas->addTab(certificado, QStringLiteral("Certificado"));
@@ -126,7 +126,6 @@ TFormConfigNFe::TFormConfigNFe(QWidget* pai) : QDialog(pai) {
   edtProxyUser = Controle<QLineEdit>(proxy, "edtProxyUser");
   edtProxySenha = Controle<QLineEdit>(proxy, "edtProxySenha");
   edtProxySenha->setEchoMode(QLineEdit::Password);
-  edtProxySenha->setPlaceholderText(QStringLiteral("em branco: mantém a senha gravada"));
   lp->addRow(QStringLiteral("Host"), edtProxyHost);
   lp->addRow(QStringLiteral("Porta"), edtProxyPorta);
   lp->addRow(QString::fromUtf8("Usuário"), edtProxyUser);
@@ -161,10 +160,22 @@ TFormConfigNFe::TFormConfigNFe(QWidget* pai) : QDialog(pai) {
   connect(sbtnPathSalvar, &QToolButton::clicked, this, Protegido([this] { sbtnPathSalvarClick(); }));
 }
 
+namespace {
+
+// A stored password this installation's key does not open is typed again here.
+void Aviso(QLineEdit* campo, const TLinhaEmitente& linha, const char* coluna) {
+  campo->clear();
+  campo->setPlaceholderText(SenhaIlegivel(linha, coluna)
+                                ? QString::fromUtf8("senha gravada ilegível nesta estação: digite-a novamente")
+                                : QStringLiteral("em branco: mantém a senha gravada"));
+}
+
+}  // namespace
+
 void TFormConfigNFe::Carregar(const TLinhaEmitente& linha) {
   auto col = [&](const char* nome) { return Coluna(linha, nome); };
   edtCaminho->setText(Q(col("CERTIFICADO_CAMINHO")));
-  edtSenha->clear();
+  Aviso(edtSenha, linha, kColunaSenhaCertificado);
   Escolher(cbDanfe, col("DANFE_PAGINA"));
   int forma = 0;
   if (!rtl::TryStrToInt(col("FORMA_EMISSAO"), forma) || forma < 0 || forma >= cbFormaEmissao->count()) forma = 0;
@@ -178,7 +189,7 @@ void TFormConfigNFe::Carregar(const TLinhaEmitente& linha) {
   edtProxyHost->setText(Q(col("PROXY_HOST")));
   edtProxyPorta->setText(Q(col("PROXY_PORTA")));
   edtProxyUser->setText(Q(col("PROXY_USUARIO")));
-  edtProxySenha->clear();
+  Aviso(edtProxySenha, linha, kColunaSenhaProxy);
   CCat->setCurrentIndex(col("CAT") == "SIM" ? 0 : 1);
 }
 

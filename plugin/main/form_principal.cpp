@@ -37,7 +37,6 @@
 #include "plugin/main/consultar_nfe.h"
 #include "plugin/main/grade.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
-#include "plugin/main/protecao_senhas.h"
 #include "plugin/main/tratar_excecao.h"
 #include "plugin/manifest/pagina_mdfe.h"
 #include "plugin/prompter.h"
@@ -411,7 +410,6 @@ TLinhaEmitente TFormPrincipal::LerEmitente() {
   if (!Qry_Geral->IsEmpty())
     for (int i = 0; i < Qry_Geral->FieldCount(); ++i)
       linha[Qry_Geral->Fields(i).FieldName()] = Qry_Geral->Fields(i).AsString();
-  if (!linha.empty()) ProtegerSenhasDaLinha(*AIBZendro, ChaveEmitente(), linha, windowTitle().toStdString());
   return linha;
 }
 

@@ -14,6 +14,7 @@
 #include "plugin/guarda.h"
 #include "plugin/host_calls.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/protecao_senhas.h"
 #include "plugin/main/tratar_excecao.h"
 #include "plugin/prompter.h"
 #include "rtl/ini.h"
@@ -39,6 +40,7 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
   bool hostAvisado = false;
   try {
     InstalarPrompterHostdb();
+    DefinirChaveDaEmpresa();
     janela = new TFormPrincipal(p.pai);
     Estado().janelaPrincipal = janela;
     Estado().numeroPlugin = p.numeroPlugin;

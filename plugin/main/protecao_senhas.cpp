@@ -1,51 +1,80 @@
 #include "plugin/main/protecao_senhas.h"
 
-#include <utility>
-#include <vector>
+#include <filesystem>
 
-#include "hostdb/quor_ib_database.h"
-#include "hostdb/quor_ib_query.h"
+#include "dfe/dfe_ssl_util.h"
+#include "dfe/secret_store.h"
+#include "foundation/vst_dfe_exception.h"
+#include "hostdb/zendro_consts.h"
 #include "plugin/main/emitente.h"
-#include "plugin/main/tratar_excecao.h"
-#include "plugin/conexao_propria.h"
+#include "rtl/files.h"
+#include "rtl/ini.h"
+#include "rtl/text.h"
 
 namespace plugin {
 
-void ProtegerSenhasEmClaro(hostdb::TIBDatabase& banco, const std::string& razao, TLinhaEmitente& linha) {
-  std::vector<std::pair<std::string, std::string>> protegidas;
-  for (const char* coluna : {kColunaSenhaCertificado, kColunaSenhaProxy}) {
-    const std::string valor = Coluna(linha, coluna);
-    if (SenhaEmClaro(valor)) protegidas.emplace_back(coluna, ProtegerSenha(valor, coluna));
-  }
-  if (protegidas.empty()) return;
-
-  hostdb::TQuorIBTransaction tr;
-  tr.SetDefaultDatabase(&banco);
-  hostdb::TQuorIBQuery q;
-  q.Database = &banco;
-  q.Transaction = &tr;
-  EmTransacao(tr, [&] {
-    for (const auto& [coluna, valor] : protegidas) {
-      // The column comes from the fixed list above, never from the row.
-      q.SetSQL({"UPDATE EMITENTE_NFE SET " + coluna + " = :xSENHA", "WHERE RAZAO =:xRAZAO"});
-      q.ParamByName("xSENHA").SetAsString(valor);
-      q.ParamByName("xRAZAO").SetAsString(razao);
-      q.ExecSQL();
-    }
-  });
-  for (auto& [coluna, valor] : protegidas) linha[coluna] = std::move(valor);
+void DefinirChaveDaEmpresa() {
+  const rtl::TMemIniFile ini(hostdb::ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
+  std::string arquivo = rtl::Trim(ini.ReadString("DFe", kChaveArquivoChaveSegredos, ""));
+  if (arquivo.empty()) return dfe::SetArquivoChaveSegredos("");
+  if (!std::filesystem::path(arquivo).is_absolute()) arquivo = rtl::HostFolder() + arquivo;
+  dfe::SetArquivoChaveSegredos(arquivo, false);
 }
 
-void ProtegerSenhasDaLinha(hostdb::TIBDatabase& banco, const std::string& razao, TLinhaEmitente& linha,
-                           const std::string& modulo) noexcept {
+TSenhasEmitente::~TSenhasEmitente() {
+  dfe::LimparSegredo(certificado);
+  dfe::LimparSegredo(proxy);
+}
+
+namespace {
+
+// Why the store could not open a value: its own text for a key file it cannot
+// use, the key file for a value made under another key.
+std::string Motivo(const foundation::EVstDFeException& e) {
+  if (e.Message().starts_with("Arquivo de chave")) return e.Message();
+  std::string arquivo;
   try {
-    ProtegerSenhasEmClaro(banco, razao, linha);
-  } catch (...) {
+    arquivo = dfe::ArquivoChaveSegredos();
+  } catch (const std::exception&) {
+  }
+  return "chave diferente ou dado alterado: " + arquivo;
+}
+
+}  // namespace
+
+TSenhasEmitente SenhasDoEmitente(const TLinhaEmitente& linha, const std::string& emitente) {
+  TSenhasEmitente s;
+  std::string motivo;
+  bool certificado = false, proxy = false;
+  auto ler = [&](const char* coluna, std::string& senha, bool& ilegivel) {
     try {
-      const TExcecao e = DescreverExcecao(std::current_exception());
-      GravarLogErro(e.mensagem, e.classe, {}, modulo);
-    } catch (...) {
+      senha = SenhaDoEmitente(Coluna(linha, coluna), coluna);
+    } catch (const foundation::EVstDFeException& e) {
+      ilegivel = true;
+      if (motivo.empty()) motivo = Motivo(e);
     }
+  };
+  ler(kColunaSenhaCertificado, s.certificado, certificado);
+  ler(kColunaSenhaProxy, s.proxy, proxy);
+  if (!certificado && !proxy) return s;
+  const bool duas = certificado && proxy;
+  const std::string qual = duas ? "As senhas do certificado e do proxy" : certificado ? "A senha do certificado"
+                                                                                       : "A senha do proxy";
+  s.ilegivel = qual + " do emitente \"" + emitente + "\" não " + (duas ? "podem ser lidas" : "pode ser lida") +
+               " com a chave dos segredos desta estação (" + motivo +
+               "). Use o arquivo de chave da empresa, que o Zendro.ini indica em [DFe] " +
+               kChaveArquivoChaveSegredos + ", ou digite " + (duas ? "as senhas" : "a senha") +
+               " novamente em Configurações.";
+  return s;
+}
+
+bool SenhaIlegivel(const TLinhaEmitente& linha, const char* coluna) {
+  try {
+    std::string senha = SenhaDoEmitente(Coluna(linha, coluna), coluna);
+    dfe::LimparSegredo(senha);
+    return false;
+  } catch (const foundation::EVstDFeException&) {
+    return true;
   }
 }
 

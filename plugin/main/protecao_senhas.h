@@ -1,23 +1,35 @@
 #pragma once
-// Passwords of an issuer's row stored before they were protected: each plain
-// one is rewritten in the protected form, in a transaction of its own.
+// The issuers' passwords of EMITENTE_NFE and the key that protects them. The
+// database is the company's, so is the key: its file is named by the host's
+// settings (Zendro.ini, [DFe] ArquivoChaveSegredos) and every user and
+// workstation of the company reads the same one; without that setting each
+// user's own key file serves (a single-user machine).
 #include <string>
 
 #include "plugin/main/configurar_componentes.h"
 
-namespace hostdb {
-class TIBDatabase;
-}
-
 namespace plugin {
 
-// Rewrites the plain passwords of the issuer `razao` in EMITENTE_NFE and puts
-// the stored form into `linha`. The row is written only when a password was
-// plain; a failure leaves the row and `linha` as they were and raises.
-void ProtegerSenhasEmClaro(hostdb::TIBDatabase& banco, const std::string& razao, TLinhaEmitente& linha);
-// The same for the main window: a failure goes to the error log under the
-// module's caption and the plain passwords, which still read, stay.
-void ProtegerSenhasDaLinha(hostdb::TIBDatabase& banco, const std::string& razao, TLinhaEmitente& linha,
-                           const std::string& modulo) noexcept;
+inline constexpr const char* kChaveArquivoChaveSegredos = "ArquivoChaveSegredos";
+
+// Sets the secret store's key file from the host's settings: the file the
+// setting names (relative to the host's folder when not absolute), which is
+// never made here; without the setting, the default rule of the store.
+void DefinirChaveDaEmpresa();
+
+// The clear passwords of an issuer's row. A protected one that this
+// installation's key does not open is left empty, and `ilegivel` says which
+// issuer and password it is and what to do: every send of the issuer is
+// refused with that text (see TDFeSSL::SegredoIlegivel).
+struct TSenhasEmitente {
+  std::string certificado, proxy, ilegivel;
+  TSenhasEmitente() = default;
+  TSenhasEmitente(TSenhasEmitente&&) = default;
+  ~TSenhasEmitente();
+};
+TSenhasEmitente SenhasDoEmitente(const TLinhaEmitente& linha, const std::string& emitente);
+
+// Whether a stored password cannot be read with this installation's key.
+bool SenhaIlegivel(const TLinhaEmitente& linha, const char* coluna);
 
 }  // namespace plugin

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "dfe/dfe_ssl.h"
 #include "dfe/secret_store.h"
 #include "mdfe/damdfe/damdfe_class.h"
 #include "mdfe/vst_mdfe.h"
@@ -214,6 +215,48 @@ TEST_F(ConfigurarNFeTest, TheMDFeComponentFromTheSameRow) {
   EXPECT_EQ("Enviando dados do MDFe...", plugin::FormStatus()->lblStatus->text().toStdString());
   m.AlterarStatus(mdfe::stmOcioso);
   EXPECT_FALSE(plugin::FormStatus()->isVisible());
+}
+
+TEST_F(ConfigurarNFeTest, APasswordThisKeyCannotReadRaisesNothingAndRefusesTheSends) {
+  const plugin::TLinhaEmitente linha = Linha();  // protected under this host folder's key
+  plugin::TLinhaEmitente proxy = linha;
+  proxy["PROXY_SENHA"] = plugin::ProtegerSenha("senha do proxy", plugin::kColunaSenhaProxy);
+  const std::string outra = host / "outra/segredos.chave";
+  const std::string fim = "). Use o arquivo de chave da empresa, que o Zendro.ini indica em [DFe] ArquivoChaveSegredos, ";
+  struct {
+    const char* caso;
+    std::string chave;
+    const plugin::TLinhaEmitente* linha;
+    std::string proxy, texto;
+  } casos[] = {
+      {"another key", outra, &linha, "senha antiga em claro",
+       std::string("A senha do certificado do emitente \"") + kEmitente +
+           "\" não pode ser lida com a chave dos segredos desta estação (chave diferente ou dado alterado: " + outra +
+           fim + "ou digite a senha novamente em Configurações."},
+      {"no key file", host / "nenhuma/segredos.chave", &proxy, "",
+       std::string("As senhas do certificado e do proxy do emitente \"") + kEmitente +
+           "\" não podem ser lidas com a chave dos segredos desta estação (Arquivo de chave dos segredos não "
+           "encontrado: " + host / "nenhuma/segredos.chave" + fim + "ou digite as senhas novamente em Configurações."},
+  };
+  for (const auto& c : casos) {
+    dfe::SetArquivoChaveSegredos(c.chave, c.chave == outra);
+    if (c.chave == outra) plugin::ProtegerSenha("x", "y");  // makes that other key
+    bool fatorPreco = false;
+    nfe::TVstNFe n;
+    ASSERT_NO_THROW(plugin::ConfigurarNFe(n, *c.linha, kEmitente, fatorPreco)) << c.caso;
+    EXPECT_EQ(n.Configuracoes().Certificados().Senha(), "") << c.caso;
+    EXPECT_EQ(n.Configuracoes().WebServices().ProxyPass(), c.proxy) << c.caso;
+    EXPECT_EQ(n.SSL().SegredoIlegivel(), c.texto) << c.caso;
+    mdfe::TVstMDFe m;
+    ASSERT_NO_THROW(plugin::ConfigurarMDFe(m, *c.linha, kEmitente)) << c.caso;
+    EXPECT_EQ(m.SSL().SegredoIlegivel(), c.texto) << c.caso;
+
+    // The issuer's row read again under the key that made it: the refusal is gone.
+    dfe::SetArquivoChaveSegredos(host / "segredos.chave");
+    plugin::ConfigurarNFe(n, *c.linha, kEmitente, fatorPreco);
+    EXPECT_EQ(n.SSL().SegredoIlegivel(), "") << c.caso;
+    EXPECT_EQ(n.Configuracoes().Certificados().Senha(), "senha do pfx") << c.caso;
+  }
 }
 
 }  // namespace
