@@ -119,6 +119,58 @@ TEST(ReportPages, LongTextStretchesItsBandAndFlowsOntoTheNextPage) {
   EXPECT_TRUE(Contains(r.PreparedPages()[r.PreparedPages().Count() - 1].Texts(), "FIM"));
 }
 
+// A text that would shrink below its floor keeps that size and hands the lines
+// it cannot hold to its continuation, which prints only then; a table footer
+// marked to repeat closes the table at every page break.
+TEST(ReportPages, OverflowGoesToItsContinuationAndTablesCloseAtEachBreak) {
+  rtl::TClientDataSet ds;
+  FillRows(ds, 60);
+  auto modelo = [](const std::string& texto) {
+    return Wrap(
+        "<Band type=\"Header\" name=\"Cab\" height=\"6\" reprint=\"1\"><Text width=\"100\" height=\"6\" style=\"n\">ITENS</Text></Band>"
+        "<Band type=\"MasterData\" name=\"Linhas\" dataset=\"Itens\" height=\"6.4\">"
+        "<Text name=\"Nome\" width=\"60\" height=\"6.4\" style=\"n\">[Itens.\"NOME\"]</Text></Band>"
+        "<Band type=\"Footer\" name=\"Fecha\" height=\"1\" reprint=\"1\"><Line name=\"Fim\" width=\"190\" height=\"0\"/></Band>"
+        "<Band type=\"ReportSummary\" name=\"Continuacao\" height=\"10\" startnewpage=\"1\" allowsplit=\"1\">"
+        "<Text name=\"Resto\" width=\"190\" height=\"10\" style=\"n\" size=\"8\" stretch=\"1\"></Text></Band>"
+        "<Band type=\"PageFooter\" name=\"Rodape\" height=\"30\" printon=\"first\">"
+        "<Text name=\"Obs\" width=\"100\" height=\"20\" style=\"n\" size=\"8\" wrap=\"1\" autoshrink=\"1\" minsize=\"6\" "
+        "overflow=\"Resto\">" + texto + "</Text></Band>");
+  };
+  std::string longo;
+  for (int i = 1; i <= 300; ++i) longo += "palavra" + rtl::IntToStr(i) + " ";
+  TReport r;
+  r.LoadFromString(modelo(longo));
+  r.AddDataSet("Itens", &ds);
+  ASSERT_TRUE(r.PrepareReport());
+  ASSERT_EQ(r.PreparedPages().Count(), 3);  // the items on two sheets, the rest of the text on the third
+  QString lido;
+  for (int p = 0; p < r.PreparedPages().Count(); ++p) {
+    double fundo = 0, linha = -1;
+    for (const auto& it : r.PreparedPages()[p].Items) {
+      if (it.Name == "Nome") fundo = std::max(fundo, it.Y + it.H);
+      if (it.Name == "Fim") linha = it.Y;
+      if (it.Name != "Obs" && it.Name != "Resto") continue;
+      EXPECT_GE(it.Face->Font.pixelSize() / kUnitsPerMm * 72 / 25.4, 5.99) << it.Name;  // points
+      for (const auto& run : it.Runs) lido += run.Text + " ";
+    }
+    if (p < 2) {
+      EXPECT_NEAR(linha, fundo, 1e-6) << "folha " << p + 1;
+    }
+    EXPECT_EQ(Contains(r.PreparedPages()[p].Texts(), "ITENS"), p < 2);
+  }
+  EXPECT_EQ(lido.simplified().toStdString(), rtl::Trim(longo));
+
+  // A text that fits: no continuation.
+  TReport curto;
+  curto.LoadFromString(modelo("poucas palavras"));
+  curto.AddDataSet("Itens", &ds);
+  ASSERT_TRUE(curto.PrepareReport());
+  EXPECT_EQ(curto.PreparedPages().Count(), 2);
+  for (int p = 0; p < curto.PreparedPages().Count(); ++p)
+    for (const auto& it : curto.PreparedPages()[p].Items) EXPECT_NE(it.Name, "Resto");
+}
+
 TEST(ReportPages, HiddenObjectsGroupsColumnsChildrenAndVariables) {
   rtl::TClientDataSet ds;
   FillRows(ds, 5);
@@ -186,6 +238,8 @@ TEST(ReportPages, FaultsAreNamed) {
   EXPECT_EQ(message("<Band type=\"ReportTitle\" height=\"5\"><Text width=\"9\" height=\"5\">[NADA]</Text></Band>"),
             "Expressão desconhecida no relatório: [NADA]");
   EXPECT_EQ(message("<Band type=\"Bar\" height=\"5\"/>"), "Relatório \"texto do modelo\" inválido: banda de tipo \"Bar\"");
+  EXPECT_EQ(message("<Band type=\"ReportTitle\" height=\"5\"><Text width=\"9\" height=\"5\" minsize=\"0\">x</Text></Band>"),
+            "Relatório \"texto do modelo\" inválido: tamanho mínimo de fonte inválido");
   EXPECT_EQ(r.PreparedPages().Count(), 0);  // a failed preparation leaves no half pages
 
   TempDir dir;
