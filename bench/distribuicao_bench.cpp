@@ -81,4 +81,4 @@ void BM_LerDistribuicaoDeDocumentosGrandes(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LerDistribuicaoDeDocumentosGrandes)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LerDistribuicaoDeDocumentosGrandes)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -596,7 +597,15 @@ xmlParserInputPtr CarregarEntidade(const char* url, const char* id, xmlParserCtx
 struct TEstadoSchema {
   std::shared_ptr<const TSchemaXml> schema;
   std::vector<TArquivoVisto> vistos;
+  // When its files were last found as they were read (steady clock).
+  std::atomic<int64_t> conferido{0};
 };
+
+int64_t Agora() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Whether every file of the parse is still as it was read. Files read just
 // after a change are compared by their bytes until their times tell.
@@ -657,11 +666,22 @@ std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TF
     std::lock_guard<std::mutex> g(entrada->m);
     visto = entrada->estado;
   }
+  // Looked at again only after a while: a look at every file on every call
+  // would cost more than the validation of a small document.
+  const int64_t agora = Agora();
+  const int64_t intervalo =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(kIntervaloConferenciaSchema).count();
+  if (visto && agora - visto->conferido.load(std::memory_order_relaxed) < intervalo)
+    return visto->schema;
   bool mudouRecente = false;
   if (visto && AindaValido(*visto, mudouRecente)) {
+    visto->conferido.store(agora, std::memory_order_relaxed);
     if (mudouRecente) {
       // Its times now tell any later change: the bytes need not be kept.
-      auto novo = std::make_shared<TEstadoSchema>(*visto);
+      auto novo = std::make_shared<TEstadoSchema>();
+      novo->schema = visto->schema;
+      novo->vistos = visto->vistos;
+      novo->conferido.store(agora, std::memory_order_relaxed);
       for (TArquivoVisto& v : novo->vistos)
         if (v.recente && !Recente(v.st)) {
           v.recente = false;
@@ -704,6 +724,7 @@ std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TF
   for (size_t i = 0; i < leitura.vistos.size(); ++i)
     if (leitura.vistos[i].recente) leitura.vistos[i].bytes = std::move(leitura.fontes[i].Bytes);
   estado->vistos = std::move(leitura.vistos);
+  estado->conferido.store(Agora(), std::memory_order_relaxed);
   entrada->estado = estado;
   return estado->schema;
 }

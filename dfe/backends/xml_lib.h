@@ -9,6 +9,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,13 +137,18 @@ private:
 
 enum class TFalhaSchema { Nenhuma, Contexto, SchemaInvalido };
 
+// How long a schema whose files were found unchanged is used before they are
+// looked at again.
+inline constexpr std::chrono::milliseconds kIntervaloConferenciaSchema{50};
+
 // The parsed schema of a file with its compiled form, both made from the
 // same bytes of the file and of every file it includes or imports; parsed
 // once and kept for the life of the process, and parsed again when any of
-// those files changes (its identity, times or size; its bytes, while its
-// times are too recent to tell). Safe to call from several threads; a
-// parsed schema is only read while validating. Null with the failure when
-// the file cannot be parsed (not cached).
+// those files has changed (its identity, times or size; its bytes, while its
+// times are too recent to tell), which is looked at on the first call after
+// kIntervaloConferenciaSchema. Safe to call from several threads; a parsed
+// schema is only read while validating. Null with the failure when the file
+// cannot be parsed (not cached).
 std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TFalhaSchema& falha);
 
 // Number of schema parses done by the cache so far (for tests).

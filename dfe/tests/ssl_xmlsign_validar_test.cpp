@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -121,6 +122,10 @@ TEST_F(Verificacao, MissingSignatureRaises) {
 
 class Validacao : public ::testing::Test {
 protected:
+  // Until the cache looks at the schema files again.
+  static void EsperarConferencia() {
+    std::this_thread::sleep_for(dfe::xmllib::kIntervaloConferenciaSchema + std::chrono::milliseconds(5));
+  }
   bool Validar(const std::string& xml, const std::string& schema) {
     return ssl->Validar(xml, schema, msg);
   }
@@ -217,7 +222,8 @@ TEST_F(Validacao, SchemaIsParsedOncePerFileAndAgainWhenTheFileChanges) {
   EXPECT_FALSE(Validar("<nome>abcdefgh</nome>", xsd));
   EXPECT_EQ(dfe::xmllib::ContagemLeiturasSchema() - antes, 1);
 
-  escrever(10);  // another size: read again
+  escrever(10);  // another size: read again once the cache looks at the file
+  EsperarConferencia();
   EXPECT_TRUE(Validar("<nome>abcdefgh</nome>", xsd)) << msg;
   EXPECT_EQ(dfe::xmllib::ContagemLeiturasSchema() - antes, 2);
 }
@@ -299,7 +305,7 @@ protected:
   const std::string include = dir / "inc.xsd";
 };
 
-TEST_F(SchemaComInclude, AChangedIncludeIsSeenAtTheNextValidation) {
+TEST_F(SchemaComInclude, AChangedIncludeIsSeenOnceTheCacheLooksAgain) {
   auto schema = [&] {
     dfe::xmllib::TFalhaSchema falha{};
     return dfe::xmllib::SchemaDoArquivo(principal, falha);
@@ -311,12 +317,15 @@ TEST_F(SchemaComInclude, AChangedIncludeIsSeenAtTheNextValidation) {
   EXPECT_EQ(dfe::xmllib::ContagemLeiturasSchema(), antes) << "nothing changed: not parsed again";
   // Same size, written at once, the main file untouched.
   EscreverInclude(9);
+  EsperarConferencia();
   EXPECT_TRUE(Validar(kOito, principal)) << msg;
   EscreverInclude(5);
+  EsperarConferencia();
   EXPECT_FALSE(Validar(kOito, principal));
   // A new file put in its place (a schema package unpacked over the folder).
   Escrever(dir / "novo.xsd", Include(8));
   std::filesystem::rename(dir / "novo.xsd", include);
+  EsperarConferencia();
   EXPECT_TRUE(Validar(kOito, principal)) << msg;
 }
 
@@ -341,7 +350,9 @@ TEST_F(SchemaComInclude, ParsedAndCompiledFormsNeverComeFromDifferentBytes) {
   };
   std::vector<std::thread> threads;
   for (int t = 0; t < 3; ++t) threads.emplace_back(consultar);
-  for (int i = 0; i < 300; ++i) {
+  // Long enough for the cache to look at the files several times.
+  const auto ate = std::chrono::steady_clock::now() + 8 * dfe::xmllib::kIntervaloConferenciaSchema;
+  for (int i = 0; std::chrono::steady_clock::now() < ate; ++i) {
     EscreverInclude(i % 2 ? 9 : 5);
     for (int k = 0; k < 5; ++k) std::filesystem::last_write_time(
         principal, std::filesystem::file_time_type::clock::now());
@@ -349,6 +360,7 @@ TEST_F(SchemaComInclude, ParsedAndCompiledFormsNeverComeFromDifferentBytes) {
   EscreverInclude(9);
   fim = true;
   for (auto& th : threads) th.join();
+  EsperarConferencia();
   EXPECT_EQ(desencontros.load(), 0) << "of " << consultas.load() << " look-ups";
   EXPECT_GT(consultas.load(), 0);
   EXPECT_TRUE(Validar(kOito, principal)) << "the last version";
