@@ -4,8 +4,11 @@
 
 #include "dfe/secret_store.h"
 #include "plugin/main/emitente.h"
+#include "plugin/main/protecao_senhas.h"
 #include "plugin_test_util.h"
 #include "rtl/exception.h"
+#include "rtl/files.h"
+#include "rtl/ini.h"
 
 namespace {
 
@@ -69,6 +72,36 @@ TEST(Emitente, PasswordsAreStoredProtectedAndOldPlainOnesStillRead) {
   EXPECT_EQ("segredo antigo", plugin::SenhaDoEmitente("segredo antigo", plugin::kColunaSenhaProxy));
   EXPECT_FALSE(plugin::SenhaEmClaro(""));
   dfe::SetArquivoChaveSegredos("");
+}
+
+TEST(Emitente, TheHostsSettingsNameTheCompanysKeyFileWhichIsNeverMadeHere) {
+  vst_test::HostTemporario pasta;  // names the user's own key in VESTREL_CHAVE_SEGREDOS
+  auto definir = [&](const std::string& arquivo) {
+    rtl::TMemIniFile ini(pasta / "Zendro.ini", rtl::TextEncoding::Win1252);
+    ini.WriteString("DFe", plugin::kChaveArquivoChaveSegredos, arquivo);
+    ini.UpdateFile();
+    plugin::DefinirChaveDaEmpresa();
+  };
+  const struct {
+    std::string setting, arquivo;
+  } casos[] = {{"chaves/empresa.chave", pasta / "chaves/empresa.chave"},
+               {pasta / "outra/segredos.chave", pasta / "outra/segredos.chave"}};
+  for (const auto& c : casos) {
+    definir(c.setting);
+    EXPECT_EQ(dfe::ArquivoChaveSegredos(), c.arquivo);
+    try {
+      plugin::ProtegerSenha("1234", plugin::kColunaSenhaCertificado);
+      ADD_FAILURE() << "sem erro: " << c.setting;
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message(), "Arquivo de chave dos segredos não encontrado: " + c.arquivo);
+    }
+    EXPECT_FALSE(rtl::FileExists(c.arquivo));
+  }
+  // Without the setting the user's own key serves, made on first use.
+  definir("");
+  EXPECT_EQ(dfe::ArquivoChaveSegredos(), pasta / "segredos.chave");
+  EXPECT_TRUE(dfe::EhSegredoCifrado(plugin::ProtegerSenha("1234", plugin::kColunaSenhaCertificado)));
+  EXPECT_TRUE(rtl::FileExists(pasta / "segredos.chave"));
 }
 
 }  // namespace
