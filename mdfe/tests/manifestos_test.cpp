@@ -9,6 +9,7 @@
 #include "mdfe/vst_mdfe.h"
 #include "mdfe/vst_mdfe_exception.h"
 #include "mdfe_fixtures.h"
+#include "rtl/strings.h"
 #include "mdfe_test_util.h"
 #include "ssl_xmlsign_test_util.h"
 #include "test_certs.h"
@@ -75,6 +76,27 @@ TEST_F(ManifestosTest, TextIsCutIntoItsDocumentsAndEnvelopesValidateAsTheirManif
   EXPECT_EQ(erro, l[1].ErroValidacao);
   EXPECT_TRUE(erro.starts_with("Falha na validação do Modal do Manifesto: 2")) << erro;
   EXPECT_GT(l[1].ErroValidacaoCompleto.size(), erro.size());
+}
+
+// In contingency the QR code carries the issuer's RSA-SHA1 signature of the key, which the
+// openssl command verifies with the certificate's public key; the signed manifest validates.
+TEST_F(ManifestosTest, AContingencyManifestSignsItsKeyInTheQrCode) {
+  Manifesto& m = mdfe_.Manifestos().Add();
+  m.MDFe() = testing::MDFeRodoviario();
+  m.MDFe().Ide.tpEmis = foundation::teContingencia;
+  m.Assinar();
+  EXPECT_NO_THROW(m.Validar()) << m.ErroValidacaoCompleto;
+  EXPECT_EQ(m.Alertas, "");
+  const std::string chave = m.NumID();
+  const std::string& qr = m.MDFe().infMDFeSupl.qrCodMDFe;
+  const std::string inicio = "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" + chave + "&tpAmb=2&sign=";
+  ASSERT_TRUE(qr.starts_with(inicio)) << qr;
+  vst_test::GravarArquivo(dir_ / "chave.txt", chave);
+  vst_test::GravarArquivo(dir_ / "sign.bin", rtl::DecodeBase64(qr.substr(inicio.size())));
+  EXPECT_EQ(vst_test::Status("openssl dgst -sha1 -verify '" + vst_test::TestCerts::Get().PubKey("ecnpj") +
+                             "' -signature '" + dir_ / "sign.bin" + "' '" + dir_ / "chave.txt" + "'"),
+            0);
+  EXPECT_NE(m.XMLAssinado().find("&amp;sign="), std::string::npos);
 }
 
 TEST_F(ManifestosTest, StatusTestsAndNames) {

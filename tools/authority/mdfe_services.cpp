@@ -19,17 +19,18 @@ const char* EventDetailSchema(const std::string& tp) {
 const char* const kQrCodeAddress = "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode";
 
 // The manifest's rules beyond its schema: the QR code text of the layout 3.00a (the portal's
-// address, the manifest's key and environment, sign= in contingency; 464) and the unloading
+// address, the manifest's key and environment, and in contingency sign=, the issuer's RSA-SHA1
+// signature of the key by the certificate that signed the manifest; 464) and the unloading
 // municipalities, which lie in UFFim (614). 0 when both hold.
-int ContentCode(xmlNode* inf, xmlNode* mdfe, const std::string& key) {
+int ContentCode(xmlNode* inf, xmlNode* mdfe, const std::string& key, const std::string& signerDer) {
   xmlNode* ide = Child(inf, "ide");
   const std::string qr = ChildText(Child(mdfe, "infMDFeSupl"), "qrCodMDFe");
   const std::string expected =
       std::string(kQrCodeAddress) + "?chMDFe=" + key + "&tpAmb=" + ChildText(ide, "tpAmb");
   const bool contingency = ChildText(ide, "tpEmis") == "2";
-  if (qr.compare(0, expected.size(), expected) != 0 ||
-      (contingency ? qr.compare(expected.size(), 6, "&sign=") != 0 || qr.size() <= expected.size() + 6
-                   : qr.size() != expected.size()))
+  if (qr.compare(0, expected.size(), expected) != 0) return 464;
+  const std::string rest = qr.substr(expected.size());
+  if (contingency ? !StartsWith(rest, "&sign=") || !VerifyRsaSha1(key, rest.substr(6), signerDer) : !rest.empty())
     return 464;
   const int ufFim = UfCode(ChildText(ide, "UFFim"));
   for (xmlNode* d : Children(Child(inf, "infDoc"), "infMunDescarga"))
@@ -65,7 +66,7 @@ std::string Authority::MdfeProtocol(Call& c, xmlNode* mdfe, const std::string& n
       return reject(225);
     }
   }
-  if (int code = ContentCode(i.inf, mdfe, key)) return reject(code);
+  if (int code = ContentCode(i.inf, mdfe, key, sig.signerDer)) return reject(code);
   if (auto it = state_.documents.find(key); it != state_.documents.end())
     return protocol(204, "Rejeição: Duplicidade de MDF-e [nProt:" + it->second.nProt + "][dhAut:" +
                              it->second.dhRecbto + "]", "");

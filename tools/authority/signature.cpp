@@ -171,8 +171,29 @@ SignatureResult VerifyEnvelopedSignature(xmlNode* signedElement, X509_STORE* tru
     r.cStat = 297;
     r.signerCnpj.clear();
     r.detail = rc < 0 ? "signature could not be processed" : "digest or signature value does not match";
+    return r;
   }
+  unsigned char* der = nullptr;
+  const int size = i2d_X509(signer.get(), &der);
+  if (size > 0) r.signerDer.assign(reinterpret_cast<const char*>(der), static_cast<std::size_t>(size));
+  OPENSSL_free(der);
   return r;
+}
+
+bool VerifyRsaSha1(const std::string& text, const std::string& signatureBase64, const std::string& certificateDer) {
+  auto signature = Base64Decode(signatureBase64);
+  if (!signature || signature->empty() || certificateDer.empty()) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(certificateDer.data());
+  X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(certificateDer.size())));
+  EVP_PKEY* pkey = cert ? X509_get_pubkey(cert.get()) : nullptr;
+  if (!pkey) return false;
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  const bool ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha1(), nullptr, pkey) == 1 &&
+                  EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
+                                   reinterpret_cast<const unsigned char*>(text.data()), text.size()) == 1;
+  EVP_MD_CTX_free(ctx);
+  EVP_PKEY_free(pkey);
+  return ok;
 }
 
 }  // namespace authority

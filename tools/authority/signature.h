@@ -18,6 +18,7 @@ struct SignatureResult {
   int cStat = 0;
   std::string digestValue;  // DigestValue of the signature's reference, as written
   std::string signerCnpj;   // CNPJ of the certificate that signed (when it verified)
+  std::string signerDer;    // that certificate, DER (when it verified)
   std::string detail;       // what went wrong, for the request log
 };
 
@@ -25,5 +26,8 @@ struct SignatureResult {
 // under the same parent, with the certificate its KeyInfo carries, which must chain to one of
 // the trusted roots. The element's document must have its Id attributes registered (RegisterIds).
 SignatureResult VerifyEnvelopedSignature(xmlNode* signedElement, X509_STORE* trusted);
+
+// True when signatureBase64 is the RSA-SHA1 signature of text by the key of the DER certificate.
+bool VerifyRsaSha1(const std::string& text, const std::string& signatureBase64, const std::string& certificateDer);
 
 }  // namespace authority

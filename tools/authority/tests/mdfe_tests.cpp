@@ -49,6 +49,16 @@ std::string SignedMDFe(long long number, const std::string& cMDF = "12345678") {
   return Sign(UnsignedMDFe(number, cMDF), "infMDFe");
 }
 
+// The issuer's RSA-SHA1 signature of the text in base64, made by the openssl command.
+std::string OpensslSignature(const std::string& text) {
+  TempDir dir;
+  WriteFileAtomic(dir / "in.txt", text);
+  RunResult r = Run({"openssl", "dgst", "-sha1", "-sign", TestCerts().File("client.key"), "-out", dir / "sig.bin",
+                     dir / "in.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return Base64Encode(ReadFile(dir / "sig.bin").value_or(""));
+}
+
 std::string Event(const std::string& key, const std::string& tp, int seq, const std::string& detail) {
   std::string id = "ID" + tp + key + PadLeft(std::to_string(seq), 3);
   std::string xml = std::string("<eventoMDFe xmlns=\"") + kNs + "\" versao=\"3.00\"><infEvento Id=\"" + id +
@@ -123,9 +133,11 @@ TEST_F(MDFeTest, ContentRulesRefuseAManifestWithoutItsQrCodeOrUnloadingOutsideUF
       {{{"SUPL", ""}}, "464", qr464},
       {{{"&amp;tpAmb=2</qrCodMDFe>", "&amp;tpAmb=1</qrCodMDFe>"}}, "464", qr464},
       {{{"https://dfe-portal.svrs.rs.gov.br/", "https://portal.example/"}}, "464", qr464},
-      // In contingency the text carries the issuer's signature of the key.
+      // In contingency the text carries the issuer's signature of the key, which must verify.
       {{{"<tpEmis>1</tpEmis>", "<tpEmis>2</tpEmis>"}}, "464", qr464},
       {{{"<tpEmis>1</tpEmis>", "<tpEmis>2</tpEmis>"}, {"&amp;tpAmb=2</qrCodMDFe>", "&amp;tpAmb=2&amp;sign=QUJD</qrCodMDFe>"}},
+       "464", qr464},
+      {{{"<tpEmis>1</tpEmis>", "<tpEmis>2</tpEmis>"}, {"&amp;tpAmb=2</qrCodMDFe>", "&amp;tpAmb=2&amp;sign=SIGN</qrCodMDFe>"}},
        "100", "Autorizado o uso do MDF-e"},
       {{{"<cMunDescarga>3509502</cMunDescarga>", "<cMunDescarga>2408102</cMunDescarga>"}}, "614",
        "Rejeição: Município de descarregamento não pertence à UF de descarregamento (UFFim)"},
@@ -141,7 +153,7 @@ TEST_F(MDFeTest, ContentRulesRefuseAManifestWithoutItsQrCodeOrUnloadingOutsideUF
         continue;
       }
       ASSERT_NE(xml.find(from), std::string::npos) << from;
-      xml = ReplaceAll(xml, from, to);
+      xml = ReplaceAll(xml, from, ReplaceAll(to, "SIGN", OpensslSignature(MDFeKey(number))));
     }
     XmlDocPtr ret = SendSync(Sign(xml, "infMDFe"));
     EXPECT_EQ(Field(ret.get(), "cStat"), t.cStat) << t.xMotivo;
