@@ -572,6 +572,11 @@ TEST(DanfeEventos, CorrectionLetterCancellationAndVoidingPrintAsPdf) {
                                std::string("47.508.211/0001-01"), std::string("135240000999000")})
     EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
 
+  // A rural producer voids its numbers under its CPF.
+  inut.CNPJ = "85521507604";
+  t.danfe.ImprimirINUTILIZACAOPDF();
+  EXPECT_NE(Squash(report_test::PdfText(t.danfe.ArquivoPDF())).find("855.215.076-04"), std::string::npos);
+
   inut.Id = "ID../../x";
   EXPECT_THROW(t.danfe.ImprimirINUTILIZACAOPDF(), EVstNFeDANFEFR);
   t.danfe.SetVstNFe(nullptr);
