@@ -72,6 +72,9 @@ public:
   TVstDFeOnTransmit OnTransmit;
   TVstDFeOnTransmitError OnTransmitError;
   std::function<void(TVstDFe* Sender)> OnStatusChange;
+  // After the documents are signed and validated, before their lot is posted: what a
+  // lost answer needs to be resolved is kept here. An exception stops the send.
+  std::function<void(TVstDFe* Sender)> OnAntesDeEnviarLote;
   TVstGravarLog OnGerarLog;
   const TDFeSSLAntesDeAssinar& OnAntesDeAssinar() { return SSL().AntesDeAssinar; }
   void SetOnAntesDeAssinar(TDFeSSLAntesDeAssinar Value) { SSL().AntesDeAssinar = std::move(Value); }

@@ -1,6 +1,7 @@
 #include "mdfe/mdfe_consulta.h"
 
 #include "dfe/dfe_ssl_util.h"
+#include "dfe/envio_pendente.h"
 #include "foundation/chave_acesso.h"
 #include "foundation/codigos_ibge.h"
 #include "mdfe/manifestos.h"
@@ -161,12 +162,14 @@ void TMDFeConsulta::AtualizarManifesto(Manifesto& M, const TRetConsSitMDFe& r, b
   const std::string pasta =
       rtl::IncludeTrailingPathDelimiter(c.Arquivos().GetPathMDFe(data, M.MDFe().emit.CNPJCPF));
   if (!XMLMDFeDFe.empty()) Componente().SalvarArquivo(pasta + FChave + "-MDFeDFe.xml", XMLMDFeDFe);
+  // Written once: a processed manifest already on disk stays as it is.
   std::string escrito;
-  if (!M.NomeArquivo.empty() && rtl::FileExists(M.NomeArquivo)) {
+  if (!M.NomeArquivo.empty() && rtl::FileExists(M.NomeArquivo) && !dfe::ArquivoProcessado(M.NomeArquivo)) {
     escrito = M.NomeArquivo;
     Componente().SalvarArquivo(escrito, M.XMLOriginal());
   }
-  if (M.CalcularNomeArquivoCompleto() != escrito) M.GravarXML();
+  const std::string destino = M.CalcularNomeArquivoCompleto();
+  if (destino != escrito && !dfe::ArquivoProcessado(destino)) M.GravarXML();
 }
 
 std::string TMDFeConsulta::MensagemDeRetorno() {

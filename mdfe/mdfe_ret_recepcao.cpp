@@ -1,6 +1,7 @@
 #include "mdfe/mdfe_ret_recepcao.h"
 
 #include "dfe/dfe_ssl_util.h"
+#include "dfe/envio_pendente.h"
 #include "dfe/protocolos_lote.h"
 #include "dfe/recibo_lote.h"
 #include "foundation/codigos_ibge.h"
@@ -45,11 +46,13 @@ void MesclarProtocoloMDFe(TVstMDFe& Componente, TManifestos& Manifestos,
   const TArquivosConfMDFe& a = c.Arquivos();
   if (!a.Salvar || (a.SalvarApenasMDFeProcessados && !m.Processado())) return;
   std::string escrito;
-  if (!m.NomeArquivo.empty() && rtl::FileExists(m.NomeArquivo)) {
+  if (!m.NomeArquivo.empty() && rtl::FileExists(m.NomeArquivo) && !dfe::ArquivoProcessado(m.NomeArquivo)) {
     escrito = m.NomeArquivo;
     Componente.SalvarArquivo(escrito, m.XMLOriginal());
   }
-  if (m.CalcularNomeArquivoCompleto() != escrito) m.GravarXML();
+  // Written once: a later send of the same key never replaces an authorised file.
+  const std::string destino = m.CalcularNomeArquivoCompleto();
+  if (destino != escrito && !dfe::ArquivoProcessado(destino)) m.GravarXML();
 }
 
 // ---------------------------------------------------------------------------

@@ -73,6 +73,7 @@ bool TVstMDFe::Enviar(const std::string& Lote, bool Imprimir) {
                rtl::IntToStr(m.Count()));
   m.Assinar();
   m.Validar();
+  if (OnAntesDeEnviarLote) OnAntesDeEnviarLote(this);
   const bool resultado = FWebServices->EnviarLote(Lote);
   if (FDAMDFE && Imprimir) {
     for (int i = 0; i < m.Count(); ++i) {

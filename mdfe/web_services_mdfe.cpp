@@ -27,6 +27,8 @@ bool TWebServices::EnviarLote(const std::string& Lote) {
   Recepcao.Lote = Lote;
   if (!Recepcao.Executar()) FOwner.LancarErro(motivo(Recepcao.Msg));
   RetRecepcao.Recibo = rtl::Trim(Recepcao.Recibo);
+  // Kept for a later one-shot query when the polling ends without the lot's result.
+  Recibo.Recibo = RetRecepcao.Recibo;
   if (!RetRecepcao.Executar()) FOwner.LancarErro(motivo(RetRecepcao.Msg));
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
+#include "dfe/envio_pendente.h"
 #include "dfe/resposta_soap.h"
 #include "foundation/codes/fis_conversao.h"
 #include "nfe/model/proc_nfe.h"
@@ -170,11 +171,13 @@ void MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocol
   const TArquivosConfNFe& a = c.Arquivos();
   if (!a.Salvar || (a.SalvarApenasNFeProcessadas && !Nota.Processada())) return;
   std::string escrito;
-  if (!Nota.NomeArquivo.empty() && rtl::FileExists(Nota.NomeArquivo)) {
+  if (!Nota.NomeArquivo.empty() && rtl::FileExists(Nota.NomeArquivo) && !dfe::ArquivoProcessado(Nota.NomeArquivo)) {
     escrito = Nota.NomeArquivo;
     Componente.SalvarArquivo(escrito, Nota.XMLOriginal());
   }
-  if (Nota.CalcularNomeArquivoCompleto() != escrito) Nota.GravarXML();
+  // Written once: a later send of the same key never replaces an authorised file.
+  const std::string destino = Nota.CalcularNomeArquivoCompleto();
+  if (destino != escrito && !dfe::ArquivoProcessado(destino)) Nota.GravarXML();
 }
 
 }  // namespace nfe

@@ -2,6 +2,7 @@
 
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
+#include "dfe/envio_pendente.h"
 #include "foundation/dfe_util.h"
 #include "foundation/leitor.h"
 #include "foundation/time_zone.h"
@@ -122,9 +123,9 @@ void NotaFiscal::Assinar() {
   }
 
   const TArquivosConfNFe& a = Configuracoes().Arquivos();
-  if (a.Salvar && !a.SalvarApenasNFeProcessadas)
-    comp.SalvarArquivo(!NomeArquivo.empty() ? NomeArquivo : CalcularNomeArquivoCompleto(),
-                       FXMLAssinado);
+  // The signed text never takes the place of a processed envelope of the same name.
+  const std::string nome = !NomeArquivo.empty() ? NomeArquivo : CalcularNomeArquivoCompleto();
+  if (a.Salvar && !a.SalvarApenasNFeProcessadas && !dfe::ArquivoProcessado(nome)) comp.SalvarArquivo(nome, FXMLAssinado);
 }
 
 void NotaFiscal::Validar() {

@@ -87,6 +87,7 @@ bool TVstNFe::Enviar(const std::string& Lote, bool Imprimir, bool EnvioSincrono,
                rtl::IntToStr(notas.Count()));
   notas.Assinar();
   notas.Validar();
+  if (OnAntesDeEnviarLote) OnAntesDeEnviarLote(this);
   const bool resultado = FWebServices->EnviarLote(Lote, EnvioSincrono, Compactado);
   if (FDANFE && Imprimir) {
     for (int i = 0; i < notas.Count(); ++i) {

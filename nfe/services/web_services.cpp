@@ -34,6 +34,8 @@ bool TWebServices::EnviarLote(const std::string& Lote, bool EnvioSincrono, bool 
   if (!Recepcao.Executar()) FOwner.LancarErro(Recepcao.Msg);
   if (EnvioSincrono && (Recepcao.nRec.empty() || Recepcao.cStat != 103)) return true;
   RetRecepcao.nRec = Recepcao.nRec;
+  // Kept for a later one-shot query when the polling ends without the lot's result.
+  Recibo.nRec = Recepcao.nRec;
   if (!RetRecepcao.Executar()) FOwner.LancarErro(RetRecepcao.Msg);
   return true;
 }

@@ -9,15 +9,20 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
 
 #include "hostdb/ib_database.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/zendro_consts.h"
 #include "nfe/services/danfe/danfe_class.h"
+#include "nfe/services/nfe_consulta.h"
+#include "nfe/services/nfe_recibo.h"
+#include "nfe/services/nfe_web_service.h"
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/web_services.h"
+#include "plugin/envios_pendentes.h"
 #include "plugin/estado.h"
 #include "plugin/guarda.h"
 #include "plugin/invoice/gerar_nfe.h"
@@ -54,9 +59,6 @@ rtl::Currency Valor(const QLineEdit* e) {
   return rtl::Currency::Parse(t, ',');
 }
 
-// The duplicate answers: the same key (204) or the same number under another key (539).
-bool Duplicidade(int cStat) { return cStat == 204 || cStat == 539; }
-
 }  // namespace
 
 TFormNFe::TFormNFe()
@@ -64,7 +66,8 @@ TFormNFe::TFormNFe()
       Veiculos(std::make_unique<rtl::TClientDataSet>()),
       Motoristas(std::make_unique<rtl::TClientDataSet>()),
       transacao_(std::make_unique<hostdb::TQuorIBTransaction>()),
-      consulta_(std::make_unique<hostdb::TQuorIBQuery>()) {
+      consulta_(std::make_unique<hostdb::TQuorIBQuery>()),
+      protocolo_(std::make_unique<nfe::TProtocoloRecebido>()) {
   setObjectName("FormNFe");
   setWindowTitle(QStringLiteral("Emitir NF-e"));
   auto* g = new QGridLayout(this);
@@ -247,6 +250,7 @@ void TFormNFe::CFinalidadeClick() {
 
 void TFormNFe::BtCriarClick() {
   TRetencaoEntrada retencao(this);
+  if (!ResolverPendentes()) return;
   for (int tentativa = 1;; ++tentativa) {
     if (Enviar() != TResultadoEnvio::Duplicado) return;
     const int numero = rtl::StrToInt(S(ENumero->text()));
@@ -301,6 +305,17 @@ TFormNFe::TResultadoEnvio TFormNFe::Enviar() {
   bool ok = false;
   std::string erro;
   int numero = 0;
+  if (!pendentes_)
+    pendentes_ = std::make_unique<dfe::TEnviosPendentes>(
+        PastaPendentes(NfeEmissao->Configuracoes().Arquivos().PathSalvar(), kPendenteNFe));
+  dfe::TEnviosPendentes& pendentes = *pendentes_;
+  const std::string referencia = ReferenciaPedido();
+  NfeEmissao->OnAntesDeEnviarLote = [&](dfe::TVstDFe*) {
+    nfe::TNotasFiscais& notas = NfeEmissao->NotasFiscais();
+    for (int i = 0; i < notas.Count(); ++i)
+      pendentes.Registrar(notas[i].NumID(), notas[i].NFe().Ide.nNF, Emitente, referencia, notas[i].XMLAssinado());
+  };
+  std::string chave;
   try {
     TDadosGeracaoNFe d;
     d.notaFilial = CFilial->isChecked();
@@ -330,20 +345,46 @@ TFormNFe::TResultadoEnvio TFormNFe::Enviar() {
     d.numeroDevolvida = NumeroDevolucao;
     ok = GerarNFe(*NfeEmissao, *Pedido, *Produtos, *Emitentes, d);
   } catch (const std::exception& e) {
-    if (Duplicidade(NfeEmissao->WebServices().RetRecepcao.cStat)) {
-      NfeEmissao->NotasFiscais().Clear();
-      return TResultadoEnvio::Duplicado;
+    nfe::TWebServices& ws = NfeEmissao->WebServices();
+    nfe::TNotasFiscais& notas = NfeEmissao->NotasFiscais();
+    if (notas.Count() > 0) chave = notas[0].NumID();
+    pendentes.GuardarRecibo(chave, ws.Recepcao.nRec);
+    const int cStat = ws.RetRecepcao.cStat;
+    if (Duplicidade(cStat)) {
+      const std::string duplicada = ChaveDuplicada(
+          cStat, chave, {notas.Count() > 0 ? notas[0].Msg() : std::string(), ws.RetRecepcao.xMotivo, e.what()});
+      // 539: this key was refused, another of the same number holds it.
+      if (duplicada != chave) pendentes.Remover(chave);
+      notas.Clear();
+      NfeEmissao->OnAntesDeEnviarLote = nullptr;
+      switch (plugin::ReconciliarDuplicidade(pendentes, duplicada, referencia, Operacoes(), kPendenteNFe)) {
+        case TDesfechoDuplicidade::Adotado:
+          accept();
+          return TResultadoEnvio::Concluido;
+        case TDesfechoDuplicidade::NumeroUsado:
+          return TResultadoEnvio::Duplicado;
+        case TDesfechoDuplicidade::Parado:
+          return TResultadoEnvio::Parado;
+      }
     }
+    // A refusal is final: only a send without the authority's word stays pending.
+    const bool recusada = (notas.Count() > 0 && notas[0].cStat() != 0 && !notas[0].Confirmada()) ||
+                          (ws.Recepcao.cStat != 0 && ws.Recepcao.cStat != 103 && ws.Recepcao.cStat != 104 &&
+                           ws.Recepcao.cStat != 105);
+    if (recusada) pendentes.Remover(chave);
     erro = e.what();
   }
+  NfeEmissao->OnAntesDeEnviarLote = nullptr;
   if (ok) SalvarNFe(*BancoHost, *NfeEmissao, {}, "Zendro.Net", Emitente, true);
   const std::string erroImpressao = NfeEmissao->ErroImpressao;
+  if (ok && NfeEmissao->NotasFiscais().Count() > 0) chave = NfeEmissao->NotasFiscais()[0].NumID();
   NfeEmissao->NotasFiscais().Clear();
   if (!ok) {
     MostrarErro("Erro no envio da NF-e: " + erro);
     return TResultadoEnvio::Parado;
   }
-  GravarNumeros(numero);
+  GravarNumeros(numero, Pedido->FieldByName("PEDIDO").AsInteger());
+  pendentes.Remover(chave);
   if (!erroImpressao.empty()) MostrarAviso("A NF-e foi autorizada, mas o DANFE não foi impresso: " + erroImpressao);
   accept();
   return TResultadoEnvio::Concluido;
@@ -447,7 +488,83 @@ void TFormNFe::BtAlterarClick() {
   AplicarDados(d);
 }
 
-void TFormNFe::GravarNumeros(int numero) {
+std::string TFormNFe::ReferenciaPedido() const { return Pedido->FieldByName("PEDIDO").AsString(); }
+
+dfe::TOperacoesReconciliacao TFormNFe::Operacoes() {
+  dfe::TOperacoesReconciliacao op;
+  op.Processado = [](int cStat) { return nfe::TVstNFe::StatusProcessado(cStat); };
+  op.ConsultarChave = [this](const std::string& chave) {
+    NfeEmissao->NotasFiscais().Clear();
+    nfe::TNFeConsulta& c = NfeEmissao->WebServices().Consulta;
+    c.DefinirChave(chave);
+    c.Executar();
+    dfe::TSituacaoAutoridade s;
+    s.cStat = c.cStat;
+    s.xMotivo = c.xMotivo;
+    const nfe::TProcNFe& p = c.protNFe();
+    if (rtl::KeepDigits(p.chNFe) == chave) {
+      s.cStatDocumento = p.cStat;
+      s.digVal = p.digVal;
+      s.nProt = p.nProt;
+      s.xMotivo = p.xMotivo;
+      *protocolo_ = nfe::ProtocoloRecebido(p, dfe::ElementoBruto(c.RetornoServico, "protNFe"));
+    }
+    return s;
+  };
+  op.ConsultarRecibo = [this](const std::string& recibo, const std::string& chave) {
+    NfeEmissao->NotasFiscais().Clear();
+    nfe::TNFeRecibo& r = NfeEmissao->WebServices().Recibo;
+    r.nRec = recibo;
+    r.Executar();
+    dfe::TSituacaoAutoridade s;
+    s.cStat = r.cStat;
+    s.xMotivo = r.xMotivo;
+    for (const nfe::TProtNFeCollectionItem& p : r.RetConsReciNFe().ProtNFe) {
+      if (rtl::KeepDigits(p.chNFe) != chave) continue;
+      s.cStatDocumento = p.cStat;
+      s.digVal = p.digVal;
+      s.nProt = p.nProt;
+      s.xMotivo = p.xMotivo;
+      *protocolo_ = nfe::ProtocoloRecebido(p, p.XMLprotNFe);
+    }
+    return s;
+  };
+  op.Adotar = [this](const dfe::TEnvioPendente& envio, const std::string& assinado, const dfe::TSituacaoAutoridade&) {
+    Adotar(envio, assinado);
+  };
+  return op;
+}
+
+// The signed text that the authority's protocol confirms becomes the
+// processed file, the row and the numbers, as after a send that was answered.
+void TFormNFe::Adotar(const dfe::TEnvioPendente& envio, const std::string& assinado) {
+  nfe::TNotasFiscais& notas = NfeEmissao->NotasFiscais();
+  notas.Clear();
+  notas.LoadFromString(assinado);
+  nfe::MesclarProtocolo(*NfeEmissao, notas, *protocolo_, NfeEmissao->WebServices().Consulta.VersaoDados);
+  SalvarNFe(*BancoHost, *NfeEmissao, {}, "Zendro.Net", Emitente, true);
+  if (NfeEmissao->DANFE() && notas[0].Confirmada()) {
+    try {
+      notas[0].Imprimir();
+    } catch (const std::exception& e) {
+      MostrarAviso("A NF-e foi autorizada, mas o DANFE não foi impresso: " + std::string(e.what()));
+    }
+  }
+  notas.Clear();
+  GravarNumeros(envio.numero, rtl::StrToIntDef(envio.referencia, 0));
+}
+
+bool TFormNFe::ResolverPendentes() {
+  pendentes_ = std::make_unique<dfe::TEnviosPendentes>(
+      PastaPendentes(NfeEmissao->Configuracoes().Arquivos().PathSalvar(), kPendenteNFe));
+  bool doPedido = false;
+  const bool livre =
+      plugin::ResolverPendentes(*pendentes_, Emitente, ReferenciaPedido(), Operacoes(), kPendenteNFe, doPedido);
+  if (doPedido) accept();
+  return livre && !doPedido;
+}
+
+void TFormNFe::GravarNumeros(int numero, int pedido) {
   hostdb::TQuorIBQuery& q = *consulta_;
   if (transacao_->InTransaction()) transacao_->Commit();
   transacao_->StartTransaction();
@@ -459,7 +576,7 @@ void TFormNFe::GravarNumeros(int numero) {
   transacao_->StartTransaction();
   q.SetSQL({"UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = :xNUMERO", "WHERE PEDIDO =:xPEDIDO"});
   q.ParamByName("xNUMERO").SetAsInteger(numero);
-  q.ParamByName("xPEDIDO").SetAsInteger(Pedido->FieldByName("PEDIDO").AsInteger());
+  q.ParamByName("xPEDIDO").SetAsInteger(pedido);
   q.ExecSQL();
   transacao_->Commit();
 }

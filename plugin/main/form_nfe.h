@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "dfe/envio_pendente.h"
 #include "rtl/data_set.h"
 
 class QCheckBox;
@@ -24,6 +25,7 @@ class TQuorIBTransaction;
 
 namespace nfe {
 class TVstNFe;
+struct TProtocoloRecebido;
 }
 
 namespace plugin {
@@ -104,13 +106,22 @@ private:
   // (sent, or refused with its message shown); false asks for the next number.
   enum class TResultadoEnvio { Concluido, Duplicado, Parado };
   TResultadoEnvio Enviar();
-  void GravarNumeros(int numero);
+  void GravarNumeros(int numero, int pedido);
+  // The sends of the issuer whose answer was lost, asked of the authority
+  // before anything is sent; false stops the send (told, or the order's
+  // invoice was found authorised and the dialog closed).
+  bool ResolverPendentes();
+  dfe::TOperacoesReconciliacao Operacoes();
+  void Adotar(const dfe::TEnvioPendente& envio, const std::string& assinado);
+  std::string ReferenciaPedido() const;
   void ApontarConsulta(hostdb::TIBDatabase* banco);
   bool OutraUF();
 
   std::unique_ptr<hostdb::TQuorIBTransaction> transacao_;
   std::unique_ptr<hostdb::TQuorIBQuery> consulta_;
   std::string cpfDoMotorista_;  // the driver's CPF the carrier's name last filled in
+  std::unique_ptr<dfe::TEnviosPendentes> pendentes_;
+  std::unique_ptr<nfe::TProtocoloRecebido> protocolo_;  // the last one a reconciliation query gave
 };
 
 }  // namespace plugin

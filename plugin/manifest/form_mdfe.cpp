@@ -21,8 +21,12 @@
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
+#include "mdfe/manifestos.h"
+#include "mdfe/mdfe_consulta.h"
+#include "mdfe/mdfe_ret_recepcao.h"
 #include "mdfe/vst_mdfe.h"
 #include "mdfe/web_services_mdfe.h"
+#include "plugin/envios_pendentes.h"
 #include "plugin/guarda.h"
 #include "plugin/manifest/salvar_mdfe.h"
 #include "plugin/prompter.h"
@@ -87,7 +91,8 @@ TFormMDFe::TFormMDFe()
       Tr_Geral2(std::make_unique<hostdb::TQuorIBTransaction>()),
       Qry_Geral2(std::make_unique<hostdb::TQuorIBQuery>()),
       Motoristas(std::make_unique<rtl::TClientDataSet>()),
-      Veiculos(std::make_unique<rtl::TClientDataSet>()) {
+      Veiculos(std::make_unique<rtl::TClientDataSet>()),
+      protocolo_(std::make_unique<mdfe::TProtMDFeCollectionItem>()) {
   setObjectName(QStringLiteral("FormMDFe"));
   setWindowTitle(QString::fromUtf8("Emissão de MDF-e"));
   Qry_Geral2->Transaction = Tr_Geral2.get();
@@ -334,6 +339,16 @@ int TFormMDFe::UltimoNumero() {
 }
 
 void TFormMDFe::BtEnviarClick() {
+  TRetencaoEntrada retencao(this);
+  pendentes_ = std::make_unique<dfe::TEnviosPendentes>(
+      PastaPendentes(MDFeEmissao->Configuracoes().Arquivos().PathSalvar(), kPendenteMDFe));
+  // A manifest found authorised is the one this dialog was issuing.
+  bool adotado = false;
+  if (!ResolverPendentes(*pendentes_, Razao, "", Operacoes(), kPendenteMDFe, adotado)) return;
+  if (adotado) {
+    accept();
+    return;
+  }
   const int proximo = UltimoNumero() + 1;
   int numero = rtl::StrToInt(S(ENumero->text()));
   if (numero != proximo &&
@@ -362,15 +377,58 @@ void TFormMDFe::BtEnviarClick() {
   if (observacoes.last().isEmpty()) observacoes.removeLast();
   for (const QString& l : observacoes) d.observacoes.push_back(S(l));
 
-  bool enviado;
-  {
-    TRetencaoEntrada retencao(this);
+  dfe::TEnviosPendentes& pendentes = *pendentes_;
+  MDFeEmissao->OnAntesDeEnviarLote = [&](dfe::TVstDFe*) {
+    mdfe::TManifestos& m = MDFeEmissao->Manifestos();
+    for (int i = 0; i < m.Count(); ++i)
+      pendentes.Registrar(m[i].NumID(), m[i].MDFe().Ide.nMDF, Razao, "", m[i].XMLAssinado());
+  };
+  bool enviado = false;
+  std::string chave;
+  try {
     enviado = GerarMDFe(*MDFeEmissao, d);
+  } catch (const std::exception& e) {
+    MDFeEmissao->OnAntesDeEnviarLote = nullptr;
+    mdfe::TWebServices& ws = MDFeEmissao->WebServices();
+    mdfe::TManifestos& m = MDFeEmissao->Manifestos();
+    if (m.Count() > 0) chave = m[0].NumID();
+    pendentes.GuardarRecibo(chave, rtl::Trim(ws.Recepcao.Recibo));
+    const int cStat = ws.RetRecepcao.cStat;
+    if (Duplicidade(cStat)) {
+      const std::string duplicada =
+          ChaveDuplicada(cStat, chave, {m.Count() > 0 ? m[0].Msg() : std::string(), ws.RetRecepcao.xMotivo, e.what()});
+      if (duplicada != chave) pendentes.Remover(chave);
+      m.Clear();
+      switch (ReconciliarDuplicidade(pendentes, duplicada, "", Operacoes(), kPendenteMDFe)) {
+        case TDesfechoDuplicidade::Adotado:
+          accept();
+          return;
+        case TDesfechoDuplicidade::Parado:
+          return;
+        case TDesfechoDuplicidade::NumeroUsado:
+          break;
+      }
+    } else if ((m.Count() > 0 && m[0].cStat() != 0 && !m[0].Confirmado()) ||
+               (ws.Recepcao.cStat != 0 && ws.Recepcao.cStat != 103 && ws.Recepcao.cStat != 104 &&
+                ws.Recepcao.cStat != 105)) {
+      // A refusal is final: only a send without the authority's word stays pending.
+      pendentes.Remover(chave);
+    }
+    throw;
   }
+  MDFeEmissao->OnAntesDeEnviarLote = nullptr;
   if (!enviado) {
     MostrarErro("Erro no envio da MDF-e");
     return;
   }
+  if (MDFeEmissao->Manifestos().Count() > 0) chave = MDFeEmissao->Manifestos()[0].NumID();
+  GravarNumero(numero);
+  SalvarMDFe(*Banco, *MDFeEmissao, true, true);
+  pendentes.Remover(chave);
+  accept();
+}
+
+void TFormMDFe::GravarNumero(int numero) {
   if (Tr_Geral2->InTransaction()) Tr_Geral2->Commit();
   Tr_Geral2->StartTransaction();
   try {
@@ -383,8 +441,79 @@ void TFormMDFe::BtEnviarClick() {
     if (Tr_Geral2->InTransaction()) Tr_Geral2->Rollback();
     throw;
   }
+}
+
+dfe::TOperacoesReconciliacao TFormMDFe::Operacoes() {
+  dfe::TOperacoesReconciliacao op;
+  op.Processado = [](int cStat) { return mdfe::TVstMDFe::StatusProcessado(cStat); };
+  op.ConsultarChave = [this](const std::string& chave) {
+    MDFeEmissao->Manifestos().Clear();
+    mdfe::TMDFeConsulta& c = MDFeEmissao->WebServices().Consulta;
+    c.SetChaveConsulta(chave);
+    c.Executar();
+    dfe::TSituacaoAutoridade s;
+    s.cStat = c.cStat;
+    s.xMotivo = c.xMotivo;
+    const mdfe::TProcMDFe& p = c.protMDFe();
+    if (rtl::KeepDigits(p.chMDFe) == chave) {
+      s.cStatDocumento = p.cStat;
+      s.digVal = p.digVal;
+      s.nProt = p.nProt;
+      s.xMotivo = p.xMotivo;
+      mdfe::TProtMDFeCollectionItem& r = *protocolo_;
+      r.tpAmb = p.tpAmb;
+      r.verAplic = p.verAplic;
+      r.chMDFe = p.chMDFe;
+      r.dhRecbto = p.dhRecbto;
+      r.nProt = p.nProt;
+      r.digVal = p.digVal;
+      r.cStat = p.cStat;
+      r.xMotivo = p.xMotivo;
+      r.XMLprotMDFe = dfe::ElementoBruto(c.RetornoServico, "protMDFe");
+    }
+    return s;
+  };
+  op.ConsultarRecibo = [this](const std::string& recibo, const std::string& chave) {
+    MDFeEmissao->Manifestos().Clear();
+    mdfe::TMDFeRecibo& r = MDFeEmissao->WebServices().Recibo;
+    r.Recibo = recibo;
+    r.Executar();
+    dfe::TSituacaoAutoridade s;
+    s.cStat = r.cStat;
+    s.xMotivo = r.xMotivo;
+    for (const mdfe::TProtMDFeCollectionItem& p : r.MDFeRetorno().ProtMDFe) {
+      if (rtl::KeepDigits(p.chMDFe) != chave) continue;
+      s.cStatDocumento = p.cStat;
+      s.digVal = p.digVal;
+      s.nProt = p.nProt;
+      s.xMotivo = p.xMotivo;
+      *protocolo_ = p;
+    }
+    return s;
+  };
+  op.Adotar = [this](const dfe::TEnvioPendente& envio, const std::string& assinado, const dfe::TSituacaoAutoridade&) {
+    Adotar(envio, assinado);
+  };
+  return op;
+}
+
+// The signed text that the authority's protocol confirms becomes the
+// processed file, the row and the number, as after a send that was answered.
+void TFormMDFe::Adotar(const dfe::TEnvioPendente& envio, const std::string& assinado) {
+  mdfe::TManifestos& m = MDFeEmissao->Manifestos();
+  m.Clear();
+  m.LoadFromString(assinado);
+  mdfe::MesclarProtocoloMDFe(*MDFeEmissao, m, *protocolo_, MDFeEmissao->WebServices().Consulta.VersaoDados);
   SalvarMDFe(*Banco, *MDFeEmissao, true, true);
-  accept();
+  if (MDFeEmissao->DAMDFE() && m[0].Confirmado()) {
+    try {
+      m[0].Imprimir();
+    } catch (const std::exception& e) {
+      MostrarAviso("O MDF-e foi autorizado, mas o DAMDFE não foi impresso: " + std::string(e.what()));
+    }
+  }
+  m.Clear();
+  if (envio.numero > UltimoNumero()) GravarNumero(envio.numero);
 }
 
 }  // namespace plugin

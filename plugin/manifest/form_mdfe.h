@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dfe/envio_pendente.h"
 #include "plugin/main/configurar_componentes.h"
 #include "plugin/manifest/gerar_mdfe.h"
 #include "rtl/data_set.h"
@@ -29,6 +30,7 @@ class TQuorIBTransaction;
 }  // namespace hostdb
 
 namespace mdfe {
+class TProtMDFeCollectionItem;
 class TVstMDFe;
 }
 
@@ -85,6 +87,14 @@ public:
   std::vector<TNoMDFe> ArvoreNotas() const;
   // The issuer's last manifest number, on Qry_Geral2.
   int UltimoNumero();
+
+private:
+  dfe::TOperacoesReconciliacao Operacoes();
+  void Adotar(const dfe::TEnvioPendente& envio, const std::string& assinado);
+  void GravarNumero(int numero);
+
+  std::unique_ptr<dfe::TEnviosPendentes> pendentes_;
+  std::unique_ptr<mdfe::TProtMDFeCollectionItem> protocolo_;  // the last one a reconciliation query gave
 
 protected:
   bool eventFilter(QObject* o, QEvent* e) override;  // ENumeroKeyPress, ECPFKeyPress

@@ -97,7 +97,34 @@ bool ScenarioApplies(const Scenario& s, const std::string& path) {
   return true;
 }
 
-const char* kScenarioNames[] = {"delay", "timeout", "html", "empty", "fault", "reset", "digval", "pending", "status"};
+const char* kScenarioNames[] = {"delay",  "timeout", "html",   "empty", "fault", "reset",
+                                "digval", "pending", "status", "after"};
+const char* kFaultsAfter[] = {"close", "cut", "truncated", "5xx", "garbage", "gzip", "empty", "hang"};
+
+// The answer of a request that the authority has already applied, spoiled as `mode` says.
+HttpResponse SpoiledAnswer(HttpResponse resp, const std::string& mode, int arg) {
+  if (mode == "close") {
+    resp.kind = HttpResponse::Kind::Close;
+  } else if (mode == "cut") {
+    resp.kind = HttpResponse::Kind::Cut;
+  } else if (mode == "truncated") {
+    resp.body.resize(resp.body.size() / 2);
+  } else if (mode == "5xx") {
+    resp = Html(arg >= 500 && arg <= 599 ? arg : 503, "Service Unavailable");
+  } else if (mode == "garbage") {
+    resp.status = 200;
+    resp.body = "\x01\x7f#@!garbage%%<<<not xml>>>\xff\xfe";
+  } else if (mode == "gzip") {
+    resp.body = GzipCompress(resp.body);  // not announced as an encoding
+  } else if (mode == "empty") {
+    resp.status = 200;
+    resp.body.clear();
+  } else if (mode == "hang") {
+    resp.kind = HttpResponse::Kind::Hang;
+    resp.hangMs = std::min(arg > 0 ? arg : 60000, 600000);
+  }
+  return resp;
+}
 
 std::int64_t WallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -365,6 +392,8 @@ HttpResponse Authority::Handle(const HttpRequest& request, const Peer& peer) {
     }
   }
   if (!handled) resp = Process(request, peer, hasScenario ? &scenario : nullptr, entry);
+  if (hasScenario && scenario.name == "after")
+    resp = SpoiledAnswer(std::move(resp), scenario.args.empty() ? "" : ToLower(scenario.args[0]), arg(1, 0));
 
   std::lock_guard<std::mutex> lock(mutex_);
   if (index < log_.size() && log_[index].seq == entry.seq) {
@@ -469,7 +498,9 @@ HttpResponse Authority::Process(const HttpRequest& request, const Peer& peer, co
   call.root = xmlDocGetRootElement(message.get());
   if (scenario) {
     if (scenario->name == "pending")
-      call.pending = scenario->args.empty() ? 1 : std::atoi(scenario->args[0].c_str());
+      call.pending = scenario->args.empty()                        ? 1
+                     : ToLower(scenario->args[0]) == "forever" ? 1000000000
+                                                                   : std::atoi(scenario->args[0].c_str());
     if (scenario->name == "digval") call.wrongDigVal = true;
     if (scenario->name == "status") call.forcedStatus = scenario->args.empty() ? 108 : std::atoi(scenario->args[0].c_str());
   }
@@ -570,6 +601,11 @@ std::string Authority::Command(const std::string& line, bool* quit) {
     for (; i < words.size(); ++i) {
       if (StartsWith(words[i], "path=")) s.pathPrefix = words[i].substr(5);
       else s.args.push_back(words[i]);
+    }
+    if (s.name == "after") {
+      bool mode = false;
+      for (const char* f : kFaultsAfter) mode = mode || (!s.args.empty() && ToLower(s.args[0]) == f);
+      if (!mode) return "ERR after needs one of close cut truncated 5xx garbage gzip empty hang\n";
     }
     if (once) once_.push_back(s);
     else always_.insert(always_.begin(), s);

@@ -31,7 +31,7 @@ class StatusTexts {
 };
 
 struct Scenario {
-  std::string name;               // delay, timeout, html, empty, fault, reset, digval, pending, status
+  std::string name;               // delay, timeout, html, empty, fault, reset, digval, pending, status, after
   std::vector<std::string> args;
   std::string pathPrefix;         // only requests whose path starts with it ("" = any)
   std::string Describe() const;

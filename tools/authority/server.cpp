@@ -413,11 +413,16 @@ void TlsServer::Serve(int fd) {
       }
       break;
     }
+    if (resp.kind == HttpResponse::Kind::Close) break;
     std::string head = "HTTP/1.1 " + std::to_string(resp.status) + " " + Reason(resp.status) + "\r\n";
     if (!resp.contentType.empty()) head += "Content-Type: " + resp.contentType + "\r\n";
     head += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
     head += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     head += "\r\n";
+    if (resp.kind == HttpResponse::Kind::Cut) {
+      conn.Write(head + resp.body.substr(0, resp.body.size() / 2));
+      break;
+    }
     if (!conn.Write(head + resp.body)) break;
   }
   if (!reset) SSL_shutdown(ssl);

@@ -27,7 +27,8 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  enum class Kind { Normal, Reset, Hang };
+  // Close: the connection closed without an answer; Cut: the head and half the body, then closed.
+  enum class Kind { Normal, Reset, Hang, Close, Cut };
   Kind kind = Kind::Normal;
   int status = 200;
   std::string contentType = "application/soap+xml; charset=utf-8";
