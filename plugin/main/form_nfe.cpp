@@ -551,6 +551,7 @@ void TFormNFe::Adotar(const dfe::TEnvioPendente& envio, const std::string& assin
     }
   }
   notas.Clear();
+  ApontarConsulta(BancoHost);
   GravarNumeros(envio.numero, rtl::StrToIntDef(envio.referencia, 0));
 }
 
