@@ -164,5 +164,36 @@ TEST_F(ReconciliacaoEnvioTest, AnUndefinedAnswerStopsEverySendUntilTheKeyIsKnown
   EXPECT_EQ(Valor("select count(*) from nfe"), "2");
 }
 
+TEST_F(ReconciliacaoEnvioTest, ANumberSetBackNeverRewritesTheAuthorisedFileOfItsKey) {
+  auto f = Dialogo(5001, 1001);
+  {
+    vst_test::PrompterNoEscopo p;
+    f->BtCriarClick();
+  }
+  ASSERT_EQ(f->result(), QDialog::Accepted);
+  const std::map<std::string, bool> antes = Arquivos();
+  ASSERT_EQ(antes.size(), 1u);
+  const std::string chave = antes.begin()->first;
+  std::string arquivo;
+  for (auto& e : std::filesystem::recursive_directory_iterator(Docs()))
+    if (e.path().filename() == chave + "-nfe.xml") arquivo = e.path().string();
+  const std::string conteudo = rtl::ReadFileBytes(arquivo);
+  const std::string linha = "select total_nfe || '|' || cnpj || cpf || '|' || protocolo from nfe where chave = '" + chave + "'";
+  const std::string registro = Valor(linha);
+
+  // Another order under the same number, hence the same key: refused as a duplicate, it takes the next number.
+  Executar({"UPDATE EMITENTE_NFE SET NUMERO_NFE = 1000 WHERE CD = 'CORVAN'"});
+  auto g = Dialogo(5002, 1001);
+  g->ECPFTransportador->setText("52998224725");
+  {
+    vst_test::PrompterNoEscopo p;
+    g->BtCriarClick();
+  }
+  EXPECT_EQ(g->ENumero->text(), "1002");
+  EXPECT_EQ(rtl::ReadFileBytes(arquivo), conteudo);
+  EXPECT_EQ(Valor(linha), registro);
+  EXPECT_EQ(Valor("select numero_nfe from pedidos_mestre where pedido = 5002"), "1002");
+}
+
 }  // namespace
 #endif
