@@ -34,6 +34,28 @@ bool ResolverPendentes(dfe::TEnviosPendentes& pendentes, const std::string& emit
                        const std::string& referencia, const dfe::TOperacoesReconciliacao& op,
                        const TTipoPendente& tipo, bool& adotouReferencia);
 
+// The answer's status and, when `protocolo` is the key's, that protocol's word.
+template <class R, class P>
+dfe::TSituacaoAutoridade Situacao(const R& resposta, const P* protocolo) {
+  dfe::TSituacaoAutoridade s;
+  s.cStat = resposta.cStat;
+  s.xMotivo = resposta.xMotivo;
+  if (protocolo) {
+    s.cStatDocumento = protocolo->cStat;
+    s.digVal = protocolo->digVal;
+    s.nProt = protocolo->nProt;
+    s.xMotivo = protocolo->xMotivo;
+  }
+  return s;
+}
+
+// Whether a failed send was refused for good (the document's protocol, or the
+// lot's answer, a refusal): then nothing of it stays pending.
+inline bool RecusaDefinitiva(int cStatDocumento, bool confirmado, int cStatLote) {
+  return (cStatDocumento != 0 && !confirmado) ||
+         (cStatLote != 0 && cStatLote != 103 && cStatLote != 104 && cStatLote != 105);
+}
+
 // The duplicate answers: the same key (204) or the same number under another key (539).
 inline bool Duplicidade(int cStat) { return cStat == 204 || cStat == 539; }
 

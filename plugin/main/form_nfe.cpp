@@ -368,10 +368,8 @@ TFormNFe::TResultadoEnvio TFormNFe::Enviar() {
       }
     }
     // A refusal is final: only a send without the authority's word stays pending.
-    const bool recusada = (notas.Count() > 0 && notas[0].cStat() != 0 && !notas[0].Confirmada()) ||
-                          (ws.Recepcao.cStat != 0 && ws.Recepcao.cStat != 103 && ws.Recepcao.cStat != 104 &&
-                           ws.Recepcao.cStat != 105);
-    if (recusada) pendentes.Remover(chave);
+    if (notas.Count() > 0 && RecusaDefinitiva(notas[0].cStat(), notas[0].Confirmada(), ws.Recepcao.cStat))
+      pendentes.Remover(chave);
     erro = e.what();
   }
   NfeEmissao->OnAntesDeEnviarLote = nullptr;
@@ -498,36 +496,21 @@ dfe::TOperacoesReconciliacao TFormNFe::Operacoes() {
     nfe::TNFeConsulta& c = NfeEmissao->WebServices().Consulta;
     c.DefinirChave(chave);
     c.Executar();
-    dfe::TSituacaoAutoridade s;
-    s.cStat = c.cStat;
-    s.xMotivo = c.xMotivo;
     const nfe::TProcNFe& p = c.protNFe();
-    if (rtl::KeepDigits(p.chNFe) == chave) {
-      s.cStatDocumento = p.cStat;
-      s.digVal = p.digVal;
-      s.nProt = p.nProt;
-      s.xMotivo = p.xMotivo;
-      *protocolo_ = nfe::ProtocoloRecebido(p, dfe::ElementoBruto(c.RetornoServico, "protNFe"));
-    }
-    return s;
+    const bool daChave = rtl::KeepDigits(p.chNFe) == chave;
+    if (daChave) *protocolo_ = nfe::ProtocoloRecebido(p, dfe::ElementoBruto(c.RetornoServico, "protNFe"));
+    return Situacao(c, daChave ? &p : nullptr);
   };
   op.ConsultarRecibo = [this](const std::string& recibo, const std::string& chave) {
     NfeEmissao->NotasFiscais().Clear();
     nfe::TNFeRecibo& r = NfeEmissao->WebServices().Recibo;
     r.nRec = recibo;
     r.Executar();
-    dfe::TSituacaoAutoridade s;
-    s.cStat = r.cStat;
-    s.xMotivo = r.xMotivo;
-    for (const nfe::TProtNFeCollectionItem& p : r.RetConsReciNFe().ProtNFe) {
-      if (rtl::KeepDigits(p.chNFe) != chave) continue;
-      s.cStatDocumento = p.cStat;
-      s.digVal = p.digVal;
-      s.nProt = p.nProt;
-      s.xMotivo = p.xMotivo;
-      *protocolo_ = nfe::ProtocoloRecebido(p, p.XMLprotNFe);
-    }
-    return s;
+    const nfe::TProtNFeCollectionItem* achado = nullptr;
+    for (const nfe::TProtNFeCollectionItem& p : r.RetConsReciNFe().ProtNFe)
+      if (rtl::KeepDigits(p.chNFe) == chave) achado = &p;
+    if (achado) *protocolo_ = nfe::ProtocoloRecebido(*achado, achado->XMLprotNFe);
+    return Situacao(r, achado);
   };
   op.Adotar = [this](const dfe::TEnvioPendente& envio, const std::string& assinado, const dfe::TSituacaoAutoridade&) {
     Adotar(envio, assinado);

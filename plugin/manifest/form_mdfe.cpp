@@ -408,10 +408,7 @@ void TFormMDFe::BtEnviarClick() {
         case TDesfechoDuplicidade::NumeroUsado:
           break;
       }
-    } else if ((m.Count() > 0 && m[0].cStat() != 0 && !m[0].Confirmado()) ||
-               (ws.Recepcao.cStat != 0 && ws.Recepcao.cStat != 103 && ws.Recepcao.cStat != 104 &&
-                ws.Recepcao.cStat != 105)) {
-      // A refusal is final: only a send without the authority's word stays pending.
+    } else if (m.Count() > 0 && RecusaDefinitiva(m[0].cStat(), m[0].Confirmado(), ws.Recepcao.cStat)) {
       pendentes.Remover(chave);
     }
     throw;
@@ -451,15 +448,9 @@ dfe::TOperacoesReconciliacao TFormMDFe::Operacoes() {
     mdfe::TMDFeConsulta& c = MDFeEmissao->WebServices().Consulta;
     c.SetChaveConsulta(chave);
     c.Executar();
-    dfe::TSituacaoAutoridade s;
-    s.cStat = c.cStat;
-    s.xMotivo = c.xMotivo;
     const mdfe::TProcMDFe& p = c.protMDFe();
-    if (rtl::KeepDigits(p.chMDFe) == chave) {
-      s.cStatDocumento = p.cStat;
-      s.digVal = p.digVal;
-      s.nProt = p.nProt;
-      s.xMotivo = p.xMotivo;
+    const bool daChave = rtl::KeepDigits(p.chMDFe) == chave;
+    if (daChave) {
       mdfe::TProtMDFeCollectionItem& r = *protocolo_;
       r.tpAmb = p.tpAmb;
       r.verAplic = p.verAplic;
@@ -471,25 +462,18 @@ dfe::TOperacoesReconciliacao TFormMDFe::Operacoes() {
       r.xMotivo = p.xMotivo;
       r.XMLprotMDFe = dfe::ElementoBruto(c.RetornoServico, "protMDFe");
     }
-    return s;
+    return Situacao(c, daChave ? &p : nullptr);
   };
   op.ConsultarRecibo = [this](const std::string& recibo, const std::string& chave) {
     MDFeEmissao->Manifestos().Clear();
     mdfe::TMDFeRecibo& r = MDFeEmissao->WebServices().Recibo;
     r.Recibo = recibo;
     r.Executar();
-    dfe::TSituacaoAutoridade s;
-    s.cStat = r.cStat;
-    s.xMotivo = r.xMotivo;
-    for (const mdfe::TProtMDFeCollectionItem& p : r.MDFeRetorno().ProtMDFe) {
-      if (rtl::KeepDigits(p.chMDFe) != chave) continue;
-      s.cStatDocumento = p.cStat;
-      s.digVal = p.digVal;
-      s.nProt = p.nProt;
-      s.xMotivo = p.xMotivo;
-      *protocolo_ = p;
-    }
-    return s;
+    const mdfe::TProtMDFeCollectionItem* achado = nullptr;
+    for (const mdfe::TProtMDFeCollectionItem& p : r.MDFeRetorno().ProtMDFe)
+      if (rtl::KeepDigits(p.chMDFe) == chave) achado = &p;
+    if (achado) *protocolo_ = *achado;
+    return Situacao(r, achado);
   };
   op.Adotar = [this](const dfe::TEnvioPendente& envio, const std::string& assinado, const dfe::TSituacaoAutoridade&) {
     Adotar(envio, assinado);
