@@ -356,5 +356,56 @@ TEST_F(MDFeEmissaoTest, ClosingByFileCancellingAndImporting) {
   EXPECT_EQ(Linha("select status, numero from mdfe")["STATUS"], "ENCERRADO");
 }
 
+TEST_F(MDFeEmissaoTest, ALostAnswerIsAdoptedWhenTheDialogIsOpenedAgain) {
+  const char* const cenarios[] = {
+      "after close path=/SVRS/MDFeRecepcao",     "after garbage path=/SVRS/MDFeRecepcao",
+      "after truncated path=/SVRS/MDFeRetRecepcao", "after hang 5000 path=/SVRS/MDFeRecepcao",
+      "pending forever path=/SVRS/MDFeRecepcao",
+  };
+  vst_test::PrompterNoEscopo prompter;
+  int numero = 10;
+  std::vector<std::string> chaves;
+  for (const char* cenario : cenarios) {
+    SCOPED_TRACE(cenario);
+    ++numero;
+    ASSERT_TRUE(autoridade_.Processo().ScenarioOnce(cenario));
+    {
+      auto f = Preparar();
+      f->MDFeEmissao->Configuracoes().WebServices().SetTimeOut(2000);
+      f->MDFeEmissao->Configuracoes().WebServices().SetTentativas(2);
+      EXPECT_EQ(f->ENumero->text().toStdString(), std::to_string(numero));
+      f->CMotoristas->setCurrentIndex(0);
+      f->BtAdicionarCondutorClick();
+      f->CVeiculos->setCurrentIndex(0);
+      EXPECT_ANY_THROW(f->BtEnviarClick());  // the guard shows it as the send's error
+      EXPECT_NE(f->result(), QDialog::Accepted);
+    }
+    autoridade_.Processo().ClearScenarios();
+    // The dialog opened again (or the host restarted) proposes the same number: nothing is sent again.
+    auto g = Preparar();
+    prompter->EsperaComeco(TTipoPrompt::Informacao, "A MDF-e nº " + std::to_string(numero) + " (chave ");
+    g->BtEnviarClick();
+    EXPECT_EQ(g->result(), QDialog::Accepted);
+    const std::string texto = prompter->vistos.back().texto;
+    const std::string chave = texto.substr(texto.find("(chave ") + 7, 44);
+    chaves.push_back(chave);
+    EXPECT_EQ(Linha("select count(*) from mdfe where chave = '" + chave + "'")["COUNT"], "1");
+    EXPECT_EQ(Linha("select status from mdfe where chave = '" + chave + "'")["STATUS"], "AUTORIZADO");
+    EXPECT_EQ(Linha("select numero_mdfe from emitente_nfe where cd = 'CORVAN'")["NUMERO_MDFE"], std::to_string(numero));
+    const std::string arquivo = rtl::ReadFileBytes(Arquivo(chave));
+    EXPECT_NE(arquivo.find("<protMDFe"), std::string::npos);
+    EXPECT_NE(arquivo.find("<nProt>"), std::string::npos);
+  }
+  // One lot per manifest reached the authority; each is open once, with its row.
+  size_t lotes = 0;
+  for (auto& l : autoridade_.Processo().Log()) lotes += l.path.ends_with("/MDFeRecepcao");
+  EXPECT_EQ(lotes, std::size(cenarios));
+  std::vector<std::string> abertos = NaoEncerrados();
+  std::sort(abertos.begin(), abertos.end());
+  std::sort(chaves.begin(), chaves.end());
+  EXPECT_EQ(abertos, chaves);
+  EXPECT_EQ(Linha("select count(*) from mdfe")["COUNT"], std::to_string(std::size(cenarios)));
+}
+
 }  // namespace
 #endif
