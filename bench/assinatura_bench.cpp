@@ -50,6 +50,43 @@ void Validar(benchmark::State& state, const std::string& assinado) {
   if (!Assinador().Validar(assinado, kSchemaNFe, msg)) state.SkipWithError(msg.c_str());
 }
 
+// Another issuer's invoice as it is received: its signature value and
+// certificate wrapped over lines of 76 characters.
+std::string Recebida(int itens) {
+  nfe::TNFe nfe = NFeComItens(itens);
+  std::string xml = Assinar(Gerar(nfe));
+  for (const std::string_view tag : {"<SignatureValue>", "<X509Certificate>"}) {
+    const size_t inicio = xml.find(tag) + tag.size();
+    const size_t fim = xml.find('<', inicio);
+    const std::string valor = xml.substr(inicio, fim - inicio);
+    std::string linhas;
+    for (size_t i = 0; i < valor.size(); i += 76) linhas += "\n" + valor.substr(i, 76);
+    xml.replace(inicio, fim - inicio, linhas + "\n");
+  }
+  return xml;
+}
+
+void ValidarEmLaco(benchmark::State& state, const std::string& xml) {
+  Validar(state, xml);  // parses the schema
+  for (auto _ : state) Validar(state, xml);
+  Taxa(state);
+}
+
+// Validation on libxml2's road alone (what Validar falls back to).
+void ValidarSoLibXml2(benchmark::State& state, const std::string& xml) {
+  Validar(state, xml);  // parses the schema
+  dfe::xmllib::TFalhaSchema falha{};
+  const auto schema = dfe::xmllib::SchemaDoArquivo(kSchemaNFe, falha);
+  for (auto _ : state) {
+    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema->Schema());
+    bool valido = false;
+    dfe::xmllib::ValidarTexto(xml, vctx, valido);
+    xmlSchemaFreeValidCtxt(vctx);
+    if (!valido) state.SkipWithError("invalid for libxml2");
+  }
+  Taxa(state);
+}
+
 
 void BM_GerarEAssinar(benchmark::State& state) {
   nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
@@ -109,28 +146,20 @@ void BM_Assinar(benchmark::State& state) {
 
 void BM_Validar(benchmark::State& state) {
   nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
-  const std::string assinado = Assinar(Gerar(nfe));
-  Validar(state, assinado);
-  for (auto _ : state) Validar(state, assinado);
-  Taxa(state);
+  ValidarEmLaco(state, Assinar(Gerar(nfe)));
 }
 
-// Validation on libxml2's road alone (what Validar falls back to), beside
-// BM_Validar, which takes the compiled validator's road first.
+// libxml2's road alone, beside BM_Validar, which takes the compiled
+// validator's road first.
 void BM_ValidarLibXml2(benchmark::State& state) {
   nfe::TNFe nfe = NFeComItens(static_cast<int>(state.range(0)));
-  const std::string assinado = Assinar(Gerar(nfe));
-  Validar(state, assinado);  // parses the schema
-  dfe::xmllib::TFalhaSchema falha{};
-  const auto schema = dfe::xmllib::SchemaDoArquivo(kSchemaNFe, falha);
-  for (auto _ : state) {
-    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema->Schema());
-    bool valido = false;
-    dfe::xmllib::ValidarTexto(assinado, vctx, valido);
-    xmlSchemaFreeValidCtxt(vctx);
-    if (!valido) state.SkipWithError("invalid for libxml2");
-  }
-  Taxa(state);
+  ValidarSoLibXml2(state, Assinar(Gerar(nfe)));
+}
+
+// A received invoice (wrapped base64), on both roads.
+void BM_ValidarRecebida(benchmark::State& state) { ValidarEmLaco(state, Recebida(static_cast<int>(state.range(0)))); }
+void BM_ValidarRecebidaLibXml2(benchmark::State& state) {
+  ValidarSoLibXml2(state, Recebida(static_cast<int>(state.range(0))));
 }
 
 }  // namespace
@@ -144,4 +173,6 @@ BENCHMARK(BM_Gerar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Assinar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Validar)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ValidarLibXml2)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValidarRecebida)->Arg(1)->Arg(60)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ValidarRecebidaLibXml2)->Arg(1)->Arg(60)->Unit(benchmark::kMicrosecond);
 

@@ -1,7 +1,7 @@
 // The DANFE from the nfeProc text to a PDF file: reading the invoice, filling
 // the report data, laying out the portrait template and writing the file.
-// Prints documents per second ("docs_per_second") for 1 and 60 items, and for
-// 1 item with the issuer's logo.
+// Prints documents per second ("docs_per_second") for 1, 60 and 300 items, and
+// for 1 item with the issuer's logo.
 #include <benchmark/benchmark.h>
 
 #include <QColor>
@@ -70,5 +70,5 @@ void DanfePdfComLogo(benchmark::State& state) { Danfe(state, true); }
 
 }  // namespace
 
-BENCHMARK(DanfePdf)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DanfePdf)->Arg(1)->Arg(60)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DanfePdfComLogo)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
