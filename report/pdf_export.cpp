@@ -4,7 +4,7 @@
 #include <QRawFont>
 #include <QTransform>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <charconv>
@@ -91,26 +91,21 @@ void Nums(std::string& out, std::initializer_list<double> vs, const char* op) {
   out += '\n';
 }
 
-// One compressor per thread, reset between streams: setting one up anew
-// costs more than compressing a page.
+// One compressor per thread, at its fastest level: a page of a long invoice
+// is hundreds of kilobytes of drawing operators, compressed for every PDF.
 std::string Deflate(std::string_view data) {
   struct TCompressor {
-    z_stream z{};
-    bool ready = false;
-    TCompressor() { ready = deflateInit(&z, Z_BEST_SPEED) == Z_OK; }
+    libdeflate_compressor* c = libdeflate_alloc_compressor(1);
     ~TCompressor() {
-      if (ready) deflateEnd(&z);
+      if (c) libdeflate_free_compressor(c);
     }
   };
-  thread_local TCompressor c;
-  if (!c.ready || deflateReset(&c.z) != Z_OK) throw EReportError("Não foi possível compactar o conteúdo do PDF.");
-  std::string out(deflateBound(&c.z, static_cast<uLong>(data.size())), '\0');
-  c.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  c.z.avail_in = static_cast<uInt>(data.size());
-  c.z.next_out = reinterpret_cast<Bytef*>(out.data());
-  c.z.avail_out = static_cast<uInt>(out.size());
-  if (deflate(&c.z, Z_FINISH) != Z_STREAM_END) throw EReportError("Não foi possível compactar o conteúdo do PDF.");
-  out.resize(c.z.total_out);
+  thread_local TCompressor t;
+  if (!t.c) throw EReportError("Não foi possível compactar o conteúdo do PDF.");
+  std::string out(libdeflate_zlib_compress_bound(t.c, data.size()), '\0');
+  const size_t n = libdeflate_zlib_compress(t.c, data.data(), data.size(), out.data(), out.size());
+  if (n == 0) throw EReportError("Não foi possível compactar o conteúdo do PDF.");
+  out.resize(n);
   return out;
 }
 
