@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "impressao.h"
 #include "mdfe/damdfe/damdfe_fr.h"
 #include "mdfe/mdfe_r.h"
 #include "mdfe/mdfe_w.h"
@@ -49,17 +50,10 @@ void DamdfePdf(benchmark::State& state) {
   damdfe.SetPathPDF(folder);
   damdfe.Sistema = "Vestrel";
   damdfe.SetVstMDFe(&componente);
-  int pages = 0;
-  for (auto _ : state) {
-    mdfe::TMDFe m;
-    mdfe::TMDFeR r(m);
-    r.Leitor().Arquivo = xml;
-    r.LerXML();
+  vst_bench::LerEImprimir<mdfe::TMDFe, mdfe::TMDFeR>(state, xml, [&](mdfe::TMDFe& m) {
     damdfe.ImprimirPDF(&m);
-    pages = damdfe.frxReport().PreparedPages().Count();
-  }
-  state.counters["pages"] = pages;
-  state.counters["docs_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    return damdfe.frxReport().PreparedPages().Count();
+  });
   std::filesystem::remove_all(folder);
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "impressao.h"
 #include "nfe/model/nfe_r.h"
 #include "nfe/model/nfe_w.h"
 #include "nfe/model/tests/nfe_builder.h"
@@ -51,17 +52,10 @@ void Danfe(benchmark::State& state, bool logo) {
   danfe.FastFile = std::string(VST_SOURCE_DIR) + "/share/Report/DANFeRetrato.fr3";
   danfe.SetPathPDF(folder);
   danfe.Sistema = "Vestrel";
-  int pages = 0;
-  for (auto _ : state) {
-    nfe::TNFe nfe;
-    nfe::TNFeR r(nfe);
-    r.Leitor().Arquivo = xml;
-    r.LerXML();
+  vst_bench::LerEImprimir<nfe::TNFe, nfe::TNFeR>(state, xml, [&](nfe::TNFe& nfe) {
     danfe.ImprimirDANFEPDF(&nfe);
-    pages = danfe.dmDanfe().frxReport().PreparedPages().Count();
-  }
-  state.counters["pages"] = pages;
-  state.counters["docs_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    return danfe.dmDanfe().frxReport().PreparedPages().Count();
+  });
   std::filesystem::remove_all(folder);
 }
 

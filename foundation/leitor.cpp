@@ -138,6 +138,15 @@ size_t TBusca::PosicaoSemCaixa(const TMarca& m, std::string_view s) const {
   return p == TIndiceTags::npos ? std::string_view::npos : p - base;
 }
 
+bool TBusca::PosicoesDoCampo(std::string_view Tag, std::string_view s, size_t& Abertura, size_t& Fechamento) const {
+  if (indice_ == nullptr) return false;
+  const size_t base = static_cast<size_t>(s.data() - indice_->Texto().data());
+  if (!indice_->BuscarCampo(Tag, base, base + s.size(), Abertura, Fechamento)) return false;
+  if (Abertura != TIndiceTags::npos) Abertura -= base;
+  if (Fechamento != TIndiceTags::npos) Fechamento -= base;
+  return true;
+}
+
 void ConferirNivel(int Nivel) {
   if (Nivel < 1 || Nivel >= kNiveis)
     throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Nivel < 1 ? Nivel - 1 : Nivel}));
@@ -179,7 +188,9 @@ std::optional<std::string_view> ExtrairGrupo(const TBusca& Busca, std::string_vi
 std::string_view ConteudoCampo(const TBusca& Busca, std::string_view Grupo, std::string_view Tag,
                                std::string_view TagExcluida) {
   const TMarca abertura(false, Tag, '>');
-  const size_t p = Busca.PosicaoSemCaixa(abertura, Grupo);
+  size_t p = std::string_view::npos, fim = std::string_view::npos;
+  const bool fimConhecido = Busca.PosicoesDoCampo(Tag, Grupo, p, fim);
+  if (!fimConhecido) p = Busca.PosicaoSemCaixa(abertura, Grupo);
   size_t q = p;
   if (!TagExcluida.empty()) {
     const size_t x = Busca.PosicaoSemCaixa(TMarca(false, TagExcluida, '>'), Grupo);
@@ -187,7 +198,7 @@ std::string_view ConteudoCampo(const TBusca& Busca, std::string_view Grupo, std:
   }
   if (p == std::string_view::npos || p > q) return {};
   const size_t inicio = p + Tag.size() + 2;
-  const size_t fim = Busca.PosicaoSemCaixa(TMarca(abertura, true, '>'), Grupo);
+  if (!fimConhecido) fim = Busca.PosicaoSemCaixa(TMarca(abertura, true, '>'), Grupo);
   if (fim == std::string_view::npos || fim < inicio) return {};
   return rtl::TrimView(Grupo.substr(inicio, fim - inicio));
 }

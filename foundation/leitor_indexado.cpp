@@ -74,8 +74,13 @@ bool TLeitorIndexado::ExtrairGrupoDe(std::string_view Texto, int Nivel, std::str
 }
 
 std::string_view TLeitorIndexado::Conteudo(std::string_view TAG, std::string_view TagExcluida) {
-  const std::string_view g = Legivel(grupo_);
-  const TTextoIndexado* origem = Origem(g);
+  // A group of an indexed text without other markup is read as it stands.
+  const TTextoIndexado* origem = Origem(grupo_);
+  std::string_view g = grupo_;
+  if (!origem || origem->especial) {
+    g = Legivel(grupo_);
+    origem = Origem(g);
+  }
   return leitor_nucleo::ConteudoCampo(leitor_nucleo::TBusca(origem ? &origem->indice : nullptr), g,
                                       rtl::TrimView(TAG), rtl::TrimView(TagExcluida));
 }

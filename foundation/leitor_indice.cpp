@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace foundation {
 
 namespace {
@@ -20,6 +24,28 @@ constexpr auto kNome = [] {
 }();
 
 inline unsigned char Classe(char c) { return kNome[static_cast<unsigned char>(c)]; }
+
+// The first "<" from p on, or fim: sixteen bytes at a time where the
+// processor offers it (a tag comes about every sixteen bytes, too close for
+// a call to memchr to pay).
+inline const char* ProximaMarca(const char* p, const char* fim) {
+#if defined(__SSE2__)
+  const __m128i menor = _mm_set1_epi8('<');
+  for (; fim - p >= 16; p += 16) {
+    const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), menor));
+    if (m != 0) return p + __builtin_ctz(static_cast<unsigned>(m));
+  }
+#endif
+  while (p < fim && *p != '<') ++p;
+  return p;
+}
+
+// Names are short: a loop beats a call to memcmp.
+inline bool MesmosBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 constexpr uint32_t kHashInicial = 2166136261u;
 
@@ -81,8 +107,7 @@ void TIndiceTags::Indexar(std::string_view Texto) {
   // A fiscal document has a tag about every 16 bytes.
   registros_.reserve(n / 12 + 8);
   marcas_.reserve(n / 12 + 8);
-  for (const char* p = inicio; (p = static_cast<const char*>(memchr(p, '<', static_cast<size_t>(inicio + n - p))));
-       ++p) {
+  for (const char* p = inicio; (p = ProximaMarca(p, inicio + n)) != inicio + n; ++p) {
     size_t j = static_cast<size_t>(p - inicio) + 1;
     const bool fechamento = j < n && Texto[j] == '/';
     if (fechamento) ++j;
@@ -107,14 +132,14 @@ void TIndiceTags::Indexar(std::string_view Texto) {
       if (c < 0) {
         tabela_[slot] = static_cast<int32_t>(chaves_.size());
         reg.chave = static_cast<uint32_t>(chaves_.size());
-        chaves_.push_back({reg.hash, m.nome, m.tamanho, m.fechamento, m.terminador, 0, 0, true});
+        chaves_.push_back({reg.hash, m.nome, m.tamanho, m.fechamento, m.terminador, 0, 0, true, 0});
         break;
       }
       Chave& k = chaves_[static_cast<size_t>(c)];
       if (k.hash == reg.hash && k.fechamento == m.fechamento && k.terminador == m.terminador &&
           k.tamanho == m.tamanho) {
         const std::string_view primeiro = Texto.substr(k.nome, k.tamanho);
-        const bool exato = primeiro == nome;
+        const bool exato = MesmosBytes(primeiro.data(), nome.data(), nome.size());
         if (exato || IguaisSemCaixa(primeiro, nome)) {
           if (!exato) k.exata = false;
           reg.chave = static_cast<uint32_t>(c);
@@ -160,12 +185,25 @@ size_t TIndiceTags::PrimeiraDaChave(const Chave& k, std::string_view Nome, bool 
   }
   const size_t tamanho = Nome.size() + (Fechamento ? 3 : 2);
   const size_t deslocamento = Fechamento ? 2 : 1;
+  const uint32_t* const inicio = posicoes_.data() + k.inicio;
   const uint32_t* const fim = posicoes_.data() + k.fim;
-  const uint32_t* p = posicoes_.data() + k.inicio;
-  if (Desde > 0) p = std::lower_bound(p, fim, Desde, [](uint32_t a, size_t b) { return a < b; });
+  const uint32_t* p = inicio;
+  if (Desde > 0) {
+    // The groups of a document are mostly read in its order: the mark after
+    // the one found last is tried before a search.
+    const uint32_t* d = inicio + k.dica;
+    if (d < fim && *d < Desde) ++d;
+    if (d < fim && *d >= Desde && (d == inicio || d[-1] < Desde))
+      p = d;
+    else
+      p = std::lower_bound(inicio, fim, Desde, [](uint32_t a, size_t b) { return a < b; });
+  }
   for (; p != fim; ++p) {
-    if (*p + tamanho > Ate) return npos;
-    if (!Exato || texto_.compare(*p + deslocamento, Nome.size(), Nome) == 0) return *p;
+    if (*p + tamanho > Ate) break;
+    if (!Exato || texto_.compare(*p + deslocamento, Nome.size(), Nome) == 0) {
+      k.dica = static_cast<uint32_t>(p - inicio);
+      return *p;
+    }
   }
   return npos;
 }
@@ -185,7 +223,7 @@ TIndiceTags::Lembranca& TIndiceTags::Lembrar(std::string_view Nome) const {
     const uint64_t onde = reinterpret_cast<uintptr_t>(Nome.data()) ^ (static_cast<uint64_t>(Nome.size()) << 52);
     l = &lembrados_[static_cast<size_t>((onde * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
     if (l->geracao == geracao_ && l->nome == Nome.data() && l->tamanho == Nome.size() &&
-        memcmp(l->copia, Nome.data(), Nome.size()) == 0)
+        MesmosBytes(l->copia, Nome.data(), Nome.size()))
       return *l;
     l->nome = Nome.data();
     l->tamanho = static_cast<uint16_t>(Nome.size());
@@ -197,24 +235,36 @@ TIndiceTags::Lembranca& TIndiceTags::Lembrar(std::string_view Nome) const {
   return *l;
 }
 
+const TIndiceTags::Chave* TIndiceTags::ChaveDe(Lembranca& l, std::string_view Nome, bool Fechamento,
+                                              char Terminador) const {
+  const int variante = Terminador == '>' ? 0 : Terminador == ' ' ? 1 : Terminador == ':' ? 2 : -1;
+  if (variante < 0) return Achar(Nome, l.hash, Fechamento, static_cast<unsigned char>(Terminador));
+  int32_t& c = l.chaves[(Fechamento ? 3 : 0) + variante];
+  if (c == kPorBuscar) {
+    const Chave* k = Achar(Nome, l.hash, Fechamento, static_cast<unsigned char>(Terminador));
+    c = k ? static_cast<int32_t>(k - chaves_.data()) : kAusente;
+    return k;
+  }
+  return c >= 0 ? &chaves_[static_cast<size_t>(c)] : nullptr;
+}
+
 bool TIndiceTags::Buscar(std::string_view Nome, bool Fechamento, char Terminador, size_t Desde, size_t Ate,
                          bool Exato, size_t& Posicao) const {
-  const int variante = Terminador == '>' ? 0 : Terminador == ' ' ? 1 : Terminador == ':' ? 2 : -1;
   Lembranca& l = Lembrar(Nome);
   if (!l.indexavel) return false;
-  const Chave* k = nullptr;
-  if (variante < 0) {
-    k = Achar(Nome, l.hash, Fechamento, static_cast<unsigned char>(Terminador));
-  } else {
-    int32_t& c = l.chaves[(Fechamento ? 3 : 0) + variante];
-    if (c == kPorBuscar) {
-      k = Achar(Nome, l.hash, Fechamento, static_cast<unsigned char>(Terminador));
-      c = k ? static_cast<int32_t>(k - chaves_.data()) : kAusente;
-    } else if (c >= 0) {
-      k = &chaves_[static_cast<size_t>(c)];
-    }
-  }
+  const Chave* k = ChaveDe(l, Nome, Fechamento, Terminador);
   Posicao = k ? PrimeiraDaChave(*k, Nome, Fechamento, Desde, Ate, Exato) : npos;
+  return true;
+}
+
+bool TIndiceTags::BuscarCampo(std::string_view Nome, size_t Desde, size_t Ate, size_t& Abertura,
+                              size_t& Fechamento) const {
+  Lembranca& l = Lembrar(Nome);
+  if (!l.indexavel) return false;
+  const Chave* a = ChaveDe(l, Nome, false, '>');
+  const Chave* f = a ? ChaveDe(l, Nome, true, '>') : nullptr;
+  Abertura = a ? PrimeiraDaChave(*a, Nome, false, Desde, Ate, false) : npos;
+  Fechamento = f && Abertura != npos ? PrimeiraDaChave(*f, Nome, true, Desde, Ate, false) : npos;
   return true;
 }
 

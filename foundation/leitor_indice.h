@@ -46,6 +46,10 @@ public:
   bool Buscar(std::string_view Nome, bool Fechamento, char Terminador, size_t Desde, size_t Ate, bool Exato,
               size_t& Posicao) const;
 
+  // Buscar, ignoring case, for the start "<Nome>" and the end "</Nome>" of
+  // a field at once; the end is looked for only when the start is found.
+  bool BuscarCampo(std::string_view Nome, size_t Desde, size_t Ate, size_t& Abertura, size_t& Fechamento) const;
+
   // True when a start tag of that exact name, followed by ">", a blank or
   // ":", occurs in the text.
   bool Contem(std::string_view Nome) const;
@@ -65,6 +69,7 @@ private:
     uint32_t inicio;   // its positions in posicoes_
     uint32_t fim;
     bool exata;        // every mark of the key spells its name as the first does
+    mutable uint32_t dica;  // of its positions, the one found last
   };
 
   // What the index learnt of a name asked for: its key, and the keys of its
@@ -81,6 +86,7 @@ private:
     char copia[kMaxLembrado] = {};
   };
   Lembranca& Lembrar(std::string_view Nome) const;
+  const Chave* ChaveDe(Lembranca& l, std::string_view Nome, bool Fechamento, char Terminador) const;
 
   struct Marca {
     uint32_t nome;

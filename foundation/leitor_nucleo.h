@@ -37,6 +37,9 @@ public:
   size_t Posicao(const TMarca& m, std::string_view s) const;
   // 0-based position of the mark in s ignoring ASCII case; npos when absent.
   size_t PosicaoSemCaixa(const TMarca& m, std::string_view s) const;
+  // Through the index only: PosicaoSemCaixa of "<Tag>" and, when that is
+  // found, of "</Tag>"; false when the index cannot answer.
+  bool PosicoesDoCampo(std::string_view Tag, std::string_view s, size_t& Abertura, size_t& Fechamento) const;
 
 private:
   const TIndiceTags* indice_ = nullptr;
