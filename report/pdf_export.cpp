@@ -968,7 +968,7 @@ void TPdfExport::Export(const TPreparedPages& pages) const {
   EnsureFonts();
   const std::string pdf = TWriter(*this).Write(pages);
   try {
-    rtl::WriteFileBytes(FileName, pdf);
+    rtl::WriteFileBytes(FileName, pdf, rtl::WriteMode::Regenerable);
   } catch (const rtl::Exception& e) {
     throw EReportError("Não foi possível gravar o arquivo PDF \"" + FileName + "\": " + e.Message());
   }

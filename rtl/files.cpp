@@ -168,7 +168,20 @@ std::string ReadFileBytes(const std::string& path) {
   return data;
 }
 
-void WriteFileBytes(const std::string& path, std::string_view data) {
+namespace {
+// The temporary file swapped with an existing regular file: it then holds the
+// old text and goes. False when there is nothing to swap with (or the system
+// cannot), and a plain rename must do.
+bool SwapIn(const std::string& tmp, const std::string& path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) return false;
+  ::unlink(tmp.c_str());
+  return true;
+}
+}  // namespace
+
+void WriteFileBytes(const std::string& path, std::string_view data, WriteMode mode) {
   // One temporary name per write, so threads saving the same file never share one.
   static std::atomic<unsigned long> serial{0};
   std::string tmp;
@@ -188,6 +201,7 @@ void WriteFileBytes(const std::string& path, std::string_view data) {
     ::unlink(tmp.c_str());
     throw EInOutError("Erro ao gravar o arquivo \"" + path + "\"");
   }
+  if (mode == WriteMode::Regenerable && SwapIn(tmp, path)) return;
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     ::unlink(tmp.c_str());

@@ -39,9 +39,20 @@ std::string FindFileCaseInsensitive(const std::string& path);
 
 // Whole-file I/O. ReadFileBytes raises EFOpenError when the file cannot be read.
 std::string ReadFileBytes(const std::string& path);
+// How WriteFileBytes puts a new text in place of a file that exists.
+enum class WriteMode {
+  // As the system keeps replaced files: after a crash the old text or the
+  // new one (ext4 starts writing the new data at the replacing rename, and
+  // the rename waits on a busy disk).
+  Durable,
+  // For files made again from what is kept elsewhere (a print): swapped in
+  // at once, the data written when the system writes it.
+  Regenerable,
+};
+
 // Writes to a temporary name in the same folder, then renames: a reader never
 // sees half a file. Raises EInOutError on failure.
-void WriteFileBytes(const std::string& path, std::string_view data);
+void WriteFileBytes(const std::string& path, std::string_view data, WriteMode mode = WriteMode::Durable);
 
 // Files matching a mask ("*.xsd", "nfe_v*.xsd") in a folder, names only, sorted.
 std::vector<std::string> ListFiles(const std::string& folder, std::string_view mask);

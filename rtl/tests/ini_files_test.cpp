@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include <unistd.h>
+
 #include "rtl/collection.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
@@ -78,25 +80,53 @@ TEST(Files, CaseInsensitiveLookupAndAtomicWrite) {
 }
 
 TEST(Files, ThreadsSavingTheSameFileAtOnceAllSucceed) {
-  TempDir dir;
-  const std::string file = dir.path + "mesmo.xml";
-  std::atomic<int> falhas{0};
-  auto gravar = [&](const std::string& texto) {
-    for (int i = 0; i < 200; ++i) {
-      try {
-        WriteFileBytes(file, texto);
-      } catch (const EInOutError&) {
-        ++falhas;
+  for (const WriteMode modo : {WriteMode::Durable, WriteMode::Regenerable}) {
+    SCOPED_TRACE(static_cast<int>(modo));
+    TempDir dir;
+    const std::string file = dir.path + "mesmo.xml";
+    std::atomic<int> falhas{0};
+    auto gravar = [&](const std::string& texto) {
+      for (int i = 0; i < 200; ++i) {
+        try {
+          WriteFileBytes(file, texto, modo);
+        } catch (const EInOutError&) {
+          ++falhas;
+        }
       }
-    }
-  };
-  std::thread a(gravar, std::string(4096, 'a')), b(gravar, std::string(4096, 'b'));
-  a.join();
-  b.join();
-  EXPECT_EQ(falhas, 0);
-  const std::string lido = ReadFileBytes(file);
-  EXPECT_TRUE(lido == std::string(4096, 'a') || lido == std::string(4096, 'b'));
-  EXPECT_EQ(ListFiles(dir.path, "*"), std::vector<std::string>{"mesmo.xml"});
+    };
+    std::thread a(gravar, std::string(4096, 'a')), b(gravar, std::string(4096, 'b'));
+    a.join();
+    b.join();
+    EXPECT_EQ(falhas, 0);
+    const std::string lido = ReadFileBytes(file);
+    EXPECT_TRUE(lido == std::string(4096, 'a') || lido == std::string(4096, 'b'));
+    EXPECT_EQ(ListFiles(dir.path, "*"), std::vector<std::string>{"mesmo.xml"});
+  }
+}
+
+// A print written again takes the place of the old file whole; what is no
+// regular file is never swapped away.
+TEST(Files, ARegenerableFileReplacesTheOldOneAndLeavesOtherEntriesAlone) {
+  TempDir dir;
+  const std::string file = dir.path + "nota.pdf";
+  WriteFileBytes(file, "primeiro", WriteMode::Regenerable);
+  WriteFileBytes(file, "segundo, mais longo", WriteMode::Regenerable);
+  EXPECT_EQ(ReadFileBytes(file), "segundo, mais longo");
+  WriteFileBytes(file, "3", WriteMode::Regenerable);
+  EXPECT_EQ(ReadFileBytes(file), "3");
+  EXPECT_EQ(ListFiles(dir.path, "*"), std::vector<std::string>{"nota.pdf"});
+
+  ForceDirectories(dir.path + "pasta");
+  WriteFileBytes(dir.path + "pasta/dentro.txt", "x");
+  EXPECT_THROW(WriteFileBytes(dir.path + "pasta", "texto", WriteMode::Regenerable), EInOutError);
+  EXPECT_TRUE(DirectoryExists(dir.path + "pasta"));
+  EXPECT_EQ(ReadFileBytes(dir.path + "pasta/dentro.txt"), "x");
+  EXPECT_EQ(ListFiles(dir.path, "*"), std::vector<std::string>{"nota.pdf"});
+
+  ASSERT_EQ(::symlink("nota.pdf", (dir.path + "elo.pdf").c_str()), 0);
+  WriteFileBytes(dir.path + "elo.pdf", "novo", WriteMode::Regenerable);
+  EXPECT_EQ(ReadFileBytes(dir.path + "elo.pdf"), "novo");
+  EXPECT_EQ(ReadFileBytes(file), "3");  // the link itself is replaced, as a rename does
 }
 
 TEST(Files, HostFolderRule) {
