@@ -106,21 +106,28 @@ std::string CompactarGzip(std::string_view Dados) {
   return saida;
 }
 
-std::string DescompactarElementoDocZip(std::string_view Elemento, std::size_t RestanteDaResposta) {
-  const size_t inicio = Elemento.find('>');
-  const size_t fim = Elemento.find("</docZip");
-  if (inicio == std::string_view::npos || fim == std::string_view::npos || fim < inicio)
-    throw rtl::Exception("Documento compactado sem conteúdo");
-  const std::size_t maximo = std::min(kTamanhoMaximoDocZip, RestanteDaResposta);
+std::string TLimiteResposta::Descompactar(std::string_view Base64) {
+  const std::size_t maximo = std::min(kTamanhoMaximoDocZip, FRestante);
+  std::string documento;
   try {
-    return DescompactarDocZip(Elemento.substr(inicio + 1, fim - inicio - 1), maximo);
+    documento = DescompactarDocZip(Base64, maximo);
   } catch (const EExcedido&) {
     if (maximo == kTamanhoMaximoDocZip) throw;
     throw EVstDFeException(
         "Documento não descompactado: os documentos da resposta passam do máximo permitido de " +
-        rtl::IntToStr(static_cast<int64_t>(kTamanhoMaximoRespostaDocZip)) +
-        " bytes descompactados; consulte-o sozinho pelo NSU");
+        rtl::IntToStr(static_cast<int64_t>(kTamanhoMaximoRespostaDocZip)) + " bytes descompactados; " +
+        FComoPedir);
   }
+  FRestante -= documento.size();
+  return documento;
+}
+
+std::string DescompactarElementoDocZip(std::string_view Elemento, TLimiteResposta& Limite) {
+  const size_t inicio = Elemento.find('>');
+  const size_t fim = Elemento.find("</docZip");
+  if (inicio == std::string_view::npos || fim == std::string_view::npos || fim < inicio)
+    throw rtl::Exception("Documento compactado sem conteúdo");
+  return Limite.Descompactar(Elemento.substr(inicio + 1, fim - inicio - 1));
 }
 
 std::string TDocZipItem::XML() const {

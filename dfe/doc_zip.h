@@ -33,13 +33,26 @@ std::string Descompactar(std::string_view Dados, std::size_t TamanhoMaximo = kTa
 // The gzip stream of the data (messages sent compressed, nfeDadosMsgZip).
 std::string CompactarGzip(std::string_view Dados);
 
+// The documents of one answer, unpacked one after the other: each up to
+// kTamanhoMaximoDocZip, all of them together up to
+// kTamanhoMaximoRespostaDocZip.
+class TLimiteResposta {
+public:
+  // ComoPedir ends the text of a document left out: how to ask for it alone.
+  explicit TLimiteResposta(std::string ComoPedir) : FComoPedir(std::move(ComoPedir)) {}
+  // The document of a base64 text, as DescompactarDocZip gives it. A document
+  // past the answer's total raises EVstDFeException saying so.
+  std::string Descompactar(std::string_view Base64);
+
+private:
+  std::size_t FRestante = kTamanhoMaximoRespostaDocZip;
+  std::string FComoPedir;
+};
+
 // The document of one docZip element (its start tag through its end tag):
-// the content between them, unpacked. Raises as DescompactarDocZip, and
-// when the element has no content. RestanteDaResposta is what the answer's
-// documents may still take unpacked; a document that does not fit raises
-// EVstDFeException saying so.
-std::string DescompactarElementoDocZip(std::string_view Elemento,
-                                       std::size_t RestanteDaResposta = kTamanhoMaximoRespostaDocZip);
+// the content between them, unpacked within the answer's limit. Raises as
+// TLimiteResposta::Descompactar, and when the element has no content.
+std::string DescompactarElementoDocZip(std::string_view Elemento, TLimiteResposta& Limite);
 
 // The element text preceded by the XML declaration, unless it holds one.
 std::string ComDeclaracaoXML(const std::string& Elemento);
@@ -96,7 +109,7 @@ void LerDocumentoPorTipo(std::string Documento, Item& item,
 // kTamanhoMaximoRespostaDocZip; those past it are left out with the reason.
 template <class Colecao, class ConverterSchema, class LerDocumento>
 void LerDocZips(foundation::TLeitor& L, Colecao& Itens, ConverterSchema Schema, LerDocumento Ler) {
-  std::size_t restante = kTamanhoMaximoRespostaDocZip;
+  TLimiteResposta limite("consulte-o sozinho pelo NSU");
   for (int i = 1;; ++i) {
     const std::string elemento = L.ExtrairGrupo(2, "docZip", {}, i);
     if (elemento.empty()) return;
@@ -104,9 +117,7 @@ void LerDocZips(foundation::TLeitor& L, Colecao& Itens, ConverterSchema Schema, 
     item.NSU = L.LerAtributo("NSU").AsString();
     item.schema = Schema(L.LerAtributo("schema").AsString());
     try {
-      std::string documento = DescompactarElementoDocZip(elemento, restante);
-      restante -= documento.size();
-      Ler(std::move(documento), item);
+      Ler(DescompactarElementoDocZip(elemento, limite), item);
     } catch (const std::exception& e) {
       std::remove_reference_t<decltype(item)> perdido;
       perdido.NSU = std::move(item.NSU);

@@ -34,18 +34,18 @@ rtl::TDateTime DataEmissao(std::string_view texto) {
                              parte(18, 2));
 }
 
-void LerNFe(TLeitor& L, TRetNFeCollectionItem& item) {
+void LerNFe(TLeitor& L, TRetNFeCollectionItem& item, dfe::TLimiteResposta& limite) {
   const std::string& grupo = L.Grupo;
   if (grupo.find("<procNFeZip>") != std::string::npos) {
-    item.NFeZip = dfe::DescompactarDocZip(Entre(grupo, "<procNFeZip>", "</procNFeZip"));
+    item.NFeZip = limite.Descompactar(Entre(grupo, "<procNFeZip>", "</procNFeZip"));
     item.dhEmi = DataEmissao(item.NFeZip);
     item.procNFe = SemDeclaracaoUTF8(item.NFeZip);
     return;
   }
   if (!L.ExtrairGrupo(3, "procNFeGrupoZip").empty()) {
     const std::string& g = L.Grupo;
-    item.NFeZip = dfe::DescompactarDocZip(Entre(g, "<NFeZip>", "</NFeZip"));
-    item.ProtNFeZip = dfe::DescompactarDocZip(Entre(g, "<protNFeZip>", "</protNFeZip"));
+    item.NFeZip = limite.Descompactar(Entre(g, "<NFeZip>", "</NFeZip"));
+    item.ProtNFeZip = limite.Descompactar(Entre(g, "<protNFeZip>", "</protNFeZip"));
     item.dhEmi = DataEmissao(item.NFeZip);
     // The version as the invoice's own attribute states it; the pieces
     // spliced without their declarations, which cannot stand inside nfeProc.
@@ -96,6 +96,7 @@ bool TRetDownloadNFe::LerXml() {
     mensagem::LerCabecalho(L, "retDownloadNFe", *this);
     dhResp = leitura::DataHora(L, "dhResp");
     retNFe.Clear();
+    dfe::TLimiteResposta limite("baixe-o sozinho pela chave");
     for (int i = 1;; ++i) {
       if (L.ExtrairGrupo(2, "retNFe", {}, i).empty()) return true;
       auto& item = retNFe.Add();
@@ -103,7 +104,7 @@ bool TRetDownloadNFe::LerXml() {
       item.cStat = leitura::Inteiro(L, "cStat");
       item.xMotivo = leitura::Texto(L, "xMotivo");
       try {
-        LerNFe(L, item);
+        LerNFe(L, item, limite);
       } catch (const std::exception& e) {
         // This invoice is lost; the others of the answer are still read.
         item.Erro = e.what();

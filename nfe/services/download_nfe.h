@@ -57,7 +57,9 @@ public:
 
   // Reads Leitor().Arquivo; false when retDownloadNFe is absent or reading
   // raised. An invoice that cannot be unpacked keeps its reason in its item's
-  // Erro and the others are still read.
+  // Erro and the others are still read. The invoices of the answer together
+  // are unpacked up to dfe::kTamanhoMaximoRespostaDocZip; those past it keep
+  // the reason.
   bool LerXml();
 };
 

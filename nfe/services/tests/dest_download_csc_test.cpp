@@ -123,6 +123,27 @@ TEST(RetDownloadNFe, NotaCompactadaEmGrupoOuPura) {
   EXPECT_EQ(r.retNFe[3].Erro, "");
 }
 
+TEST(RetDownloadNFe, NotasDaRespostaLimitadasNoTotal) {
+  const std::string proc = "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><NFe><infNFe>"
+                           "<ide><dhEmi>2024-06-10T09:00:00-03:00</dhEmi></ide><infAdic>" +
+                           std::string(13u << 20, 'A') + "</infAdic></infNFe></NFe></nfeProc>";
+  const std::string zip = vst_test::CompactarPorPython(proc, "gzip.compress(d)");
+  std::string itens;
+  for (int i = 0; i < 5; ++i)
+    itens += "<retNFe><chNFe>" + std::string(kChave) + "</chNFe><cStat>140</cStat><procNFeZip>" + zip +
+             "</procNFeZip></retNFe>";
+  TRetDownloadNFe r;
+  r.Leitor().Arquivo = "<retDownloadNFe versao=\"1.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\"><cStat>139"
+                       "</cStat>" + itens + "</retDownloadNFe>";
+  ASSERT_TRUE(r.LerXml());
+  ASSERT_EQ(r.retNFe.Count(), 5);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(r.retNFe[i].NFeZip, proc);
+  EXPECT_EQ(r.retNFe[4].Erro,
+            "Documento não descompactado: os documentos da resposta passam do máximo permitido de "
+            "67108864 bytes descompactados; baixe-o sozinho pela chave");
+  EXPECT_EQ(r.retNFe[4].NFeZip, "");
+}
+
 TEST(AdmCSCNFCe, DadosDoCSCSoNaRevogacao) {
   TAdmCSCNFCe consulta;
   consulta.Versao = "1.00";
