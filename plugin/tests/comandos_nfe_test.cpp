@@ -28,6 +28,7 @@
 #include "plugin/main/lote_evento.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "prompter_roteirizado.h"
+#include "report/tests/pdf_tools.h"
 #include "rtl/exception.h"
 
 namespace {
@@ -178,6 +179,11 @@ TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
   const std::string rolo = Pdf();
   EXPECT_NE(rolo.find("DANFE NFC-e"), std::string::npos) << rolo;
   EXPECT_NE(InfoPdf(impresso_).find("227 x"), std::string::npos);
+  const std::vector<std::string> codigos = report_test::ReadBarcodes(impresso_, 1, host_.Path());
+  EXPECT_NE(std::find(codigos.begin(), codigos.end(),
+                      "QR-Code:http://hom.nfce.set.rn.gov.br/consultarNFCe.aspx?p=" + chave + "|2|2|1|ABCDEF"),
+            codigos.end())
+      << rtl::Join(codigos, "\n");
   EXPECT_TRUE(rtl::EndsStr("/DANFeRetrato.fr3", danfe.FastFile));  // the next print is an A4 one again
 
   // A row whose file is nowhere.
