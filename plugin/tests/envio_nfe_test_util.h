@@ -19,6 +19,8 @@
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/web_services.h"
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <filesystem>
 #include <memory>
 
@@ -109,6 +111,23 @@ protected:
     autoridade_.Apontar(n);
     n.Configuracoes().WebServices().TimeZoneConf().SetModoDeteccao(foundation::tzPCN);
     n.WebServices().RetRecepcao.Dormir = [](uint32_t) {};
+  }
+
+  // The dialog as the NF-e command prepares it for the order, on the test's queries.
+  std::unique_ptr<plugin::TFormNFe> DialogoNFe(int pedido, int numero) {
+    Abrir(pedido);
+    auto f = std::make_unique<plugin::TFormNFe>();
+    Configurar(*f->NfeEmissao);
+    f->BancoHost = &db_;
+    f->Emitente = kRazaoRN;
+    f->Pedido = &pedido_;
+    f->Produtos = &itens_;
+    f->Emitentes = &emitentes_;
+    f->ENumero->setText(QString::number(numero));
+    f->COperacao->addItem("VENDA MERC. ADQ. TERC.");
+    f->EQuantidade->setText("1");
+    f->MInfo->setPlainText("PEDIDO DE TESTE");
+    return f;
   }
 
   void Abrir(int pedido) {

@@ -38,21 +38,7 @@ protected:
   }
 
   // The dialog as the NF-e command prepares it for the order.
-  std::unique_ptr<plugin::TFormNFe> Dialogo(int pedido, int numero) {
-    Abrir(pedido);
-    auto f = std::make_unique<plugin::TFormNFe>();
-    Configurar(*f->NfeEmissao);
-    f->BancoHost = &db_;
-    f->Emitente = kRazaoRN;
-    f->Pedido = &pedido_;
-    f->Produtos = &itens_;
-    f->Emitentes = &emitentes_;
-    f->ENumero->setText(QString::number(numero));
-    f->COperacao->addItem("VENDA MERC. ADQ. TERC.");
-    f->EQuantidade->setText("1");
-    f->MInfo->setPlainText("PEDIDO DE TESTE");
-    return f;
-  }
+  std::unique_ptr<plugin::TFormNFe> Dialogo(int pedido, int numero) { return DialogoNFe(pedido, numero); }
 
   // An invoice of `numero` sent before the dialog's, under the given clock.
   void EnviarAntes(int pedido, int numero, rtl::TDateTime quando) {

@@ -34,24 +34,13 @@ protected:
 
   // The dialog for the order, saving as the application does, with a short time-out.
   std::unique_ptr<plugin::TFormNFe> Dialogo(int pedido, int numero) {
-    Abrir(pedido);
-    auto f = std::make_unique<plugin::TFormNFe>();
-    Configurar(*f->NfeEmissao);
+    auto f = DialogoNFe(pedido, numero);
     nfe::TArquivosConfNFe& a = f->NfeEmissao->Configuracoes().Arquivos();
     a.Salvar = true;
     a.PathNFe = Docs();
     f->NfeEmissao->Configuracoes().Geral().Salvar = true;
     f->NfeEmissao->Configuracoes().WebServices().SetTimeOut(2000);
     f->NfeEmissao->Configuracoes().WebServices().SetTentativas(2);
-    f->BancoHost = &db_;
-    f->Emitente = kRazaoRN;
-    f->Pedido = &pedido_;
-    f->Produtos = &itens_;
-    f->Emitentes = &emitentes_;
-    f->ENumero->setText(QString::number(numero));
-    f->COperacao->addItem("VENDA MERC. ADQ. TERC.");
-    f->EQuantidade->setText("1");
-    f->MInfo->setPlainText("PEDIDO DE TESTE");
     return f;
   }
   std::string Docs() const { return host_.Path() + "docs"; }
