@@ -609,9 +609,9 @@ int64_t Agora() {
 
 // Whether every file of the parse is still as it was read. Files read just
 // after a change are compared by their bytes until their times tell.
-bool AindaValido(TEstadoSchema& estado, bool& mudouRecente) {
+bool AindaValido(const TEstadoSchema& estado, bool& mudouRecente) {
   mudouRecente = false;
-  for (TArquivoVisto& v : estado.vistos) {
+  for (const TArquivoVisto& v : estado.vistos) {
     struct stat st {};
     if (::stat(v.caminho.c_str(), &st) != 0 || !MesmoEstado(st, v.st)) return false;
     if (!v.recente) continue;
