@@ -8,6 +8,7 @@
 #include <fstream>
 #include <system_error>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "rtl/exception.h"
@@ -65,9 +66,25 @@ bool SoAscii(const std::string& s) {
 std::string LerTudo(const std::string& arquivo) {
   std::ifstream f(arquivo, std::ios::binary);
   if (!f) throw rtl::EInOutError("Não foi possível ler o arquivo: " + arquivo);
-  std::string dados((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) throw rtl::EInOutError("Não foi possível ler o arquivo: " + arquivo);
-  return dados;
+  // A read error inside the stream buffer comes out as the library's own exception.
+  try {
+    std::string dados((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (!f.bad()) return dados;
+  } catch (const std::ios_base::failure&) {
+  }
+  throw rtl::EInOutError("Não foi possível ler o arquivo: " + arquivo);
+}
+
+// The process's umask, read without changing it (umask() cannot read it alone, and
+// setting it even for a moment would touch the files other threads create meanwhile).
+mode_t MascaraDoProcesso() {
+  std::ifstream status("/proc/self/status");
+  std::string linha;
+  while (std::getline(status, linha))
+    if (linha.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(linha.c_str() + 6, nullptr, 8));
+  const mode_t m = ::umask(022);
+  ::umask(m);
+  return m;
 }
 
 }  // namespace
@@ -89,9 +106,13 @@ void TArquivoRar::Gravar() const {
   std::string modelo = (pasta / (destino.filename().string() + ".XXXXXX")).string();
   const int fd = mkstemp(modelo.data());
   if (fd < 0) throw rtl::EInOutError("Não foi possível criar o arquivo compactado: " + caminho_);
+  // mkstemp creates the file for its owner alone; the archive gets the mode of any new file of the user.
+  const mode_t mascara = MascaraDoProcesso();
+  const bool modoPosto = ::fchmod(fd, 0666 & ~mascara) == 0;
   ::close(fd);
   const std::string temporario = modelo;
   try {
+    if (!modoPosto) throw rtl::EInOutError("Não foi possível criar o arquivo compactado: " + caminho_);
     std::ofstream out(temporario, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(kMarcador), sizeof kMarcador);
     std::string principal;

@@ -90,15 +90,20 @@ void TComandosNFeEmitidas::ExportarMes(bool somenteArquivo) {
     MostrarErro("Mês inválido");
     return;
   }
+  mes = rtl::Trim(mes);
   const std::string pasta = rtl::IncludeTrailingPathDelimiter(w_.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
   const std::string caminho = pasta + NomeArquivoExportacao(mes);
-  std::error_code ec;
-  if (fs::exists(caminho, ec) && !fs::remove(caminho, ec))
-    throw rtl::EInOutError("Não foi possível substituir o arquivo: " + caminho);
   TArquivoRar rar(caminho);
   for (const std::string& a : ArquivosDaLista(true)) rar.Adicionar(a);
+  // The writer's rename replaces an earlier archive, which a failed export therefore keeps.
   // With no file to pack there is no archive, and the export still succeeds.
-  if (rar.Quantidade() > 0) rar.Gravar();
+  if (rar.Quantidade() > 0) {
+    rar.Gravar();
+  } else {
+    std::error_code ec;
+    if (fs::exists(caminho, ec) && !fs::remove(caminho, ec))
+      throw rtl::EInOutError("Não foi possível substituir o arquivo: " + caminho);
+  }
   if (somenteArquivo) {
     MostrarAviso("Exportação concluída com êxito.");
     return;

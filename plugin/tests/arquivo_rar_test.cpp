@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "plugin/main/arquivo_rar.h"
 #include "rtl/exception.h"
@@ -46,7 +47,9 @@ TEST_F(ArquivoRarTest, ArchiveReadsBackWithOtherToolsByBaseName) {
   rar.Adicionar(Criar("24031122233300018155001000000201100000201-NFe.xml", xml));
   rar.Adicionar(Criar("ação.xml", "acentos"));
   rar.Adicionar(Criar("vazio.xml", ""));
+  const mode_t mascara = ::umask(027);
   rar.Gravar();
+  ::umask(mascara);
 
   const Saida lista = Rodar(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), QString::fromStdString(rar.Caminho())});
   EXPECT_EQ(0, lista.codigo) << lista.texto;
@@ -58,6 +61,9 @@ TEST_F(ArquivoRarTest, ArchiveReadsBackWithOtherToolsByBaseName) {
       Rodar(QStringLiteral("bsdtar"), {QStringLiteral("-xOf"), QString::fromStdString(rar.Caminho()),
                                        QStringLiteral("24031122233300018155001000000201100000201-NFe.xml")});
   EXPECT_EQ(xml, conteudo.texto);
+  // Readable by others as any new file of the user, not by its owner alone.
+  const auto modo = fs::status(rar.Caminho()).permissions();
+  EXPECT_EQ(fs::perms(0666 & ~027), modo & fs::perms::all);
   // Nothing but the archive is left in its folder.
   int arquivos = 0;
   for (const auto& e : fs::directory_iterator(pasta)) arquivos += e.is_regular_file();

@@ -8,6 +8,7 @@
 #include "dfe/secret_store.h"
 #include "plugin/main/comandos_nfe_emitidas.h"
 #include "lista_nfe_teste.h"
+#include "rtl/exception.h"
 #include "rtl/ini.h"
 #include "servidor_smtp_local.h"
 
@@ -68,6 +69,29 @@ TEST_F(ExportarNFeTest, MonthArchiveHoldsEveryListedFileAndIsReplacedNextTime) {
   c.ParaAquivo1Click();
   EXPECT_FALSE(rtl::FileExists(Saida() + "MARçO.RAR"));
   EXPECT_FALSE(rtl::FileExists(Saida() + "MARçO.RAR.rar"));
+}
+
+TEST_F(ExportarNFeTest, AFailedExportKeepsTheEarlierArchiveAndTheNameIsTheTrimmedMonth) {
+  prompter->Espera(TTipoPrompt::Entrada, "Mês:", {true, " abril "});
+  prompter->Espera(TTipoPrompt::Aviso, "Exportação concluída com êxito.");
+  c.ParaAquivo1Click();
+  const std::string rar = Saida() + "ABRIL.rar";
+  ASSERT_TRUE(rtl::FileExists(rar));
+  for (const auto& e : fs::directory_iterator(Saida()))
+    EXPECT_FALSE(rtl::EndsText(" .rar", e.path().string())) << e.path();
+  const std::string antes = rtl::ReadFileBytes(rar);
+
+  // A listed file that cannot be read fails the export after the list was read.
+  fs::remove(arquivos[1]);
+  fs::create_symlink("/proc/self/mem", arquivos[1]);
+  prompter->Espera(TTipoPrompt::Entrada, "Mês:", {true, "abril"});
+  try {
+    c.ParaAquivo1Click();
+    ADD_FAILURE() << "the export did not fail";
+  } catch (const rtl::EInOutError& e) {
+    EXPECT_EQ("Não foi possível ler o arquivo: " + arquivos[1], e.what());
+  }
+  EXPECT_EQ(antes, rtl::ReadFileBytes(rar));
 }
 
 TEST_F(ExportarNFeTest, MonthIsCheckedAndCancelEndsTheCommand) {
