@@ -3,6 +3,7 @@
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
 #include "dfe/envio_pendente.h"
+#include "dfe/erro_schema.h"
 #include "foundation/dfe_util.h"
 #include "foundation/leitor.h"
 #include "foundation/time_zone.h"
@@ -131,7 +132,7 @@ void Manifesto::Validar() {
   const bool exibir = Configuracoes().Geral().ExibirErroSchema;
   const auto falhar = [&](const std::string& inicioMsg, const std::string& erro) {
     ErroValidacao = inicioMsg + rtl::IntToStr(FMDFe->Ide.nMDF) + "\r\n" + Alertas;
-    ErroValidacaoCompleto = ErroValidacao + "\r\n" + erro;
+    ErroValidacaoCompleto = ErroValidacao + "\r\n" + dfe::TextoErroSchema(erro);
     throw EVstMDFeException(exibir ? ErroValidacaoCompleto : ErroValidacao);
   };
   std::string erro;

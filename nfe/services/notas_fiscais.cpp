@@ -3,6 +3,7 @@
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
 #include "dfe/envio_pendente.h"
+#include "dfe/erro_schema.h"
 #include "foundation/dfe_util.h"
 #include "foundation/leitor.h"
 #include "foundation/time_zone.h"
@@ -148,7 +149,7 @@ void NotaFiscal::Validar() {
   if (esquemaValido && Alertas.find("Código GTIN inválido") == std::string::npos) return;
   ErroValidacao = "Falha na validação dos dados da nota: " + rtl::IntToStr(FNFe->Ide.nNF) + "\r\n" +
                   Alertas;
-  ErroValidacaoCompleto = ErroValidacao + "\r\n" + erro;
+  ErroValidacaoCompleto = ErroValidacao + "\r\n" + dfe::TextoErroSchema(erro);
   throw EVstNFeException(Configuracoes().Geral().ExibirErroSchema ? ErroValidacaoCompleto
                                                                    : ErroValidacao);
 }

@@ -113,8 +113,12 @@ TEST_F(NotasFiscaisTest, SchemaFailureGivesTheInvoiceNumberTheAlertsAndTheValida
       "Falha na validação dos dados da nota: " + std::to_string(n.NFe().Ide.nNF) + "\r\n" + n.Alertas;
   const std::string completo = vst_test::Msg([&] { n.Validar(); });
   EXPECT_EQ(n.ErroValidacao, esperado);
-  EXPECT_TRUE(n.ErroValidacaoCompleto.starts_with(esperado + "\r\n"));
-  EXPECT_GT(n.ErroValidacaoCompleto.size(), esperado.size() + 2);
+  // The field and the Portuguese reason come first, the validator's own message after them.
+  EXPECT_TRUE(n.ErroValidacaoCompleto.starts_with(esperado + "\r\nCampo xNada: não é esperado neste ponto"))
+      << n.ErroValidacaoCompleto;
+  EXPECT_NE(n.ErroValidacaoCompleto.find("\r\n1871 - Element '{http://www.portalfiscal.inf.br/nfe}xNada'"),
+            std::string::npos)
+      << n.ErroValidacaoCompleto;
   EXPECT_EQ(completo, n.ErroValidacaoCompleto);
 
   nfe_.Configuracoes().Geral().ExibirErroSchema = false;
