@@ -30,12 +30,7 @@ bool RealParaInt64(double v, int64_t& out) {
 }
 
 [[noreturn]] void ErroConversao(const std::string& texto, const char* tipo) {
-  std::string msg = "'";
-  msg += texto;
-  msg += "' is not a valid ";
-  msg += tipo;
-  msg += " value";
-  throw rtl::EConvertError(msg);
+  throw rtl::EConvertError("'" + texto + "' não é " + tipo);
 }
 
 }  // namespace
@@ -85,14 +80,14 @@ bool TValorCampo::TryAsInt64(int64_t& out) const {
 
 int64_t TValorCampo::AsInt64() const {
   int64_t v = 0;
-  if (!TryAsInt64(v)) ErroConversao(AsString(), "integer");
+  if (!TryAsInt64(v)) ErroConversao(AsString(), "um número inteiro válido");
   return v;
 }
 
 int TValorCampo::AsInteger() const {
   const int64_t v = AsInt64();
   if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-    ErroConversao(AsString(), "integer");
+    ErroConversao(AsString(), "um número inteiro válido");
   return static_cast<int>(v);
 }
 
@@ -110,7 +105,7 @@ bool TValorCampo::TryAsFloat(double& out) const {
 
 double TValorCampo::AsFloat() const {
   double v = 0;
-  if (!TryAsFloat(v)) ErroConversao(AsString(), "floating point");
+  if (!TryAsFloat(v)) ErroConversao(AsString(), "um número válido");
   return v;
 }
 
@@ -121,7 +116,7 @@ rtl::Currency TValorCampo::AsCurrency() const {
     if (t.empty()) return rtl::Currency();
     rtl::Currency c;
     if (rtl::Currency::TryParse(t, c, '.') || rtl::Currency::TryParse(t, c, ',')) return c;
-    ErroConversao(t, "currency");
+    ErroConversao(t, "um valor monetário válido");
   }
   return rtl::Currency(AsFloat());
 }
@@ -147,7 +142,7 @@ bool TValorCampo::AsBoolean() const {
       if (rtl::SameText(t, "false")) return false;
       double d = 0;
       if (!t.empty() && TextoParaReal(t, d)) return d != 0;
-      ErroConversao(t, "boolean");
+      ErroConversao(t, "um valor lógico válido");
     }
   }
   return false;

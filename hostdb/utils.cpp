@@ -305,7 +305,7 @@ bool ConferirDigitosCPF(std::string_view texto) {
   int d[9];
   for (int i = 0; i < 9; ++i) {
     if (texto[static_cast<size_t>(i)] < '0' || texto[static_cast<size_t>(i)] > '9')
-      throw rtl::EConvertError("'" + std::string(1, texto[static_cast<size_t>(i)]) + "' is not a valid integer value");
+      throw rtl::EConvertError("'" + std::string(1, texto[static_cast<size_t>(i)]) + "' não é um número inteiro válido");
     d[i] = texto[static_cast<size_t>(i)] - '0';
   }
   auto digito = [](int soma) {

@@ -63,7 +63,7 @@ void ReportarExcecao(std::exception_ptr e) noexcept {
     if (tratador)
       tratador(x);
     else
-      MostrarInformacao(x.mensagem);
+      MostrarErro(x.mensagem);
   } catch (...) {
     // The handler failed as well: nothing more can be reported.
   }

@@ -3,9 +3,15 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
 #include <QString>
+#include <QTranslator>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "hostdb/prompter.h"
 #include "hostdb/utils.h"
@@ -35,7 +41,39 @@ QString Titulo(const TPrompt& p) {
   return nome.isEmpty() ? QStringLiteral("Vestrel") : nome;
 }
 
+// Wide enough for its title as the window manager shows it (with the
+// application's name after it, beside the title bar's buttons), for its
+// prompt and for the proposed text, within the screen.
+void AjustarLargura(QInputDialog& d) {
+  const QFontMetrics fm = d.fontMetrics();
+  QString titulo = d.windowTitle();
+  const QString aplicacao = QApplication::applicationDisplayName();
+  if (!aplicacao.isEmpty() && titulo != aplicacao) titulo += QStringLiteral(" \u2014 ") + aplicacao;
+  QFont negrito = d.font();
+  negrito.setBold(true);
+  const int largura = std::max({d.sizeHint().width(), QFontMetrics(negrito).horizontalAdvance(titulo) + 160,
+                                fm.horizontalAdvance(d.labelText()) + 60,
+                                fm.horizontalAdvance(d.textValue()) + 60, 360});
+  const QScreen* tela = d.screen() ? d.screen() : QGuiApplication::primaryScreen();
+  const int limite = tela ? tela->availableGeometry().width() - 40 : largura;
+  d.resize(std::min(largura, limite), d.sizeHint().height());
+}
+
 }  // namespace
+
+void InstalarTraducoesQt() {
+  static bool instalado = false;
+  if (instalado || !QCoreApplication::instance()) return;
+  instalado = true;
+  // The application speaks Portuguese whatever the system's language: Qt's own
+  // buttons and dialogs ("Cancel", "Look in:") take Qt's Brazilian texts.
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (t->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(t);
+  else
+    delete t;
+}
 
 TPrompter& Prompter() {
   static TPrompterQt qt;
@@ -72,17 +110,22 @@ TResposta TPrompterQt::Perguntar(const TPrompt& p) {
       QMessageBox::critical(pai, Titulo(p), Mensagem(p.texto), QMessageBox::Ok);
       break;
     case TTipoPrompt::Aviso:
-      QMessageBox::warning(pai, Titulo(p), Mensagem(p.texto), QMessageBox::Ok);
+      // Notices report what happened, mostly a success: not a warning.
+      QMessageBox::information(pai, Titulo(p), Mensagem(p.texto), QMessageBox::Ok);
       break;
     case TTipoPrompt::Confirmacao:
       r.aceito = hostdb::PerguntaSimNao(pai, Titulo(p), Mensagem(p.texto));
       break;
     case TTipoPrompt::Entrada: {
-      bool ok = false;
-      const QString t =
-          QInputDialog::getText(pai, Titulo(p), Q(p.texto), QLineEdit::Normal, Q(p.valor), &ok);
-      r.aceito = ok;
-      if (ok) r.valor = t.toStdString();
+      QInputDialog d(pai);
+      d.setObjectName(QStringLiteral("InputQuery"));
+      d.setWindowTitle(Titulo(p));
+      d.setInputMode(QInputDialog::TextInput);
+      d.setLabelText(Q(p.texto));
+      d.setTextValue(Q(p.valor));
+      AjustarLargura(d);
+      r.aceito = d.exec() == QDialog::Accepted;
+      if (r.aceito) r.valor = d.textValue().toStdString();
       break;
     }
     case TTipoPrompt::AbrirArquivo:

@@ -53,6 +53,9 @@ public:
   TResposta Perguntar(const TPrompt& prompt) override;
 };
 
+// Loads Qt's Brazilian Portuguese texts into the running application, once.
+void InstalarTraducoesQt();
+
 // Routes the host-database components' message boxes through Prompter().
 void InstalarPrompterHostdb();
 

@@ -63,7 +63,7 @@ TDateTime ParseTime(std::string_view in) {
   bool ok = (parts.size() == 2 || parts.size() == 3) && TryStrToInt(parts[0], h) &&
             TryStrToInt(parts[1], n) && (parts.size() == 2 || TryStrToInt(parts[2], s)) &&
             TryEncodeTime(h, n, s, 0, out);
-  if (!ok) throw EConvertError("'" + std::string(in) + "' is not a valid time");
+  if (!ok) throw EConvertError("'" + std::string(in) + "' não é uma hora válida");
   return out;
 }
 
@@ -81,7 +81,7 @@ bool Variant::AsBoolean() const {
       if (ParseBoolean(s_, b)) return b;
       int64_t i = 0;
       if (TryStrToInt64(s_, i)) return i != 0;
-      throw EConvertError("'" + s_ + "' is not a valid boolean value");
+      throw EConvertError("'" + s_ + "' não é um valor lógico válido");
     }
   }
   return false;
@@ -242,7 +242,7 @@ void TField::SetAsString(std::string_view v) {
     case Category::Money: SetValue(Variant(Currency::Parse(Trim(v), kDecimal))); break;
     case Category::Boolean: {
       bool b = false;
-      if (!ParseBoolean(v, b)) throw EConvertError("'" + std::string(v) + "' is not a valid boolean value");
+      if (!ParseBoolean(v, b)) throw EConvertError("'" + std::string(v) + "' não é um valor lógico válido");
       SetValue(Variant(b));
       break;
     }

@@ -371,12 +371,12 @@ bool TryStrToDate(std::string_view s, TDateTime& out) {
 }
 TDateTime StrToDate(std::string_view s) {
   TDateTime v;
-  if (!TryStrToDate(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid date");
+  if (!TryStrToDate(s, v)) throw EConvertError("'" + std::string(s) + "' não é uma data válida");
   return v;
 }
 TDateTime StrToDateTime(std::string_view s) {
   TDateTime v;
-  if (!TryStrToDateTime(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid date and time");
+  if (!TryStrToDateTime(s, v)) throw EConvertError("'" + std::string(s) + "' não é uma data e hora válida");
   return v;
 }
 

@@ -45,10 +45,10 @@ bool ParseInt64(std::string_view s, int64_t& out) {
   return true;
 }
 [[noreturn]] void RaiseInt(std::string_view s) {
-  throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+  throw EConvertError("'" + std::string(s) + "' não é um número inteiro válido");
 }
 [[noreturn]] void RaiseFloat(std::string_view s) {
-  throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
+  throw EConvertError("'" + std::string(s) + "' não é um número válido");
 }
 }  // namespace
 

@@ -9,7 +9,7 @@ namespace rtl {
 
 // ---- integers ----
 std::string IntToStr(int64_t v);
-// Raises EConvertError("'<s>' is not a valid integer value") on bad input (blanks around are not allowed, as the runtime).
+// Raises EConvertError("'<s>' não é um número inteiro válido") on bad input (blanks around are not allowed, as the runtime).
 int StrToInt(std::string_view s);
 int64_t StrToInt64(std::string_view s);
 int StrToIntDef(std::string_view s, int def);
@@ -21,7 +21,7 @@ std::string IntToHex(uint64_t v, int digits);  // upper case, zero-filled to dig
 // ---- floating point ----
 // Parses a decimal number with the given decimal separator ('.' or ','); an
 // exponent is accepted; no thousand separators. Raises EConvertError
-// ("'<s>' is not a valid floating point value") on bad input.
+// ("'<s>' não é um número válido") on bad input.
 double StrToFloat(std::string_view s, char decimalSeparator = '.');
 double StrToFloatDef(std::string_view s, double def, char decimalSeparator = '.');
 bool TryStrToFloat(std::string_view s, double& out, char decimalSeparator = '.');

@@ -113,10 +113,12 @@ void BtStatusServicoClick(TFormPrincipal& w) {
   nfe::TNFeStatusServico& s = w.NfeConsulta->WebServices().StatusServico;
   s.Executar();
   const std::string nl = "\r\n";
+  // A time the answer does not carry is shown as nothing, not as the zero date.
+  auto data = [](rtl::TDateTime d) { return d == 0 ? std::string() : rtl::DateTimeToStr(d); };
   MostrarAviso("tpAmb: " + foundation::TipoAmbienteToStr(s.tpAmb) + nl + "verAplic: " + s.verAplic + nl +
                "cStat: " + rtl::IntToStr(s.cStat) + nl + "xMotivo: " + s.xMotivo + nl +
-               "cUF: " + rtl::IntToStr(s.cUF) + nl + "dhRecbto: " + rtl::DateTimeToStr(s.dhRecbto) + nl +
-               "tMed: " + rtl::IntToStr(s.tMed) + nl + "dhRetorno: " + rtl::DateTimeToStr(s.dhRetorno) + nl +
+               "cUF: " + rtl::IntToStr(s.cUF) + nl + "dhRecbto: " + data(s.dhRecbto) + nl +
+               "tMed: " + rtl::IntToStr(s.tMed) + nl + "dhRetorno: " + data(s.dhRetorno) + nl +
                "xObs: " + s.xObs);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTextCursor>
 #include <QVariant>
 
 #include "foundation/codes/document_codes.h"
@@ -82,34 +83,47 @@ void CartaCorrecaoNFe(TFormPrincipal& w) {
   }
   if (!Confirmar("Deseja realmente criar Carta de Correção para essa NFe?")) return;
 
-  TFormCartaCorrecao f(&w);
-  f.ENumeroOcorrencia->setText(QString::number(cartas + 1));
-  if (f.exec() != QDialog::Accepted) return;
-  nfe::TEventoNFe& eventos = nfe.EventoNFe();
-  eventos.Evento.Clear();
-  eventos.idLote = lote;
-  nfe::TInfEvento& e = eventos.Evento.New().InfEvento;
-  e.SetcOrgao(nfe.NotasFiscais()[0].NFe().Ide.cUF);
-  e.dhEvento = rtl::Now();
-  e.tpEvento = foundation::teCCe;
-  e.nSeqEvento = rtl::StrToInt(f.ENumeroOcorrencia->text().toStdString());
-  e.detEvento.xCorrecao = f.Correcao();
-  const bool enviado = nfe.EnviarEvento(lote);
-  nfe::TRetEventoNFe& r = nfe.WebServices().EnvEvento.RetEventoNFe();
-  if (!enviado)
-    throw rtl::Exception("Ocorreram erros ao enviar a Carta de Correção:\r\nLote: " + rtl::IntToStr(r.idLote) +
-                         "\r\nAmbiente: " + foundation::TipoAmbienteToStr(r.tpAmb) +
-                         "\r\nOrgao: " + rtl::IntToStr(r.cOrgao) + "\r\n\r\nStatus: " + rtl::IntToStr(r.cStat) +
-                         "\r\nMotivo: " + r.xMotivo);
-  nfe::TRetInfEvento registro;
-  if (r.retEvento.Count() > 0) registro = r.retEvento[0].RetInfEvento;
-  if (registro.cStat != 135 && registro.cStat != 136)
-    throw rtl::EDatabaseError(
-        rtl::Format("Ocorreu o seguinte erro ao enviar a carta de correção:\r\nCódigo:%d\r\nMotivo: %s",
-                    {registro.cStat, registro.xMotivo}));
-  MostrarAviso("Data/Hora: " + rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", registro.dhRegEvento) +
-               "\r\nProtocolo: " + registro.nProt + "\r\nStatus: " + rtl::IntToStr(registro.cStat) +
-               "\r\nMotivo: " + registro.xMotivo);
+  // A letter the authority refuses is shown again, with its text, after the reason.
+  std::string texto;
+  for (;;) {
+    TFormCartaCorrecao f(&w);
+    f.ENumeroOcorrencia->setText(QString::number(cartas + 1));
+    if (!texto.empty()) {
+      f.MCorrecao->setPlainText(QString::fromStdString(texto));
+      f.MCorrecao->moveCursor(QTextCursor::End);
+    }
+    if (f.exec() != QDialog::Accepted) return;
+    texto = f.MCorrecao->toPlainText().toStdString();
+    nfe::TEventoNFe& eventos = nfe.EventoNFe();
+    eventos.Evento.Clear();
+    eventos.idLote = lote;
+    nfe::TInfEvento& e = eventos.Evento.New().InfEvento;
+    e.SetcOrgao(nfe.NotasFiscais()[0].NFe().Ide.cUF);
+    e.dhEvento = rtl::Now();
+    e.tpEvento = foundation::teCCe;
+    e.nSeqEvento = rtl::StrToInt(f.ENumeroOcorrencia->text().toStdString());
+    e.detEvento.xCorrecao = f.Correcao();
+    const bool enviado = nfe.EnviarEvento(lote);
+    nfe::TRetEventoNFe& r = nfe.WebServices().EnvEvento.RetEventoNFe();
+    if (!enviado) {
+      MostrarErro("Ocorreram erros ao enviar a Carta de Correção:\r\nLote: " + rtl::IntToStr(r.idLote) +
+                  "\r\nAmbiente: " + foundation::TipoAmbienteToStr(r.tpAmb) + "\r\nOrgao: " +
+                  rtl::IntToStr(r.cOrgao) + "\r\n\r\nStatus: " + rtl::IntToStr(r.cStat) +
+                  "\r\nMotivo: " + r.xMotivo);
+      continue;
+    }
+    nfe::TRetInfEvento registro;
+    if (r.retEvento.Count() > 0) registro = r.retEvento[0].RetInfEvento;
+    if (registro.cStat != 135 && registro.cStat != 136) {
+      MostrarErro(rtl::Format("Ocorreu o seguinte erro ao enviar a carta de correção:\r\nCódigo:%d\r\nMotivo: %s",
+                              {registro.cStat, registro.xMotivo}));
+      continue;
+    }
+    MostrarAviso("Data/Hora: " + rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", registro.dhRegEvento) +
+                 "\r\nProtocolo: " + registro.nProt + "\r\nStatus: " + rtl::IntToStr(registro.cStat) +
+                 "\r\nMotivo: " + registro.xMotivo);
+    return;
+  }
 }
 
 void OferecerEventosNFe(nfe::TVstNFe& nfe, TFormEventos& f) {

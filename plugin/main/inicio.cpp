@@ -40,6 +40,7 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
   bool hostAvisado = false;
   try {
     InstalarPrompterHostdb();
+    InstalarTraducoesQt();
     DefinirChaveDaEmpresa();
     janela = new TFormPrincipal(p.pai);
     Estado().janelaPrincipal = janela;
@@ -81,7 +82,7 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
         janela->hide();
         janela->deleteLater();
       }
-      MostrarInformacao(e.mensagem);
+      MostrarErro(e.mensagem);
     } catch (...) {
     }
     return nullptr;

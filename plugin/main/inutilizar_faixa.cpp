@@ -7,6 +7,7 @@
 #include "plugin/main/consultar_nfe.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/prompter.h"
+#include "rtl/exception.h"
 #include "rtl/numbers.h"
 
 namespace plugin {
@@ -17,10 +18,20 @@ void InutilizarFaixaNFe(TFormPrincipal& w) {
   const char* const titulo = "WebServices Inutilização ";
   const char* const perguntas[6] = {"Ano", "Modelo", "Serie", "Número Inicial", "Número Final", "Justificativa"};
   std::string respostas[6];
-  for (int i = 0; i < 6; ++i)
-    if (!InputQuery(titulo, perguntas[i], respostas[i])) return;
   int numeros[5];
-  for (int i = 0; i < 5; ++i) numeros[i] = rtl::StrToInt(respostas[i]);
+  // Each number is checked as soon as it is answered and asked again with the
+  // typed text; what the numbers may be is for the voiding service and the authority.
+  for (int i = 0; i < 6; ++i)
+    for (;;) {
+      if (!InputQuery(titulo, perguntas[i], respostas[i])) return;
+      if (i == 5) break;
+      try {
+        numeros[i] = rtl::StrToInt(respostas[i]);
+        break;
+      } catch (const rtl::EConvertError& e) {
+        MostrarErro(std::string(perguntas[i]) + ": " + e.what());
+      }
+    }
   const std::string cnpj = hostdb::utils::SomenteNumeros(Coluna(w.LerEmitente(), "CNPJ"));
   nfe::TWebServices& ws = nfe.WebServices();
   ws.InutilizarNumeracao(cnpj, respostas[5], numeros[0], numeros[1], numeros[2], numeros[3], numeros[4]);

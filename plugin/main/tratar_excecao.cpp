@@ -48,7 +48,7 @@ void TratarExcecao(const TExcecao& e, const std::string& focado, const std::stri
     }
   }
   GravarLogErro(erro.mensagem, erro.classe, focado, modulo);
-  MostrarInformacao(erro.mensagem + "\n\n" + kDicaAdministrador);
+  MostrarErro(erro.mensagem + "\n\n" + kDicaAdministrador);
 }
 
 }  // namespace plugin

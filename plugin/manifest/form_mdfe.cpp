@@ -310,7 +310,8 @@ void TFormMDFe::BtStatusClick() {
     TRetencaoEntrada retencao(this);
     s.Executar();
   }
-  auto data = [](rtl::TDateTime d) { return rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", d); };
+  // A time the answer does not carry is shown as nothing, not as the zero date.
+  auto data = [](rtl::TDateTime d) { return d == 0 ? std::string() : rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", d); };
   MostrarAviso("Status Serviço\ntpAmb: " + foundation::TipoAmbienteToStr(s.tpAmb) + "\nverAplic: " + s.verAplic +
                "\ncStat: " + rtl::IntToStr(s.cStat) + "\nxMotivo: " + s.xMotivo + "\ncUF: " + rtl::IntToStr(s.cUF) +
                "\ndhRecbto: " + data(s.dhRecbto) + "\ndhRetorno: " + data(s.dhRetorno) +

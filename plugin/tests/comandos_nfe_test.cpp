@@ -129,7 +129,7 @@ TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
   EXPECT_NE(status.find("\r\ncStat: 107\r\nxMotivo: Serviço em Operação\r\ncUF: 24\r\ndhRecbto: 10/05/2024"),
             std::string::npos)
       << status;
-  EXPECT_NE(status.find("\r\nxObs: "), std::string::npos) << status;
+  EXPECT_NE(status.find("\r\ndhRetorno: \r\nxObs: "), std::string::npos) << "no return time: nothing shown";
 
   // The reprint, from the file where the issue saved it, then from the output folder itself.
   for (int vez = 0; vez < 2; ++vez) {

@@ -152,7 +152,7 @@ TEST_F(ConfigurarNFeTest, ValuesOutsideTheirRangeNameTheIssuerAndTheColumn) {
   } casos[] = {
       {"FORMA_EMISSAO", "9",
        "Emitente \"CORVAN E LUDMAR COMERCIAL LTDA\": FORMA_EMISSAO fora da faixa (9)"},
-      {"FORMA_EMISSAO", "contingencia", "'contingencia' is not a valid integer value"},
+      {"FORMA_EMISSAO", "contingencia", "'contingencia' não é um número inteiro válido"},
       {"WEBSERVICE_UF", "XX", "Emitente \"CORVAN E LUDMAR COMERCIAL LTDA\": WEBSERVICE_UF inválida (XX)"},
       {"WEBSERVICE_UF", "pb", "Emitente \"CORVAN E LUDMAR COMERCIAL LTDA\": WEBSERVICE_UF inválida (pb)"},
   };

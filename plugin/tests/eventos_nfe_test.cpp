@@ -32,6 +32,7 @@
 #include "plugin/main/form_nfe.h"
 #include "plugin/main/form_principal.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
+#include "dialogo_modal.h"
 #include "prompter_roteirizado.h"
 #include "report/pdf_export.h"
 #include "report/tests/pdf_tools.h"
@@ -145,19 +146,31 @@ TEST_F(EventosNFeTest, CorrectionLettersAreNumberedByTheAuthoritysCountAndOneOut
   for (const char* seq : {"01", "02"})
     EXPECT_TRUE(rtl::FileExists(pasta + "110110" + chave + seq + "-procEventoNFe.xml")) << seq;
 
-  // Below the 15 characters the letter must have: the authority refuses it and the command says why.
+  // Below the 15 characters the letter must have: the authority refuses it, the command says why
+  // and shows the letter again with its text, which is then completed and sent.
   p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente criar Carta de Correção para essa NFe?");
-  p->EsperaComeco(TTipoPrompt::Informacao, "Ocorreu o seguinte erro ao enviar a carta de correção:\r\nCódigo:");
-  EXPECT_EQ(Carta("curta"), "3");
-  const std::string erro = p->vistos.back().texto;
+  p->EsperaComeco(TTipoPrompt::Erro, "Ocorreu o seguinte erro ao enviar a carta de correção:\r\nCódigo:");
+  p->EsperaComeco(TTipoPrompt::Aviso, "Data/Hora: ");
+  {
+    QStringList vistas;
+    vst_test::DialogosModais<plugin::TFormCartaCorrecao> dialogos([&](plugin::TFormCartaCorrecao& f) {
+      vistas << f.ENumeroOcorrencia->text() + "|" + f.MCorrecao->toPlainText();
+      QTest::keyClicks(f.MCorrecao, vistas.size() == 1 ? QStringLiteral("curta") : QStringLiteral(" de volumes"));
+      f.BtEnviar->click();
+    });
+    w.PaginaNFe->CartadeCorreo1->trigger();
+    EXPECT_EQ(vistas, (QStringList{"3|", "3|CURTA"}));
+  }
+  const std::string erro = p->vistos[p->vistos.size() - 2].texto;
   EXPECT_NE(erro.find("Código:493\r\nMotivo: "), std::string::npos) << erro;
-  EXPECT_FALSE(rtl::FileExists(pasta + "110110" + chave + "03-procEventoNFe.xml"));
+  EXPECT_EQ(w.NfeConsulta->EventoNFe().Evento[0].InfEvento.detEvento.xCorrecao, "CURTA DE VOLUMES");
+  EXPECT_TRUE(rtl::FileExists(pasta + "110110" + chave + "03-procEventoNFe.xml"));
 
   // Closing the dialog sends nothing.
   p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente criar Carta de Correção para essa NFe?");
   NoDialogo<plugin::TFormCartaCorrecao>([](plugin::TFormCartaCorrecao& f) { f.BtFechar->click(); });
   w.PaginaNFe->CartadeCorreo1->trigger();
-  EXPECT_EQ(Cstats("NFeRecepcaoEvento4").size(), 6u);
+  EXPECT_EQ(Cstats("NFeRecepcaoEvento4").size(), 8u);
 }
 
 TEST_F(EventosNFeTest, ThePrintOfAChosenEventShowsThatEvent) {
@@ -230,7 +243,7 @@ TEST_F(EventosNFeTest, ThePrintOfAChosenEventShowsThatEvent) {
     vst_test::PrompterNoEscopo p;
     p->Espera(TTipoPrompt::Confirmacao, pergunta);
     p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, alheia});
-    p->EsperaComeco(TTipoPrompt::Informacao, "A NF-e do arquivo não é do emitente selecionado: ");
+    p->EsperaComeco(TTipoPrompt::Erro, "A NF-e do arquivo não é do emitente selecionado: ");
     w.PaginaNFe->Imprimir2->trigger();
   }
   EXPECT_EQ(autoridade_.Pedidos("NFeConsultaProtocolo4").size(), consultas);
@@ -239,7 +252,7 @@ TEST_F(EventosNFeTest, ThePrintOfAChosenEventShowsThatEvent) {
     p->Espera(TTipoPrompt::Confirmacao, pergunta);
     p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, nota});
     p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, doctype});
-    p->EsperaComeco(TTipoPrompt::Informacao, "O arquivo não pode ser lido: declaração DOCTYPE não é aceita");
+    p->EsperaComeco(TTipoPrompt::Erro, "O arquivo não pode ser lido: declaração DOCTYPE não é aceita");
     NoDialogo<plugin::TFormEventos>([](plugin::TFormEventos& f) { f.BtImprimir->click(); });
     w.PaginaNFe->Imprimir2->trigger();
   }
@@ -324,11 +337,14 @@ TEST_F(EventosNFeTest, AVoidedRangeIsAnsweredWith102AndPrints) {
     w.PaginaNFe->InutilizarFaixa1->trigger();
     EXPECT_EQ(p->vistos.back().titulo, titulo);
   }
+  // An answer that is no number is refused at once and asked again with the typed text.
   {
     vst_test::PrompterNoEscopo p;
-    faixa(*p, {"24", "55", "1", "1O", "12", "NUMERACAO PULADA POR FALHA DO SISTEMA"});
-    p->EsperaComeco(TTipoPrompt::Informacao, "'1O' is not a valid integer value");
+    faixa(*p, {"24", "55", "1", "1O"});
+    p->Espera(TTipoPrompt::Erro, "Número Inicial: '1O' não é um número inteiro válido");
+    p->Espera(TTipoPrompt::Entrada, "Número Inicial", {false, {}});
     w.PaginaNFe->InutilizarFaixa1->trigger();
+    EXPECT_EQ(p->vistos.back().valor, "1O");
   }
   EXPECT_TRUE(autoridade_.Pedidos("NFeInutilizacao4").empty());
 

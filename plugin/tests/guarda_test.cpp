@@ -42,7 +42,7 @@ TEST(Guarda, DescribesEachKindOfException) {
 
 TEST(Guarda, WithoutAHandlerTheMessageIsShown) {
   vst_test::PrompterNoEscopo prompter;
-  prompter->Espera(TTipoPrompt::Informacao, "falhou");
+  prompter->Espera(TTipoPrompt::Erro, "falhou");
   plugin::Proteger([] { throw std::runtime_error("falhou"); });
 }
 
@@ -70,7 +70,7 @@ TEST(Guarda, AnExceptionInAWindowHandlerIsLoggedShownAndTheWindowKeepsWorking) {
   ASSERT_EQ("EPedido", janela->ControleComFoco());
   // The click moves the focus to the button: the log names it.
 
-  prompter->Espera(TTipoPrompt::Informacao, std::string("'abc' is not a valid integer value\n\n") +
+  prompter->Espera(TTipoPrompt::Erro, std::string("'abc' is not a valid integer value\n\n") +
                                                 plugin::kDicaAdministrador);
   QTest::mouseClick(janela->BtProdutos, Qt::LeftButton);
   QTest::mouseClick(janela->BtProdutos, Qt::LeftButton);
@@ -87,7 +87,7 @@ TEST(Guarda, AnExceptionInAWindowHandlerIsLoggedShownAndTheWindowKeepsWorking) {
   delete janela;
 
   // The window's handler went with it.
-  prompter->Espera(TTipoPrompt::Informacao, "depois");
+  prompter->Espera(TTipoPrompt::Erro, "depois");
   plugin::Proteger([] { throw rtl::Exception("depois"); });
 }
 

@@ -237,7 +237,7 @@ TEST_F(CallProcTest, TwiceGivesTwoWindowsAndNewPositionActsOnTheLast) {
 }
 
 TEST_F(CallProcTest, AnUnreachableDatabaseEndsTheStartUpWithItsMessageAndLeavesNoWindow) {
-  prompter->EsperaComeco(TTipoPrompt::Informacao, "I/O error during \"open\" operation for file");
+  prompter->EsperaComeco(TTipoPrompt::Erro, "I/O error during \"open\" operation for file");
   CallProc("Emissão NF-e", &janelaHost, 3, 0, (host / "nao-existe.fdb").c_str(), "SYSDBA", "", "");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(nullptr, Janela(janelaHost));

@@ -110,7 +110,7 @@ TEST_F(ManifestacaoTest, TheWithdrawnQueriesAnswerTheirFixedTextsAndNeverReachTh
   }
 
   vst_test::PrompterNoEscopo p;
-  p->EsperaComeco(TTipoPrompt::Informacao,
+  p->EsperaComeco(TTipoPrompt::Erro,
                   "Após 02/05/2017 o Web Service ConsultaNFeDest foi desativado pela SEFAZ.\r"
                   "Favor utilizar o método DistribuicaoDFe.");
   int manifestacoes = 0;
@@ -133,7 +133,7 @@ TEST_F(ManifestacaoTest, TheWithdrawnQueriesAnswerTheirFixedTextsAndNeverReachTh
   EXPECT_EQ(1, manifestacoes);
 
   p->Espera(TTipoPrompt::Entrada, "Chave da NF-e:", {true, "35240511222333000181550010000000441000000011"});
-  p->EsperaComeco(TTipoPrompt::Informacao,
+  p->EsperaComeco(TTipoPrompt::Erro,
                   "Após 02/05/2017 o Web Service DownloadNFe foi desativado pela SEFAZ.\r"
                   "Favor utilizar o método DistribuicaoDFe.");
   plugin::Proteger([&] { plugin::Download2Click(w); });

@@ -302,6 +302,8 @@ TEST_F(MDFeEmissaoTest, ClosingByFileCancellingAndImporting) {
     prompter->EsperaComeco(TTipoPrompt::Aviso, "Status Serviço\ntpAmb: 2\nverAplic: ");
     f->BtStatusClick();
     EXPECT_NE(prompter->vistos.back().texto.find("\ncStat: 107\n"), std::string::npos) << prompter->vistos.back().texto;
+    EXPECT_NE(prompter->vistos.back().texto.find("\ndhRetorno: \ntMed: "), std::string::npos)
+        << prompter->vistos.back().texto;
   }
   const std::string primeira = Emitir();
   const std::string segunda = Emitir();

@@ -146,7 +146,7 @@ TEST_F(PaginaNFeEmitidasTest, TheMenusHoldEveryEntryDisabledUntilItsCommandIsCon
   avulsa.setEnabled(false);
   plugin::TPaginaNFeEmitidas::Ligar(&avulsa, [] { throw rtl::Exception("falhou"); });
   EXPECT_TRUE(avulsa.isEnabled());
-  prompter->EsperaComeco(TTipoPrompt::Informacao, "falhou");
+  prompter->EsperaComeco(TTipoPrompt::Erro, "falhou");
   avulsa.trigger();
   prompter->Espera(TTipoPrompt::Aviso, "Selecione pelo menos um status de NFe para consultar.");
   for (QCheckBox* c : {p.CAutorizadas, p.CRejeitadas, p.CCanceladas, p.COutro}) c->setChecked(false);

@@ -105,8 +105,8 @@ TEST_F(PaginaPedidosTest, TheConsultarButton) {
   EXPECT_EQ(5u, Pedidos().size());
   // Digits mixed with letters: the conversion error reaches the application's handler.
   w.EPedido->setText(QStringLiteral("50x1"));
-  prompter->Espera(TTipoPrompt::Informacao,
-                   "'50x1' is not a valid integer value\n\nPara mais informações fale com o Administrador do Sistema");
+  prompter->Espera(TTipoPrompt::Erro,
+                   "'50x1' não é um número inteiro válido\n\nPara mais informações fale com o Administrador do Sistema");
   QTest::mouseClick(w.BtConsultar3, Qt::LeftButton);
 }
 

@@ -55,7 +55,7 @@ TEST_F(TratarExcecaoTest, TheLogIsWindows1252) {
 }
 
 TEST_F(TratarExcecaoTest, AnErrorIsLoggedAndShownWithTheHint) {
-  prompter->Espera(TTipoPrompt::Informacao,
+  prompter->Espera(TTipoPrompt::Erro,
                    "Número de série inválido\n\nPara mais informações fale com o Administrador do Sistema");
   plugin::TratarExcecao({"EVstDFeException", "Número de série inválido"}, "CRazao", "Emissão NF-e",
                         [] { ADD_FAILURE() << "reconectou"; });
@@ -72,14 +72,14 @@ TEST_F(TratarExcecaoTest, DeadlockInLowerCaseReconnectsSilently) {
   EXPECT_FALSE(rtl::FileExists(plugin::ArquivoLogErro()));
 
   // With a capital D it is an ordinary error.
-  prompter->Espera(TTipoPrompt::Informacao, std::string("Deadlock\n\n") + plugin::kDicaAdministrador);
+  prompter->Espera(TTipoPrompt::Erro, std::string("Deadlock\n\n") + plugin::kDicaAdministrador);
   plugin::TratarExcecao({"EIBError", "Deadlock"}, "", "M", [&] { ++reconexoes; });
   EXPECT_EQ(1, reconexoes);
   EXPECT_TRUE(rtl::FileExists(plugin::ArquivoLogErro()));
 }
 
 TEST_F(TratarExcecaoTest, AFailedReconnectionIsLoggedAndShown) {
-  prompter->Espera(TTipoPrompt::Informacao,
+  prompter->Espera(TTipoPrompt::Erro,
                    std::string("Unable to complete network request\n\n") + plugin::kDicaAdministrador);
   plugin::TratarExcecao({"EIBError", "deadlock"}, "Grade", "M",
                         [] { throw rtl::EInOutError("Unable to complete network request"); });
@@ -91,7 +91,7 @@ TEST_F(TratarExcecaoTest, AnUnwritableHostFolderStillShowsTheMessage) {
   // A folder beneath a regular file cannot exist (CI runs as root: no chmod).
   std::ofstream(host / "arquivo") << "x";
   rtl::SetHostFolder(host / "arquivo/pasta");
-  prompter->Espera(TTipoPrompt::Informacao, std::string("Falhou\n\n") + plugin::kDicaAdministrador);
+  prompter->Espera(TTipoPrompt::Erro, std::string("Falhou\n\n") + plugin::kDicaAdministrador);
   plugin::TratarExcecao({"Exception", "Falhou"}, "", "M", {});
   EXPECT_FALSE(rtl::FileExists(plugin::ArquivoLogErro()));
 }

@@ -106,7 +106,7 @@ TEST(Integers, ConvertOrRaiseWithTheRuntimeMessage) {
     StrToInt("12a");
     FAIL();
   } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'12a' is not a valid integer value");
+    EXPECT_STREQ(e.what(), "'12a' não é um número inteiro válido");
     EXPECT_STREQ(e.ClassName(), "EConvertError");
   }
   EXPECT_THROW(StrToInt("2147483648"), EConvertError);
