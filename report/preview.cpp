@@ -1,12 +1,15 @@
 #include "report/preview.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,7 +25,7 @@ TPreviewDialog::TPreviewDialog(TReport& report, QWidget* parent) : QDialog(paren
   setObjectName("frmPreview");
   setWindowTitle(QString::fromUtf8("Visualização"));
   setModal(true);
-  resize(900, 1000);
+  AjustarATela();
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
   const bool captions = report.PreviewOptions.ShowCaptions;
@@ -57,6 +60,26 @@ TPreviewDialog::TPreviewDialog(TReport& report, QWidget* parent) : QDialog(paren
   scroll_->setWidget(view_);
   layout->addWidget(scroll_);
   Refresh();
+}
+
+// 900 × 1000 where the screen has room; on a smaller screen the window takes
+// what there is, less its frame, and the page starts as wide as the window.
+void TPreviewDialog::AjustarATela() {
+  QSize tamanho(900, 1000);
+  const QScreen* tela = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!tela) {
+    resize(tamanho);
+    return;
+  }
+  const QRect area = tela->availableGeometry();
+  tamanho = tamanho.boundedTo(area.size() - QSize(16, 48));
+  resize(tamanho);
+  move(area.x() + (area.width() - tamanho.width()) / 2, area.y() + (area.height() - tamanho.height()) / 4);
+  if (PageCount() > 0) {
+    const double larguraPagina = report_.PreparedPages()[0].Width * 96.0 / 25.4;
+    const double livre = tamanho.width() - 60;  // margins and the vertical scroll bar
+    if (larguraPagina > livre) zoom_ = std::max(0.25, livre / larguraPagina);
+  }
 }
 
 int TPreviewDialog::PageCount() const { return report_.PreparedPages().Count(); }
@@ -102,7 +125,12 @@ void TPreviewDialog::PrintReport() {
 }
 
 void TPreviewDialog::SaveAsPdf() {
-  std::string suggested = report_.FileName.empty() ? "relatorio.pdf" : report_.FileName + ".pdf";
+  // The document's own name in its folder when the printer gave one; else the template's name.
+  std::string suggested = report_.SaveName;
+  if (suggested.empty())
+    suggested = report_.FileName.empty()
+                    ? "relatorio.pdf"
+                    : QFileInfo(QString::fromStdString(report_.FileName)).completeBaseName().toStdString() + ".pdf";
   std::string file;
   if (report_.OnSelectFile) {
     file = report_.OnSelectFile(suggested);

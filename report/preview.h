@@ -22,6 +22,7 @@ public:
   void SaveAsPdf();          // asks for the file through the report's OnSelectFile
 
 private:
+  void AjustarATela();
   void Refresh();
   TReport& report_;
   int page_ = 0;

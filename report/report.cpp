@@ -64,6 +64,7 @@ struct TModeloLido {
 }  // namespace
 
 void TReport::LoadFromFile(const std::string& path) {
+  SaveName.clear();
   if (!rtl::FileExists(path)) throw EReportError("Arquivo de relatório \"" + path + "\" não encontrado.");
   // A template file is parsed once per process while it stays the same; each
   // report gets its own copy to change.
@@ -101,6 +102,7 @@ void TReport::LoadFromFile(const std::string& path) {
 
 void TReport::LoadFromString(std::string_view text) {
   FileName.clear();
+  SaveName.clear();
   template_ = TReportTemplate::Parse(text, "texto do modelo");
 }
 

@@ -44,6 +44,10 @@ public:
 
   // ---- template ----
   std::string FileName;
+  // The file (folder and name) that the preview's "save as PDF" proposes; set by
+  // the printer after preparing a document, cleared when a template is loaded.
+  // Empty: the template's name.
+  std::string SaveName;
   // Raises EReportError naming the file: missing, not XML, a FastReport file, a bad template.
   void LoadFromFile(const std::string& path);
   // The template's text itself; FileName is cleared first.

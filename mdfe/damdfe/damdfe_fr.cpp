@@ -63,6 +63,9 @@ void TVstMDFeDAMDFEFR::CarregarModelo(const std::string& Modelo, const std::stri
 }
 
 void TVstMDFeDAMDFEFR::PrepararManifesto(TMDFe& MDFe) {
+  // The preview proposes to save the (first) manifest under its key in the PDF folder.
+  if (FReport->SaveName.empty() && std::regex_match(MDFe.infMDFe.Id, std::regex("^MDFe[0-9]{44}$")))
+    FReport->SaveName = PathPDF() + MDFe.infMDFe.Id.substr(4) + "-mdfe.pdf";
   FDados->MDFe = &MDFe;
   FDados->PreencherDadosMDFe();
   AssociarDataSetsMDFe();

@@ -162,6 +162,7 @@ TEST_F(DAMDFeTest, AListGivesOneReportOfAllAndOneFileEachHoldingOnlyItsOwnManife
   report::TReport* r = damdfe.PreparedReport();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->PreparedPages().Count(), 2);
+  EXPECT_EQ(r->SaveName, Arquivo(a)) << "the preview proposes the first manifest's own file";
 
   damdfe.ImprimirPDF();
   std::vector<std::string> arquivos;

@@ -19,13 +19,21 @@
 
 namespace report_test {
 
-// Every test binary that includes this runs on Qt's offscreen platform.
+// Every test binary that includes this runs on Qt's offscreen platform, with
+// one screen of a small laptop (1366 × 768), where every window must fit.
 class QtEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string pasta = rtl::MakeTempFolder("vst_tela_");
+    const std::string config = pasta + "tela.json";
+    rtl::WriteFileBytes(config, kTela);
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
     report::EnsureGuiApplication();
+    std::error_code ec;
+    std::filesystem::remove_all(pasta, ec);
   }
+  static constexpr const char* kTela =
+      R"({"screens":[{"name":"tela","x":0,"y":0,"width":1366,"height":768,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
 };
 inline const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 

@@ -1,6 +1,10 @@
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPrinter>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 
@@ -442,6 +446,52 @@ TEST(ReportOutput, PicturesKeepTheirTransparencyAndTextItsUnderlineInThePdf) {
   r.Export(pdf);
   const QImage de_novo(QString::fromStdString(report_test::RenderPng(pdf.FileName, 1, dir.path + "n", 254)));
   EXPECT_EQ(de_novo.pixelColor(200, 150), QColor(Qt::red));
+}
+
+// On a 1366 × 768 screen the preview fits inside it, the page as wide as the
+// window; "save as PDF" proposes the name the printer gave, else the template's.
+TEST(ReportOutput, PreviewFitsTheScreenAndProposesTheDocumentsName) {
+  TempDir dir;
+  rtl::TClientDataSet ds;
+  FillRows(ds, 3);
+  const std::string modelo = dir.path + "Modelo.fr3";
+  rtl::WriteFileBytes(modelo, Wrap(
+      "<Band type=\"MasterData\" name=\"M\" dataset=\"Itens\" height=\"10\"><Text name=\"N\" width=\"60\" height=\"10\" style=\"n\">[Itens.\"NOME\"]</Text></Band>"));
+  TReport r;
+  r.LoadFromFile(modelo);
+  r.AddDataSet("Itens", &ds);
+  ASSERT_TRUE(r.PrepareReport());
+  std::vector<std::string> propostas;
+  r.OnSelectFile = [&](const std::string& sugerido) {
+    propostas.push_back(sugerido);
+    return std::string();
+  };
+  const QRect tela = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_EQ(tela.size(), QSize(1366, 768));
+  QRect janela;
+  QSize pagina, vista;
+  r.OnPreview = [&](QDialog& d) {
+    QTimer::singleShot(0, &d, [&] {
+      janela = d.frameGeometry();
+      pagina = d.findChild<QLabel*>("imgPagina")->size();
+      vista = d.findChild<QScrollArea*>()->viewport()->size();
+      d.grab().save(QString::fromStdString(dir.path + "previa.png"));
+      report_test::Keep(dir.path + "previa.png");
+      d.findChild<QToolButton*>("btnSalvarPDF")->click();
+      r.SaveName = "/notas/35240311222333000181550010000012341000012340-nfe.pdf";
+      d.findChild<QToolButton*>("btnSalvarPDF")->click();
+      d.findChild<QToolButton*>("btnFechar")->click();
+    });
+  };
+  r.ShowPreparedReport();
+  EXPECT_TRUE(tela.contains(janela)) << janela.x() << "," << janela.y() << " " << janela.width() << "x"
+                                     << janela.height();
+  EXPECT_LE(pagina.width(), vista.width()) << "the page's width is seen whole";
+  EXPECT_EQ(propostas, (std::vector<std::string>{"Modelo.pdf",
+                                                 "/notas/35240311222333000181550010000012341000012340-nfe.pdf"}));
+  // Loading a template again forgets the name of the last document.
+  r.LoadFromFile(modelo);
+  EXPECT_EQ(r.SaveName, "");
 }
 
 TEST(ReportOutput, PreviewAndPrintingRunOffscreen) {

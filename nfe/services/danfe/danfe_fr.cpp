@@ -101,6 +101,9 @@ bool TVstNFeDANFEFR::PrepararRelatorio(TNFe* NFe) {
       ok = r.PrepareReport(i == 0);
     }
   }
+  // The preview proposes to save the invoice under its key in the PDF folder.
+  if (ok && dm.NFe && std::regex_match(dm.NFe->infNFe.ID, std::regex("^NFe[0-9]{44}$")))
+    r.SaveName = PathPDF() + dm.NFe->infNFe.ID.substr(3) + "-nfe.pdf";
   if (ok && dm.NFe && dm.NFe->Ide.modelo == 55) {
     report::TPreparedPages& pages = r.PreparedPages();
     for (int i = 0; i < pages.Count(); ++i) {
