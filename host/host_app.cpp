@@ -4,7 +4,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <cstdio>
 #include <filesystem>
@@ -153,7 +155,15 @@ TJanelaHost::TJanelaHost(const TOpcoesHost& opcoes) : opcoes_(opcoes) {
   area_ = new QWidget(this);
   area_->setObjectName(QStringLiteral("AreaPlugins"));
   setCentralWidget(area_);
-  resize(1280, 800);
+  // 1280 × 800, or the screen less the window's frame where the screen is smaller
+  // (1366 × 768 laptops), so the plug-in's button row is never below the screen.
+  QSize tamanho(1280, 800);
+  if (const QScreen* tela = QGuiApplication::primaryScreen()) {
+    const QRect area = tela->availableGeometry();
+    tamanho = tamanho.boundedTo(area.size() - QSize(16, 48));
+    move(area.topLeft());
+  }
+  resize(tamanho);
 }
 
 TJanelaHost::~TJanelaHost() = default;  // the library stays loaded until the process ends
