@@ -1,7 +1,9 @@
 // vst-demo: the host stand-in that works the plug-in's windows by itself, as
 // a user would: it opens the plug-in, picks the issuer and the first order of
 // the orders page, issues its invoice through the invoice dialog, saves the
-// DANFE from its preview and reads the new row on the issued-invoice page.
+// DANFE from its preview (under the name it proposes, the invoice's key) and
+// reads that invoice's row on the issued-invoice page. Every window must lie
+// inside the screen.
 // Message boxes are answered from a short list of expected texts; any other
 // box stops the run. A screenshot of each window it passes through is saved.
 // It prints what it found ("CHAVE …", "PROTOCOLO …", "STATUS …", "DANFE …")
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -122,6 +125,14 @@ public:
       if (protocolo != protocolo_.toStdString() || status != status_.toStdString())
         Falha("a linha da tabela NFE difere da página: protocolo " + protocolo + ", status " + status);
     }
+    q.Close();
+    q.SetSQL({"SELECT NUMERO_NFE FROM PEDIDOS_MESTRE WHERE PEDIDO = :xPEDIDO"});
+    q.ParamByName("xPEDIDO").SetAsInteger(pedido_);
+    q.Open();
+    // Digits 26 to 34 of the key are the invoice's number.
+    const int numero = chave_.mid(25, 9).toInt();
+    if (q.IsEmpty() || q.FieldByName("NUMERO_NFE").AsInteger() != numero)
+      Falha("o pedido " + std::to_string(pedido_) + " não tem o número da nota " + std::to_string(numero));
   }
 
   void Relatar() const {
@@ -146,7 +157,16 @@ private:
   }
 
   void Tela(QWidget* w, const char* nome) {
-    if (demo_.pastaTelas.empty() || !w) return;
+    if (!w) return;
+    // Every window it passes through lies inside the screen, as a user sees it.
+    if (const QScreen* tela = w->screen()) {
+      const QRect area = tela->availableGeometry(), janela = w->frameGeometry();
+      if (!area.contains(janela))
+        erros_.push_back(std::string(nome) + ": a janela (" + std::to_string(janela.width()) + "x" +
+                         std::to_string(janela.height()) + ") não cabe na tela (" + std::to_string(area.width()) +
+                         "x" + std::to_string(area.height()) + ")");
+    }
+    if (demo_.pastaTelas.empty()) return;
     const QString arquivo = QDir(QString::fromStdString(demo_.pastaTelas)).filePath(QString::fromLatin1(nome));
     if (w->grab().save(arquivo))
       telas_.push_back(arquivo.toStdString());
@@ -228,6 +248,8 @@ private:
         Tela(&janela_, "01-pedidos.png");
         auto* emitir = Filho<QPushButton>(principal, "BtNfe");
         if (!emitir) return Falha("botão Emitir NF-e não encontrado");
+        const QRect botao(emitir->mapTo(&janela_, QPoint(0, 0)), emitir->size());
+        if (!janela_.rect().contains(botao)) return Falha("o botão Emitir NF-e está fora da janela");
         passo_ = TPasso::DadosNFe;
         return Depois([emitir] { emitir->click(); });
       }
@@ -254,18 +276,23 @@ private:
       case TPasso::SalvarPdf: {
         auto* dialogo = qobject_cast<QFileDialog*>(modal);
         if (!dialogo) return;
-        const QString arquivo =
-            QDir(QString::fromStdString(demo_.pastaPdf)).filePath(QStringLiteral("DANFE-pedido-%1.pdf").arg(pedido_));
         // The folder and name are set once (setting them again restarts the dialog's reading of its
         // folder); the file is then whatever name the dialog holds when it is accepted.
         if (!pastaPosta_) {
+          // The preview proposes the invoice's own file, named by its key: that key is the new invoice's.
+          const QString proposta = QFileInfo(dialogo->selectedFiles().value(0)).fileName();
+          if (!proposta.endsWith(QLatin1String("-nfe.pdf")) || proposta.size() != 44 + 8)
+            return Falha("o DANFE não propõe o nome da nota: \"" + proposta.toStdString() + "\"");
+          chaveEmitida_ = proposta.left(44);
           dialogo->setDirectory(QString::fromStdString(demo_.pastaPdf));
-          dialogo->selectFile(arquivo);
+          dialogo->selectFile(QDir(QString::fromStdString(demo_.pastaPdf)).filePath(proposta));
           pastaPosta_ = true;
           return;
         }
         const QString escolhido = dialogo->selectedFiles().value(0);
-        pdf_ = (escolhido.isEmpty() ? arquivo : escolhido).toStdString();
+        pdf_ = (escolhido.isEmpty() ? QDir(QString::fromStdString(demo_.pastaPdf)).filePath(chaveEmitida_ + "-nfe.pdf")
+                                    : escolhido)
+                   .toStdString();
         passo_ = TPasso::FecharDanfe;
         return Depois([dialogo] { static_cast<QDialog*>(dialogo)->accept(); });
       }
@@ -295,12 +322,17 @@ private:
         }
         if (!listado_) return;
         if (!grade->model() || grade->model()->rowCount() == 0) return Falha("a lista de NF-e emitidas está vazia");
-        grade->selectRow(0);
+        // The row of the invoice just issued, wherever the list puts it.
+        int linha = 0;
+        const int n = grade->model()->rowCount();
+        while (linha < n && Celula(grade, linha, "CHAVE") != chaveEmitida_) ++linha;
+        if (linha == n) return Falha("a nota emitida não está na lista: " + chaveEmitida_.toStdString());
+        grade->selectRow(linha);
         QApplication::processEvents();
         Tela(&janela_, "04-nfe-emitidas.png");
-        chave_ = Celula(grade, 0, "CHAVE");
-        protocolo_ = Celula(grade, 0, "PROTOCOLO");
-        status_ = Celula(grade, 0, "STATUS");
+        chave_ = Celula(grade, linha, "CHAVE");
+        protocolo_ = Celula(grade, linha, "PROTOCOLO");
+        status_ = Celula(grade, linha, "STATUS");
         if (chave_.size() != 44) Falha("chave inválida na lista: \"" + chave_.toStdString() + "\"");
         else if (protocolo_.size() != 15) Falha("protocolo inválido na lista: \"" + protocolo_.toStdString() + "\"");
         else if (status_ != QLatin1String("AUTORIZADA")) Falha("situação da NF-e: " + status_.toStdString());
@@ -322,6 +354,7 @@ private:
   bool listado_ = false;
   int pedido_ = 0;
   QString chave_, protocolo_, status_;
+  QString chaveEmitida_;  // from the name the DANFE's preview proposes
   std::string pdf_;
   std::vector<std::string> telas_, erros_;
 };
