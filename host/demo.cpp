@@ -6,7 +6,7 @@
 // inside the screen.
 // Message boxes are answered from a short list of expected texts; any other
 // box stops the run. A screenshot of each window it passes through is saved.
-// It prints what it found ("CHAVE …", "PROTOCOLO …", "STATUS …", "DANFE …")
+// It prints what it found ("EMITENTE …", "CHAVE …", "PROTOCOLO …", "STATUS …", "DANFE …")
 // and ends with 0 only when every step held.
 #include <QAbstractButton>
 #include <QApplication>
@@ -137,6 +137,7 @@ public:
 
   void Relatar() const {
     for (const std::string& t : telas_) std::printf("TELA %s\n", t.c_str());
+    if (!emitente_.isEmpty()) std::printf("EMITENTE %s\n", emitente_.toUtf8().constData());
     if (pedido_) std::printf("PEDIDO %d\n", pedido_);
     if (!chave_.isEmpty()) std::printf("CHAVE %s\n", chave_.toUtf8().constData());
     if (!protocolo_.isEmpty()) std::printf("PROTOCOLO %s\n", protocolo_.toUtf8().constData());
@@ -232,6 +233,7 @@ private:
             Q_EMIT razao->activated(i);
           }
         }
+        emitente_ = razao->currentText();
         const int n = grade->model() ? grade->model()->rowCount() : 0;
         if (n == 0) return Falha("a lista de pedidos está vazia");
         int linha = 0;
@@ -355,6 +357,7 @@ private:
   int pedido_ = 0;
   QString chave_, protocolo_, status_;
   QString chaveEmitida_;  // from the name the DANFE's preview proposes
+  QString emitente_;
   std::string pdf_;
   std::vector<std::string> telas_, erros_;
 };
