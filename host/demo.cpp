@@ -286,6 +286,7 @@ private:
           if (!proposta.endsWith(QLatin1String("-nfe.pdf")) || proposta.size() != 44 + 8)
             return Falha("o DANFE não propõe o nome da nota: \"" + proposta.toStdString() + "\"");
           chaveEmitida_ = proposta.left(44);
+          Tela(dialogo, "04-salvar-pdf.png");
           dialogo->setDirectory(QString::fromStdString(demo_.pastaPdf));
           dialogo->selectFile(QDir(QString::fromStdString(demo_.pastaPdf)).filePath(proposta));
           pastaPosta_ = true;
@@ -331,7 +332,7 @@ private:
         if (linha == n) return Falha("a nota emitida não está na lista: " + chaveEmitida_.toStdString());
         grade->selectRow(linha);
         QApplication::processEvents();
-        Tela(&janela_, "04-nfe-emitidas.png");
+        Tela(&janela_, "05-nfe-emitidas.png");
         chave_ = Celula(grade, linha, "CHAVE");
         protocolo_ = Celula(grade, linha, "PROTOCOLO");
         status_ = Celula(grade, linha, "STATUS");

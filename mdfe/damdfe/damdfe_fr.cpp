@@ -63,9 +63,25 @@ void TVstMDFeDAMDFEFR::CarregarModelo(const std::string& Modelo, const std::stri
 }
 
 void TVstMDFeDAMDFEFR::PrepararManifesto(TMDFe& MDFe) {
-  // The preview proposes to save the (first) manifest under its key in the PDF folder.
-  if (FReport->SaveName.empty() && std::regex_match(MDFe.infMDFe.Id, std::regex("^MDFe[0-9]{44}$")))
-    FReport->SaveName = PathPDF() + MDFe.infMDFe.Id.substr(4) + "-mdfe.pdf";
+  // The preview proposes to save the (first) manifest under its key in the folder of its
+  // XML file (the PDF folder when there is no component or no such folder).
+  if (FReport->SaveName.empty() && std::regex_match(MDFe.infMDFe.Id, std::regex("^MDFe[0-9]{44}$"))) {
+    const std::string chave = MDFe.infMDFe.Id.substr(4);
+    std::string pasta;
+    if (VstMDFe()) {
+      try {
+        TArquivosConfMDFe& a = VstMDFe()->Configuracoes().Arquivos();
+        const rtl::TDateTime data = a.EmissaoPathMDFe ? MDFe.Ide.dhEmi : rtl::Now();
+        const std::string arquivo =
+            rtl::IncludeTrailingPathDelimiter(a.GetPathMDFe(data, MDFe.emit.CNPJCPF)) + chave + "-mdfe.xml";
+        if (!rtl::FindFileCaseInsensitive(arquivo).empty()) pasta = rtl::ExtractFilePath(arquivo);
+      } catch (const std::exception&) {
+        // A folder that cannot be made only loses the proposal's folder, never the print.
+      }
+    }
+    if (pasta.empty()) pasta = PathPDF();
+    FReport->SaveName = rtl::IncludeTrailingPathDelimiter(pasta) + chave + "-mdfe.pdf";
+  }
   FDados->MDFe = &MDFe;
   FDados->PreencherDadosMDFe();
   AssociarDataSetsMDFe();

@@ -101,9 +101,14 @@ bool TVstNFeDANFEFR::PrepararRelatorio(TNFe* NFe) {
       ok = r.PrepareReport(i == 0);
     }
   }
-  // The preview proposes to save the invoice under its key in the PDF folder.
-  if (ok && dm.NFe && std::regex_match(dm.NFe->infNFe.ID, std::regex("^NFe[0-9]{44}$")))
-    r.SaveName = PathPDF() + dm.NFe->infNFe.ID.substr(3) + "-nfe.pdf";
+  // The preview proposes to save the invoice under its key beside its XML file
+  // (in the PDF folder when the component does not hold the file).
+  if (ok && dm.NFe && std::regex_match(dm.NFe->infNFe.ID, std::regex("^NFe[0-9]{44}$"))) {
+    const std::string chave = dm.NFe->infNFe.ID.substr(3);
+    std::string pasta = VstNFe() ? rtl::ExtractFilePath(VstNFe()->LocalizarArquivoNFe(chave)) : std::string();
+    if (pasta.empty()) pasta = PathPDF();
+    r.SaveName = rtl::IncludeTrailingPathDelimiter(pasta) + chave + "-nfe.pdf";
+  }
   if (ok && dm.NFe && dm.NFe->Ide.modelo == 55) {
     report::TPreparedPages& pages = r.PreparedPages();
     for (int i = 0; i < pages.Count(); ++i) {
