@@ -26,7 +26,7 @@ namespace {
 // Steps 5 to 9 of both commands: the event of the loaded invoice sent under
 // the lot number, the rows updated when the authority registered it, the
 // answer shown.
-void EnviarCancelamento(TFormPrincipal& w, int64_t lote, const std::string& chave, const std::string& protocolo,
+bool EnviarCancelamento(TFormPrincipal& w, int64_t lote, const std::string& chave, const std::string& protocolo,
                         const std::string& justificativa) {
   nfe::TVstNFe& n = *w.NfeConsulta;
   const nfe::TNFe& nota = n.NotasFiscais()[0].NFe();
@@ -50,7 +50,20 @@ void EnviarCancelamento(TFormPrincipal& w, int64_t lote, const std::string& chav
   if (r.cStat == 135 || r.cStat == 155)
     AtualizarCancelamento(*w.AIBZendro, r.xMotivo, r.nProt, r.chNFe, nota.Dest.CNPJCPF, r.dhRegEvento,
                           nota.Ide.nNF);
+  // A refusal is an error; the caller asks the justification again, with its text.
+  if (r.cStat != 135 && r.cStat != 155) {
+    MostrarErro(resposta);
+    return false;
+  }
   MostrarAviso(resposta);
+  return true;
+}
+
+// Until the authority registers the cancellation or the user gives up.
+void EnviarAteRegistrar(TFormPrincipal& w, int64_t lote, const std::string& chave, const std::string& protocolo,
+                        std::string justificativa) {
+  while (!EnviarCancelamento(w, lote, chave, protocolo, justificativa))
+    if (!InputQuery("WebServices Cancelamento", "Justificativa", justificativa)) return;
 }
 
 bool PedirJustificativa(std::string& justificativa) {
@@ -76,7 +89,7 @@ void CancelarNFe1Click(TFormPrincipal& w) {
   notas.LoadFromFile(arquivo);
   if (notas.Empty()) throw rtl::Exception("Nenhuma NF-e encontrada no arquivo: " + arquivo);
   hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
-  EnviarCancelamento(w, lote, ChaveDaLinha(w), lista.FieldByName("PROTOCOLO").AsString(), justificativa);
+  EnviarAteRegistrar(w, lote, ChaveDaLinha(w), lista.FieldByName("PROTOCOLO").AsString(), justificativa);
 }
 
 void CancelarpeloXML1Click(TFormPrincipal& w) {
@@ -92,7 +105,7 @@ void CancelarpeloXML1Click(TFormPrincipal& w) {
   std::string justificativa;
   if (!PedirJustificativa(justificativa)) return;
   const nfe::NotaFiscal& nota = notas[0];
-  EnviarCancelamento(w, lote, nota.NumID(), nota.NFe().procNFe.nProt, justificativa);
+  EnviarAteRegistrar(w, lote, nota.NumID(), nota.NFe().procNFe.nProt, justificativa);
 }
 
 void AtualizarCancelamento(const hostdb::TIBDatabase& banco, const std::string& xMotivo, const std::string& nProt,

@@ -207,12 +207,16 @@ TEST_F(ComandosNFeTest, CancellationByRowMarksTheRowAndFreesTheOrdersNumber) {
   }
   EXPECT_TRUE(autoridade_.Pedidos("NFeRecepcaoEvento4").empty());
 
+  // A justification the authority refuses: its reason, then the typed text asked again.
   vst_test::PrompterNoEscopo p;
   p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente cancelar essa NFe?");
+  p->Espera(TTipoPrompt::Entrada, "Justificativa", {true, "curta"});
+  p->EsperaComeco(TTipoPrompt::Erro, "Motivo: ");
   p->Espera(TTipoPrompt::Entrada, "Justificativa", {true, kJustificativa});
   p->EsperaComeco(TTipoPrompt::Aviso, "Motivo: Evento registrado e vinculado a NF-e\rChave: " + chave +
                                           "\rTipo de Evento: 110111\rData/Hora do Registro de Evento: 10/05/2024 ");
   plugin::CancelarNFe1Click(w);
+  EXPECT_EQ(p->vistos[3].valor, "curta");
   const nfe::TRetInfEvento& r = w.NfeConsulta->WebServices().EnvEvento.RetEventoNFe().retEvento[0].RetInfEvento;
   EXPECT_EQ(r.cStat, 135);
   EXPECT_EQ(p->vistos.back().texto.substr(p->vistos.back().texto.find("\rProtocolo: ")), "\rProtocolo: " + r.nProt);
@@ -265,8 +269,10 @@ TEST_F(ComandosNFeTest, CancellationByRowMarksTheRowAndFreesTheOrdersNumber) {
             "UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = 1001 WHERE PEDIDO = 5001"});
   p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente cancelar essa NFe?");
   p->Espera(TTipoPrompt::Entrada, "Justificativa", {true, kJustificativa});
-  p->EsperaComeco(TTipoPrompt::Aviso, "Motivo: ");
+  p->EsperaComeco(TTipoPrompt::Erro, "Motivo: ");
+  p->Espera(TTipoPrompt::Entrada, "Justificativa", {false, {}});
   plugin::CancelarNFe1Click(w);
+  EXPECT_EQ(p->vistos.back().valor, kJustificativa);
   EXPECT_EQ(w.NfeConsulta->EventoNFe().Evento[0].RetInfEvento.cStat, 573);  // a duplicate
   EXPECT_EQ("AUTORIZADA", Valor("select status from nfe where chave = '" + chave + "'"));
   EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));

@@ -378,6 +378,19 @@ TEST_F(EventosNFeTest, AVoidedRangeIsAnsweredWith102AndPrints) {
   for (const std::string& s : {std::string("INUTILIZAÇÃO DE NUMERAÇÃO DA NF-e"), std::string("11.222.333/0001-81"),
                                std::string("NUMERACAO PULADA POR FALHA DO SISTEMA"), inu.nProt})
     EXPECT_NE(texto.find(s), std::string::npos) << s << "\n" << texto;
+
+  // A range the authority refuses: its reason, then the six prompts again with what was typed.
+  {
+    vst_test::PrompterNoEscopo p;
+    faixa(*p, {"24", "55", "1", "11", "25", "NUMERACAO PULADA POR FALHA DO SISTEMA"});  // overlaps 10 to 12
+    p->EsperaComeco(TTipoPrompt::Erro, "");
+    p->Espera(TTipoPrompt::Entrada, "Ano", {false, {}});
+    w.PaginaNFe->InutilizarFaixa1->trigger();
+    EXPECT_EQ(w.NfeConsulta->WebServices().Inutilizacao.cStat, 256);
+    EXPECT_NE(p->vistos[6].texto.find(w.NfeConsulta->WebServices().Inutilizacao.xMotivo), std::string::npos)
+        << p->vistos[6].texto;
+    EXPECT_EQ(p->vistos.back().valor, "24");
+  }
 }
 
 }  // namespace
