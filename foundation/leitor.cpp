@@ -200,7 +200,7 @@ std::string_view ConteudoCampo(const TBusca& Busca, std::string_view Grupo, std:
   const size_t inicio = p + Tag.size() + 2;
   if (!fimConhecido) fim = Busca.PosicaoSemCaixa(TMarca(abertura, true, '>'), Grupo);
   if (fim == std::string_view::npos || fim < inicio) return {};
-  return rtl::TrimView(Grupo.substr(inicio, fim - inicio));
+  return Aparar(Grupo.substr(inicio, fim - inicio));
 }
 
 TValorCampo Converter(TFormatoCampo Tipo, std::string_view Tag, std::string_view Conteudo) {

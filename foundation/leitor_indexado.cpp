@@ -26,13 +26,17 @@ void TLeitorIndexado::Abrir(std::string_view Documento) {
   texto_.texto = {};
   texto_.indice.Limpar();
   fonteLegivel_ = legivel_ = {};
+  campos_ = {};
   documento_.Indexar(Documento);
   niveis_.fill({});
   niveis_[0] = Documento;
   grupo_ = Documento;
 }
 
-void TLeitorIndexado::IndexarTexto(std::string_view Texto) { texto_.Indexar(Texto); }
+void TLeitorIndexado::IndexarTexto(std::string_view Texto) {
+  texto_.Indexar(Texto);
+  campos_ = {};
+}
 
 const TLeitorIndexado::TTextoIndexado* TLeitorIndexado::Origem(std::string_view v) const {
   if (documento_.Abrange(v)) return &documento_;
@@ -74,20 +78,25 @@ bool TLeitorIndexado::ExtrairGrupoDe(std::string_view Texto, int Nivel, std::str
 }
 
 std::string_view TLeitorIndexado::Conteudo(std::string_view TAG, std::string_view TagExcluida) {
-  // A group of an indexed text without other markup is read as it stands.
-  const TTextoIndexado* origem = Origem(grupo_);
-  std::string_view g = grupo_;
-  if (!origem || origem->especial) {
-    g = Legivel(grupo_);
-    origem = Origem(g);
+  // The fields of a group are read one after another: where the group is
+  // read from is found once.
+  if (grupo_.data() != campos_.grupo.data() || grupo_.size() != campos_.grupo.size()) {
+    // A group of an indexed text without other markup is read as it stands.
+    const TTextoIndexado* origem = Origem(grupo_);
+    std::string_view g = grupo_;
+    if (!origem || origem->especial) {
+      g = Legivel(grupo_);
+      origem = Origem(g);
+    }
+    campos_ = {grupo_, g, leitor_nucleo::TBusca(origem ? &origem->indice : nullptr)};
   }
-  return leitor_nucleo::ConteudoCampo(leitor_nucleo::TBusca(origem ? &origem->indice : nullptr), g,
-                                      rtl::TrimView(TAG), rtl::TrimView(TagExcluida));
+  return leitor_nucleo::ConteudoCampo(campos_.busca, campos_.legivel, leitor_nucleo::Aparar(TAG),
+                                      leitor_nucleo::Aparar(TagExcluida));
 }
 
 TValorCampo TLeitorIndexado::LerCampo(TFormatoCampo Tipo, std::string_view TAG,
                                       std::string_view TagExcluida) {
-  return leitor_nucleo::Converter(Tipo, rtl::TrimView(TAG), Conteudo(TAG, TagExcluida));
+  return leitor_nucleo::Converter(Tipo, leitor_nucleo::Aparar(TAG), Conteudo(TAG, TagExcluida));
 }
 
 std::string TLeitorIndexado::LerCampoCNPJCPF(std::string_view TagExcluida) {

@@ -16,6 +16,7 @@
 
 #include "foundation/formato_campo.h"
 #include "foundation/leitor_indice.h"
+#include "foundation/leitor_nucleo.h"
 #include "foundation/valor_campo.h"
 
 namespace foundation {
@@ -75,6 +76,13 @@ private:
   std::deque<std::string> guardados_;
   std::string_view fonteLegivel_;
   std::string_view legivel_;
+  // The group whose fields were read last, as it is read, and its search.
+  struct TCampos {
+    std::string_view grupo;
+    std::string_view legivel;
+    leitor_nucleo::TBusca busca;
+  };
+  TCampos campos_;
 };
 
 }  // namespace foundation

@@ -40,8 +40,39 @@ inline const char* ProximaMarca(const char* p, const char* fim) {
   return p;
 }
 
-// Names are short: a loop beats a call to memcmp.
+// The "<" of [p, fim): counted before indexing, so that the index's lists
+// are made once at their size instead of grown and copied.
+inline size_t ContarMarcas(const char* p, const char* fim) {
+  size_t n = 0;
+#if defined(__SSE2__)
+  const __m128i menor = _mm_set1_epi8('<');
+  for (; fim - p >= 16; p += 16)
+    n += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), menor)))));
+#endif
+  for (; p < fim; ++p) n += *p == '<';
+  return n;
+}
+
+// Names are short: a few word loads (overlapping at the end) beat a loop
+// and a call to memcmp.
+inline uint64_t Palavra(const char* p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+inline uint32_t Meia(const char* p) {
+  uint32_t v;
+  memcpy(&v, p, 4);
+  return v;
+}
 inline bool MesmosBytes(const char* a, const char* b, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (Palavra(a + i) != Palavra(b + i)) return false;
+    return Palavra(a + n - 8) == Palavra(b + n - 8);
+  }
+  if (n >= 4) return Meia(a) == Meia(b) && Meia(a + n - 4) == Meia(b + n - 4);
   for (size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
@@ -69,6 +100,18 @@ inline bool IguaisSemCaixa(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+size_t BuscarMarca(std::string_view Texto, std::string_view Marca, size_t Desde) {
+  if (Marca.empty() || Marca[0] != '<') return Texto.find(Marca, Desde);
+  if (Desde > Texto.size() || Marca.size() > Texto.size() - Desde) return std::string_view::npos;
+  const char* const inicio = Texto.data();
+  // The last place where Marca may start.
+  const char* const ultimo = inicio + (Texto.size() - Marca.size());
+  for (const char* p = inicio + Desde; (p = ProximaMarca(p, ultimo + 1)) <= ultimo; ++p) {
+    if (MesmosBytes(p, Marca.data(), Marca.size())) return static_cast<size_t>(p - inicio);
+  }
+  return std::string_view::npos;
+}
 
 bool TIndiceTags::NomeIndexavel(std::string_view Nome, uint32_t& Hash) {
   if (Nome.empty()) return false;
@@ -104,9 +147,10 @@ void TIndiceTags::Indexar(std::string_view Texto) {
 
   const char* const inicio = Texto.data();
   const size_t n = Texto.size();
-  // A fiscal document has a tag about every 16 bytes.
-  registros_.reserve(n / 12 + 8);
-  marcas_.reserve(n / 12 + 8);
+  const size_t marcas = ContarMarcas(inicio, inicio + n);
+  registros_.reserve(marcas);
+  marcas_.reserve(marcas);
+  chaves_.reserve(std::min<size_t>(marcas, 1024));
   for (const char* p = inicio; (p = ProximaMarca(p, inicio + n)) != inicio + n; ++p) {
     size_t j = static_cast<size_t>(p - inicio) + 1;
     const bool fechamento = j < n && Texto[j] == '/';
@@ -176,7 +220,7 @@ const TIndiceTags::Chave* TIndiceTags::Achar(std::string_view Nome, uint32_t Has
   }
 }
 
-size_t TIndiceTags::PrimeiraDaChave(const Chave& k, std::string_view Nome, bool Fechamento, size_t Desde,
+[[gnu::always_inline]] inline size_t TIndiceTags::PrimeiraDaChave(const Chave& k, std::string_view Nome, bool Fechamento, size_t Desde,
                                     size_t Ate, bool Exato) const {
   if (Exato && k.exata) {
     // Every mark spells the name as the first: one comparison answers for all.
@@ -215,18 +259,33 @@ size_t TIndiceTags::Primeira(std::string_view Nome, uint32_t HashNome, bool Fech
   return PrimeiraDaChave(*k, Nome, Fechamento, Desde, Ate, Exato);
 }
 
-TIndiceTags::Lembranca& TIndiceTags::Lembrar(std::string_view Nome) const {
-  constexpr size_t kBits = 9;
+[[gnu::always_inline]] inline TIndiceTags::Lembranca& TIndiceTags::Lembrar(std::string_view Nome) const {
+  // Sets of four, the one used longest ago giving way: a reader asks for a
+  // few hundred names, which one slot each would let push one another out.
+  constexpr size_t kBitsConjuntos = 8, kVias = 4;
   Lembranca* l = &avulsa_;
   if (Nome.size() <= kMaxLembrado) {
-    if (lembrados_.empty()) lembrados_.resize(size_t{1} << kBits);
+    if (lembrados_.empty()) lembrados_.resize(kVias << kBitsConjuntos);
     const uint64_t onde = reinterpret_cast<uintptr_t>(Nome.data()) ^ (static_cast<uint64_t>(Nome.size()) << 52);
-    l = &lembrados_[static_cast<size_t>((onde * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
-    if (l->geracao == geracao_ && l->nome == Nome.data() && l->tamanho == Nome.size() &&
-        MesmosBytes(l->copia, Nome.data(), Nome.size()))
-      return *l;
+    Lembranca* const conjunto =
+        &lembrados_[kVias * static_cast<size_t>((onde * 0x9E3779B97F4A7C15ull) >> (64 - kBitsConjuntos))];
+    l = conjunto;
+    for (size_t v = 0; v < kVias; ++v) {
+      Lembranca& e = conjunto[v];
+      if (e.nome == Nome.data() && e.tamanho == Nome.size() && MesmosBytes(e.copia, Nome.data(), Nome.size())) {
+        e.uso = ++relogio_;
+        // The name's key holds for any text; its marks' keys only for this one.
+        if (e.geracao != geracao_) {
+          e.geracao = geracao_;
+          for (int32_t& c : e.chaves) c = kPorBuscar;
+        }
+        return e;
+      }
+      if (e.uso < l->uso) l = &e;
+    }
     l->nome = Nome.data();
     l->tamanho = static_cast<uint16_t>(Nome.size());
+    l->uso = ++relogio_;
     memcpy(l->copia, Nome.data(), Nome.size());
   }
   l->geracao = geracao_;
@@ -235,7 +294,7 @@ TIndiceTags::Lembranca& TIndiceTags::Lembrar(std::string_view Nome) const {
   return *l;
 }
 
-const TIndiceTags::Chave* TIndiceTags::ChaveDe(Lembranca& l, std::string_view Nome, bool Fechamento,
+[[gnu::always_inline]] inline const TIndiceTags::Chave* TIndiceTags::ChaveDe(Lembranca& l, std::string_view Nome, bool Fechamento,
                                               char Terminador) const {
   const int variante = Terminador == '>' ? 0 : Terminador == ' ' ? 1 : Terminador == ':' ? 2 : -1;
   if (variante < 0) return Achar(Nome, l.hash, Fechamento, static_cast<unsigned char>(Terminador));
@@ -270,9 +329,12 @@ bool TIndiceTags::BuscarCampo(std::string_view Nome, size_t Desde, size_t Ate, s
 
 bool TIndiceTags::Contem(std::string_view Nome) const {
   if (!ativo_) return false;
-  size_t p = npos;
-  for (const char t : {'>', ' ', ':'})
-    if (Buscar(Nome, false, t, 0, texto_.size(), true, p) && p != npos) return true;
+  Lembranca& l = Lembrar(Nome);
+  if (!l.indexavel) return false;
+  for (const char t : {'>', ' ', ':'}) {
+    const Chave* k = ChaveDe(l, Nome, false, t);
+    if (k && PrimeiraDaChave(*k, Nome, false, 0, texto_.size(), true) != npos) return true;
+  }
   return false;
 }
 

@@ -14,6 +14,11 @@
 
 namespace foundation {
 
+// Texto.find(Marca, Desde) for a Marca that begins with "<": the text's
+// "<" are found sixteen bytes at a time and compared there, without a call
+// for each tag (a search for a tag stops at every "<" of a document).
+size_t BuscarMarca(std::string_view Texto, std::string_view Marca, size_t Desde = 0);
+
 class TIndiceTags {
 public:
   static constexpr size_t npos = std::string_view::npos;
@@ -79,6 +84,7 @@ private:
   struct Lembranca {
     const char* nome = nullptr;
     uint32_t geracao = 0;
+    uint32_t uso = 0;  // when last asked for
     uint32_t hash = 0;
     uint16_t tamanho = 0;
     bool indexavel = false;
@@ -109,6 +115,7 @@ private:
   mutable std::vector<Lembranca> lembrados_;
   mutable Lembranca avulsa_;  // a name too long to remember
   uint32_t geracao_ = 1;
+  mutable uint32_t relogio_ = 0;
 };
 
 }  // namespace foundation

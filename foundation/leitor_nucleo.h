@@ -45,6 +45,14 @@ private:
   const TIndiceTags* indice_ = nullptr;
 };
 
+// rtl::TrimView, without the calls when nothing is to be trimmed (tags and
+// fields almost never have blanks at their ends).
+inline std::string_view Aparar(std::string_view s) {
+  if (s.empty() || (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' '))
+    return s;
+  return rtl::TrimView(s);
+}
+
 // Raises rtl::EListError for a level outside 1 to 10.
 void ConferirNivel(int Nivel);
 

@@ -21,14 +21,28 @@ constexpr std::array<TUFIBGE, 27> kEstados{{
     {"RO", 11}, {"RR", 14}, {"SC", 42}, {"SP", 35}, {"SE", 28}, {"TO", 17},
 }};
 
+// rtl::SameText, inline: codes are a few characters, and a table is read
+// whole for each conversion.
+inline bool MesmoCodigo(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto maiuscula = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (maiuscula(a[i]) != maiuscula(b[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 int CodigoToEnum(bool& ok, std::string_view text, std::span<const std::string_view> codes,
                  std::span<const int> values) {
   const std::size_t n = std::min(codes.size(), values.size());
   int result = -1;  // no ordinal is negative
-  for (std::size_t i = 0; i < n; ++i) {
-    if (rtl::SameText(text, codes[i])) result = values[i];
+  // The last row that matches holds.
+  for (std::size_t i = n; i-- > 0;) {
+    if (MesmoCodigo(text, codes[i])) {
+      result = values[i];
+      break;
+    }
   }
   ok = result != -1;
   if (!ok) result = values.empty() ? 0 : values[0];
@@ -38,16 +52,16 @@ int CodigoToEnum(bool& ok, std::string_view text, std::span<const std::string_vi
 std::string EnumToCodigo(int value, std::span<const std::string_view> codes,
                          std::span<const int> values) {
   const std::size_t n = std::min(codes.size(), values.size());
-  std::string_view result;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (values[i] == value) result = codes[i];
+  // The last row that matches holds.
+  for (std::size_t i = n; i-- > 0;) {
+    if (values[i] == value) return std::string(codes[i]);
   }
-  return std::string(result);
+  return {};
 }
 
 int CodigoToEnumTabela(bool& ok, std::string_view text, std::span<const std::string_view> table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (rtl::SameText(text, table[i])) {
+    if (MesmoCodigo(text, table[i])) {
       ok = true;
       return static_cast<int>(i);
     }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "foundation/codes/codes.h"
+#include "foundation/leitor_indice.h"
 #include "nfe/model/nfe_conversao.h"
 #include "nfe/model/nfe_r.h"
 #include "nfe/model/nfe_r_campos.h"
@@ -16,10 +17,16 @@ namespace {
 constexpr std::string_view kInicioItem = "<det nItem=";
 constexpr std::string_view kFimItem = "</det>";
 
+// rtl::Pos of a mark.
+int PosicaoDaMarca(std::string_view marca, std::string_view s) {
+  const size_t p = foundation::BuscarMarca(s, marca);
+  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
 // The stretch of the document from the first item up to the totals.
 std::string_view TrechoDosItens(std::string_view doc) {
-  const int inicio = rtl::Pos(kInicioItem, doc);
-  const int fim = rtl::Pos("<total", doc);
+  const int inicio = PosicaoDaMarca(kInicioItem, doc);
+  const int fim = PosicaoDaMarca("<total", doc);
   const int indice = inicio < 1 ? 1 : inicio;
   const int tamanho = std::min(fim - indice, static_cast<int>(doc.size()) - indice + 1);
   if (tamanho <= 0) return {};
@@ -46,16 +53,16 @@ std::string SemCRLF(std::string_view trecho) {
 namespace leitura {
 
 size_t TItensDoTrecho::Buscar(std::string_view marca) const {
-  const size_t p = deixado_.find(marca);
+  const size_t p = foundation::BuscarMarca(deixado_, marca);
   if (p != std::string::npos) return p;
   if (!deixado_.empty()) {
     const size_t k = std::min(deixado_.size(), marca.size() - 1);
     std::string juncao = deixado_.substr(deixado_.size() - k);
     juncao.append(resto_.substr(0, marca.size() - 1));
-    const size_t q = juncao.find(marca);
+    const size_t q = foundation::BuscarMarca(juncao, marca);
     if (q != std::string::npos) return deixado_.size() - k + q;
   }
-  const size_t r = resto_.find(marca);
+  const size_t r = foundation::BuscarMarca(resto_, marca);
   return r == std::string_view::npos ? r : deixado_.size() + r;
 }
 
