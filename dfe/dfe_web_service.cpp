@@ -5,6 +5,7 @@
 #include "dfe/configuracoes.h"
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
+#include "dfe/resposta_soap.h"
 #include "dfe/vst_dfe.h"
 #include "foundation/dfe_util.h"
 #include "foundation/time_zone.h"
@@ -61,6 +62,7 @@ TDFeWebService::TDFeWebService(TVstDFe* AOwner)
 }
 
 void TDFeWebService::Clear() {
+  FHTTPResultCode = 0;
   DadosMsg.clear();
   Resposta.clear();
   RetornoServico.clear();
@@ -98,6 +100,8 @@ bool TDFeWebService::Executar() {
     try {
       Transmitir();
       resultado = TratarResposta();
+      // A refusal always carries its reason, also when the answer was not the expected one.
+      if (!resultado && rtl::Trim(Mensagem).empty()) Mensagem = MotivoDaResposta();
       RegistrarLog(MensagemDeRetorno(), true);
       GravarRetorno();
     } catch (const std::exception& E) {
@@ -266,7 +270,9 @@ void TDFeWebService::Transmitir() {
         httpResultCode = ssl.HTTPResultCode();
         internalErrorCode = ssl.InternalErrorCode();
       }
+      FHTTPResultCode = httpResultCode;
     } catch (const std::exception&) {
+      FHTTPResultCode = httpResultCode;
       if (FPDFeOwner->OnTransmitError)
         FPDFeOwner->OnTransmitError(httpResultCode, internalErrorCode, URL, Envelope, SoapAction,
                                     retentar, tratado);
@@ -280,9 +286,25 @@ void TDFeWebService::EncerrarServico() {}
 
 void TDFeWebService::ExigirResposta() {
   if (!RetornoServico.empty()) return;
+  throw EVstDFeException(MotivoDaResposta());
+}
+
+std::string TDFeWebService::MotivoDaResposta() const {
+  // At most this many characters of an answer reach a message.
+  constexpr int kMaximo = 300;
+  const auto limitar = [&](const std::string& t) {
+    const std::string curto = rtl::Utf8Copy(t, 1, kMaximo);
+    return curto.size() < t.size() ? curto + "..." : curto;
+  };
+  // The authority's own words, when its answer carries them.
+  for (std::string_view elemento : {"erro", "xMotivo", "faultstring", "Text"}) {
+    const std::string texto = rtl::Trim(ConteudoDoElemento(Resposta, {elemento}));
+    if (!texto.empty() && texto.find('<') == std::string::npos) return limitar(texto);
+  }
   std::string msg = "Erro ao obter resposta do webservice.";
-  if (!Resposta.empty()) msg += "\r\n" + Resposta;
-  throw EVstDFeException(msg);
+  if (FHTTPResultCode > 0) msg += " (HTTP " + rtl::IntToStr(FHTTPResultCode) + ")";
+  if (!Resposta.empty()) msg += "\r\n" + limitar(Resposta);
+  return msg;
 }
 
 void TDFeWebService::AssinarDados(const std::string& ConteudoXML, const std::string& docElement,

@@ -9,6 +9,7 @@
 // supply DefinirServicoEAction, DefinirURL, DefinirDadosMsg, TratarResposta
 // and Clear. Note that the constructor calls this class's own Clear: a
 // derived class that needs its Clear at construction calls it itself.
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -75,7 +76,12 @@ protected:
   virtual bool TratarResposta();
   virtual void GravarRetorno();
   virtual void EncerrarServico();
+  // Raises MotivoDaResposta when the answer had no result element.
   virtual void ExigirResposta();
+  // Why an answer gave no result: the authority's own text (an "erro",
+  // "xMotivo" or SOAP fault text), else "Erro ao obter resposta do
+  // webservice." with the HTTP status and the first characters of the answer.
+  std::string MotivoDaResposta() const;
   virtual std::string PrefixoWsdl();
   virtual void AssinarDados(const std::string& ConteudoXML, const std::string& docElement,
                             const std::string& infElement, const std::string& MsgErro = "",
@@ -93,6 +99,7 @@ protected:
 
   TVstDFe* FPDFeOwner;
   TConfiguracoes* FPConfiguracoes;
+  int32_t FHTTPResultCode = 0;  // of the last transmission; 0 when none came
 
 private:
   // PrefixoArquivo when it is a plain name (letters, digits, "-", "_");

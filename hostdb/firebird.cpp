@@ -424,13 +424,23 @@ FbTransaction::~FbTransaction() {
   }
 }
 
-void FbTransaction::Start(FbAttachment& attachment) {
+void FbTransaction::Start(FbAttachment& attachment, int lockTimeout) {
   if (handle_) throw EIBError("A transação já está ativa");
   if (!attachment.Attached()) throw EIBError("Banco de dados não conectado");
-  static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                             isc_tpb_nowait};
+  std::string tpb{static_cast<char>(isc_tpb_version3), static_cast<char>(isc_tpb_write),
+                  static_cast<char>(isc_tpb_read_committed), static_cast<char>(isc_tpb_rec_version)};
+  if (lockTimeout > 0) {
+    tpb += static_cast<char>(isc_tpb_wait);
+    tpb += static_cast<char>(isc_tpb_lock_timeout);
+    tpb += static_cast<char>(4);
+    const uint32_t segundos = static_cast<uint32_t>(lockTimeout);
+    for (int i = 0; i < 4; ++i) tpb += static_cast<char>((segundos >> (8 * i)) & 0xFF);
+  } else {
+    tpb += static_cast<char>(isc_tpb_nowait);
+  }
   ISC_STATUS_ARRAY status;
-  isc_start_transaction(status, &handle_, 1, attachment.Handle(), static_cast<unsigned short>(sizeof tpb), tpb);
+  isc_start_transaction(status, &handle_, 1, attachment.Handle(), static_cast<unsigned short>(tpb.size()),
+                        tpb.data());
   Check(status);
   attachment_ = &attachment;
 }

@@ -73,8 +73,9 @@ public:
   FbTransaction(const FbTransaction&) = delete;
   FbTransaction& operator=(const FbTransaction&) = delete;
 
-  // Read-committed, waiting on locks: what the host's components use.
-  void Start(FbAttachment& attachment);
+  // Read-committed, waiting up to `lockTimeout` seconds for a row another
+  // transaction holds (0: no wait): what the host's components use.
+  void Start(FbAttachment& attachment, int lockTimeout = 0);
   void Commit();
   void Rollback();
   bool Active() const { return handle_ != 0; }

@@ -69,6 +69,9 @@ std::string THttpCliente::PostarFormulario(const std::string& url, const std::ve
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  const long total = Timeout > 0 ? Timeout : 120000;
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, total);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeout > 0 && ConnectTimeout < total ? ConnectTimeout : total);
   if (ReadTimeout > 0) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((ReadTimeout + 999) / 1000));
@@ -88,6 +91,9 @@ std::string THttpCliente::PostarFormulario(const std::string& url, const std::ve
   CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK) {
     std::string text = error[0] ? error : curl_easy_strerror(rc);
+    if (rc == CURLE_OPERATION_TIMEDOUT)
+      throw EHttpError("O servidor web não respondeu no tempo limite (" + rtl::IntToStr(static_cast<int64_t>((total + 999) / 1000)) +
+                       " s): " + text);
     throw EHttpError("Falha na comunicação com o servidor web: " + text);
   }
   long status = 0;

@@ -42,6 +42,10 @@ public:
   const TProxyHttp& Proxy() const { return proxy_; }
   // Inactivity limit of a request in milliseconds; 0 waits without limit.
   int32_t ReadTimeout = 0;
+  // Limits of the connection and of the whole request, in milliseconds: a
+  // server that never answers gives an error instead of holding the caller.
+  int32_t ConnectTimeout = 10000;
+  int32_t Timeout = 120000;
 
   // Posts the lines as an application/x-www-form-urlencoded body and returns
   // the answer's bytes. Raises EHttpError on failure or an HTTP error status.

@@ -63,7 +63,7 @@ void TIBTransaction::SetDefaultDatabase(TIBDatabase* database) {
 void TIBTransaction::StartTransaction() {
   if (!database_) throw EIBError("Transação sem banco de dados");
   if (!database_->Connected()) throw EIBError("Banco de dados não conectado");
-  handle_.Start(database_->Attachment());
+  handle_.Start(database_->Attachment(), database_->LockTimeout);
 }
 
 void TIBTransaction::Commit() { handle_.Commit(); }

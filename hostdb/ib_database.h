@@ -14,6 +14,8 @@ namespace hostdb {
 
 class TIBTransaction;
 
+inline constexpr int kEsperaBloqueioPadrao = 10;
+
 class TIBDatabase {
 public:
   TIBDatabase() = default;
@@ -27,6 +29,9 @@ public:
   rtl::TStringList Params;
   bool LoginPrompt = false;
   int SQLDialect = 3;
+  // Seconds a transaction waits for a row another connection holds before
+  // the statement fails (0: fails at once).
+  int LockTimeout = kEsperaBloqueioPadrao;
 
   // The value of the parameter line `name=`.
   std::string ParamValue(std::string_view name) const { return Params.Values(name); }

@@ -17,6 +17,9 @@ struct TQuorMultiTierProps {
   std::string ProxyUser;
   bool UseProxy = false;
   bool ShowWait = false;
+  // Seconds a whole request may take (setting WebServerTimeout); never 0, so
+  // a server that does not answer cannot hold the host for good.
+  int32_t Timeout = 120;
 };
 
 }  // namespace hostdb

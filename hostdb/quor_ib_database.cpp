@@ -20,6 +20,10 @@ void TQuorIBDatabase::LerConfiguracaoRegistro() {
   rtl::TMemIniFile ini(ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
   props_.Active = ini.ReadBool(kSecaoGeral, kChaveWebServerActive, false);
   props_.ShowWait = ini.ReadBool(kSecaoGeral, kChaveWebServerShowWait, false);
+  const int32_t tempo = ini.ReadInteger(kSecaoGeral, kChaveWebServerTimeout, TQuorMultiTierProps().Timeout);
+  props_.Timeout = tempo > 0 ? tempo : TQuorMultiTierProps().Timeout;
+  const int32_t espera = ini.ReadInteger(kSecaoGeral, kChaveLockTimeout, LockTimeout);
+  if (espera >= 0) LockTimeout = espera;
   props_.URL = ini.ReadString(kSecaoGeral, kChaveURLBase, "");
   props_.UseProxy = ini.ReadBool(kSecaoGeral, kChaveProxyEnabled, false);
   props_.ProxyHost = ini.ReadString(kSecaoGeral, kChaveProxyHost, "");
@@ -39,6 +43,7 @@ void TQuorIBDatabase::DoConnect() {
   std::string answer = "true";
   if (AlwaysConnected) {
     THttpCliente http;  // the login goes without the proxy settings
+    http.Timeout = props_.Timeout * 1000;
     answer = http.PostarFormulario(props_.URL + "/" + props_.WebServer + "/login", form);
   }
   std::string lower = rtl::LowerCase(answer);

@@ -116,6 +116,7 @@ void TQuorIBQuery::ExecutarNoServidor() {
   ProxyUser = props.ProxyUser;
   UseProxy = props.UseProxy;
   Compressed = props.Compressed;
+  Timeout = props.Timeout;
   DataBaseName = db->DatabaseName;
   User = db->ParamValue("user_name");
   Password = db->ParamValue("password");

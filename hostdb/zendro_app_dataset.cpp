@@ -230,6 +230,7 @@ void TZendroAppDataSet::ExecutarRemoto(const std::string& statement, bool showWa
   std::optional<TJanelaEspera> espera;
   if (showWait) espera.emplace();
   ConfigurarProxy();
+  http_.Timeout = Timeout * 1000;
   std::string q = SubstituirParametros(statement);
   Close();
   std::vector<std::string> form{"db=" + DataBaseName, "u=" + User, "p=" + Password, "q=" + q};

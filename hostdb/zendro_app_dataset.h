@@ -37,6 +37,7 @@ public:
   std::string ProxyUser;
   std::string ProxyPass;
   bool UseProxy = false;
+  int32_t Timeout = 120;  // seconds a whole request may take
 
   TParams& Params() { return params_; }
   const TParams& Params() const { return params_; }

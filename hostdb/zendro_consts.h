@@ -13,6 +13,8 @@ inline constexpr const char* kSecaoGeral = "General";
 
 inline constexpr const char* kChaveWebServerActive = "WebServerActive";
 inline constexpr const char* kChaveWebServerShowWait = "WebServerShowWait";
+inline constexpr const char* kChaveWebServerTimeout = "WebServerTimeout";  // seconds, whole request
+inline constexpr const char* kChaveLockTimeout = "LockTimeout";            // seconds a row lock is waited for
 inline constexpr const char* kChaveURLBase = "URLBase";
 inline constexpr const char* kChaveProxyEnabled = "ProxyEnabled";
 inline constexpr const char* kChaveProxyHost = "ProxyHost";

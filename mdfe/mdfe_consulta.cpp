@@ -162,14 +162,9 @@ void TMDFeConsulta::AtualizarManifesto(Manifesto& M, const TRetConsSitMDFe& r, b
   const std::string pasta =
       rtl::IncludeTrailingPathDelimiter(c.Arquivos().GetPathMDFe(data, M.MDFe().emit.CNPJCPF));
   if (!XMLMDFeDFe.empty()) Componente().SalvarArquivo(pasta + FChave + "-MDFeDFe.xml", XMLMDFeDFe);
-  // Written once: a processed manifest already on disk stays as it is.
-  std::string escrito;
-  if (!M.NomeArquivo.empty() && rtl::FileExists(M.NomeArquivo) && !dfe::ArquivoProcessado(M.NomeArquivo)) {
-    escrito = M.NomeArquivo;
-    Componente().SalvarArquivo(escrito, M.XMLOriginal());
-  }
-  const std::string destino = M.CalcularNomeArquivoCompleto();
-  if (destino != escrito && !dfe::ArquivoProcessado(destino)) M.GravarXML();
+  // Into the document folder only, and once: the file the manifest was read
+  // from may be one the user chose, holding other documents besides this one.
+  if (!dfe::ArquivoProcessado(M.CalcularNomeArquivoCompleto())) M.GravarXML();
 }
 
 std::string TMDFeConsulta::MensagemDeRetorno() {

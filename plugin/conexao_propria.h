@@ -27,6 +27,7 @@ struct TConexaoPropria {
   explicit TConexaoPropria(const hostdb::TIBDatabase& banco) {
     db.LoginPrompt = false;
     db.DatabaseName = banco.DatabaseName;
+    db.LockTimeout = banco.LockTimeout;
     db.Params.SetText(banco.Params.Text());
     tr.SetDefaultDatabase(&db);
     q.Database = &db;

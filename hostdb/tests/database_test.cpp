@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "db_test_util.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
@@ -123,6 +126,53 @@ TEST_F(HostDbTest, CommitAndRollbackVisibilityBetweenTwoTransactions) {
   same.Open();
   EXPECT_FALSE(writer.InTransaction());
   EXPECT_EQ(count(), 4);
+}
+
+// A row another connection holds: waited for up to the setting's seconds,
+// then the statement fails with the server's lock text; a holder that lets
+// go within the wait lets the statement through.
+TEST_F(HostDbTest, ARowLockIsWaitedForABoundedTime) {
+  test::Connection holder(HostDb());
+  holder.db.Open();
+  holder.tr.StartTransaction();
+  holder.q.SetSQL({"update vendedores set nome = 'EM EDIÇÃO' where codigo = 1"});
+  holder.q.ExecSQL();
+
+  test::Connection writer(HostDb());
+  EXPECT_EQ(writer.db.LockTimeout, kEsperaBloqueioPadrao);
+  test::WriteSettings({{"LockTimeout", "1"}});
+  writer.db.Open();
+  EXPECT_EQ(writer.db.LockTimeout, 1);
+  const auto update = [&] {
+    writer.tr.StartTransaction();
+    writer.q.SetSQL({"update vendedores set nome = 'ANA' where codigo = 1"});
+    writer.q.ExecSQL();
+    writer.tr.Commit();
+  };
+  try {
+    update();
+    FAIL() << "the held row was written";
+  } catch (const EIBError& e) {
+    const std::string texto = e.what();
+    EXPECT_NE(texto.find("deadlock"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("update conflicts with concurrent update"), std::string::npos) << texto;
+  }
+  if (writer.tr.InTransaction()) writer.tr.Rollback();
+
+  // Let go while the writer waits.
+  writer.db.Close();
+  test::WriteSettings({{"LockTimeout", "30"}});
+  writer.db.Open();
+  std::thread soltar([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.tr.Rollback();
+  });
+  EXPECT_NO_THROW(update());
+  soltar.join();
+  test::Connection reader(HostDb());
+  reader.q.SetSQL({"select nome from vendedores where codigo = 1"});
+  reader.q.Open();
+  EXPECT_EQ(reader.q.Fields(0).AsString(), "ANA");
 }
 
 TEST_F(HostDbTest, EveryOccurrenceOfAParameterIsBound) {

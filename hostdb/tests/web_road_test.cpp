@@ -1,5 +1,11 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <chrono>
 
 #include "db_test_util.h"
 #include <QApplication>
@@ -292,6 +298,32 @@ TEST_F(WebRoadTest, AFailedStatementRaisesTheServerText) {
 
   server_.SetFixedAnswer(500, "Internal error");
   EXPECT_THROW(Select(web_, {"SELECT * FROM VENDEDORES"}), EHttpError);
+}
+
+// A server that takes the connection and never answers: the statement ends
+// with a clear error once the setting's seconds are over.
+TEST_F(WebRoadTest, ASilentServerGivesAClearErrorInBoundedTime) {
+  const int escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(escuta, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(escuta, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(escuta, 4), 0);
+  socklen_t tamanho = sizeof a;
+  ::getsockname(escuta, reinterpret_cast<sockaddr*>(&a), &tamanho);
+  test::WriteSettings({{"URLBase", "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port))}, {"WebServerTimeout", "1"}});
+  web_.db.Open();
+  EXPECT_EQ(web_.db.QuorMultiTierProps().Timeout, 1);
+  const auto inicio = std::chrono::steady_clock::now();
+  try {
+    Select(web_, {"SELECT * FROM VENDEDORES"});
+    ADD_FAILURE() << "a silent server gave rows";
+  } catch (const EHttpError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("O servidor web não respondeu no tempo limite (1 s): ", 0), 0u) << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
+  ::close(escuta);
 }
 
 TEST_F(WebRoadTest, LoginAtTheWebServer) {

@@ -1,6 +1,7 @@
 #include "nfe/services/nfe_consulta.h"
 
 #include "dfe/dfe_ssl_util.h"
+#include "dfe/envio_pendente.h"
 #include "foundation/chave_acesso.h"
 #include "foundation/codes/fis_conversao.h"
 #include "nfe/services/notas_fiscais.h"
@@ -190,12 +191,9 @@ void TNFeConsulta::AtualizarNota(NotaFiscal& Nota) {
   const std::string pasta = a.MontarPastaNFe(a.EmissaoPathNFe ? Nota.NFe().Ide.dEmi : rtl::Now(),
                                              Nota.NFe().Emit.CNPJCPF, Nota.NFe().Ide.modelo);
   if (!XMLNFeDFe.empty()) Componente().SalvarArquivo(FchNFe + "-NFeDFe.xml", XMLNFeDFe, pasta);
-  std::string escrito;
-  if (!Nota.NomeArquivo.empty()) {
-    escrito = Nota.NomeArquivo;
-    Componente().SalvarArquivo(escrito, Nota.XMLOriginal());
-  }
-  if (Nota.CalcularNomeArquivoCompleto() != escrito) Nota.GravarXML();
+  // Into the document folder only, and once: the file the invoice was read
+  // from may be one the user chose, holding other documents besides this one.
+  if (!dfe::ArquivoProcessado(Nota.CalcularNomeArquivoCompleto())) Nota.GravarXML();
 }
 
 std::string TNFeConsulta::MensagemDeRetorno() {

@@ -113,7 +113,9 @@ bool TNFeInutilizacao::TratarResposta() {
                   dfe::RemoverDeclaracaoXML(RetornoServico) + "</ProcInutNFe>";
     const std::string pasta = PastaInutilizacao();
     ArquivoProcInut = rtl::IncludeTrailingPathDelimiter(pasta) + PrefixoArquivo() + "-procInutNFe.xml";
-    if (ConfiguracoesNFe().Arquivos().Salvar)
+    // A repeated request (563) never replaces the envelope of the accepted one.
+    const bool guardado = cStat == 563 && rtl::FileExists(ArquivoProcInut);
+    if (ConfiguracoesNFe().Arquivos().Salvar && !guardado)
       Componente().SalvarArquivo(PrefixoArquivo() + "-procInutNFe.xml", XMLProcInut, pasta);
   }
   return cStat == 102;

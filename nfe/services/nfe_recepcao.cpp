@@ -115,7 +115,11 @@ bool TNFeRecepcao::TratarResposta() {
   TProtocoloRecebido p = ProtocoloRecebido(prot, r.XMLprotNFe);
   p.tpAmb = r.tpAmb;
   p.verAplic = r.verAplic;
-  MesclarProtocolo(Componente(), FNotas, p, VersaoDados);
+  // Success is an invoice of this lot authorised, not an answer about another key.
+  if (!MesclarProtocolo(Componente(), FNotas, p, VersaoDados)) {
+    Mensagem = "O protocolo recebido (chave " + prot.chNFe + ") não é de nenhuma NF-e do lote";
+    return false;
+  }
   return true;
 }
 

@@ -133,13 +133,13 @@ TLoteNFe LoteDasNotas(TVstNFe& Componente, TNotasFiscais& Notas) {
   return l;
 }
 
-void MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocoloRecebido& p,
+bool MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocoloRecebido& p,
                       const std::string& VersaoDados) {
   const std::string chave = rtl::KeepDigits(p.chNFe);
   NotaFiscal* achada = nullptr;
   for (int i = 0; i < Notas.Count() && !achada; ++i)
     if (Notas[i].NumID() == chave) achada = &Notas[i];
-  if (!achada) return;
+  if (!achada) return false;
   NotaFiscal& Nota = *achada;
   TConfiguracoesNFe& c = Componente.Configuracoes();
   if (c.Geral().ValidarDigest && !p.digVal.empty() && p.digVal != Nota.NFe().signature.DigestValue)
@@ -153,7 +153,7 @@ void MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocol
   proc.digVal = p.digVal;
   proc.cStat = p.cStat;
   proc.xMotivo = p.xMotivo;
-  if (!TVstNFe::StatusProcessado(p.cStat)) return;
+  if (!TVstNFe::StatusProcessado(p.cStat)) return true;
 
   // The authority's protNFe goes in as received, never re-encoded.
   TProcNFe envelope;
@@ -169,7 +169,7 @@ void MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocol
   Nota.SetXMLOriginal(envelope.Gerador().ArquivoFormatoXML);
 
   const TArquivosConfNFe& a = c.Arquivos();
-  if (!a.Salvar || (a.SalvarApenasNFeProcessadas && !Nota.Processada())) return;
+  if (!a.Salvar || (a.SalvarApenasNFeProcessadas && !Nota.Processada())) return true;
   std::string escrito;
   if (!Nota.NomeArquivo.empty() && rtl::FileExists(Nota.NomeArquivo) && !dfe::ArquivoProcessado(Nota.NomeArquivo)) {
     escrito = Nota.NomeArquivo;
@@ -178,6 +178,7 @@ void MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocol
   // Written once: a later send of the same key never replaces an authorised file.
   const std::string destino = Nota.CalcularNomeArquivoCompleto();
   if (destino != escrito && !dfe::ArquivoProcessado(destino)) Nota.GravarXML();
+  return true;
 }
 
 }  // namespace nfe

@@ -116,8 +116,8 @@ TProtocoloRecebido ProtocoloRecebido(const P& p, std::string XMLprotNFe) {
   return r;
 }
 // The first invoice of the list whose key is the protocol's receives it; a
-// protocol of no invoice of the list is skipped.
-void MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocoloRecebido& Protocolo,
+// protocol of no invoice of the list is skipped (false).
+bool MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocoloRecebido& Protocolo,
                       const std::string& VersaoDados);
 
 }  // namespace nfe

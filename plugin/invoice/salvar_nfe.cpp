@@ -8,6 +8,7 @@
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/conexao_propria.h"
+#include "plugin/gravacao_incompleta.h"
 #include "rtl/datetime.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
@@ -126,6 +127,65 @@ std::string StatusNFe(std::string_view xMotivo) {
   return status;
 }
 
+namespace {
+
+// The row's statement with the invoice's values, ready to run.
+void PrepararLinha(hostdb::TQuorIBQuery& q, const nfe::TNFe& n, const TSomas& s, const std::string& sufixo,
+                   const std::string& emitente, bool substituir) {
+  const nfe::TICMSTot& tot = n.Total.ICMSTot;
+  const nfe::TProcNFe& proc = n.procNFe;
+  q.SetSQL(Comando(substituir));
+  auto par = [&](const char* coluna) -> hostdb::TParam& { return q.ParamByName(std::string("x") + coluna); };
+  par("NUMERO").SetAsInteger(n.Ide.nNF);
+  par("SERIE").SetAsString(rtl::IntToStr(n.Ide.serie));
+  par("DATA_EMISSAO").SetAsDateTime(n.Ide.dEmi);
+  par("PRODUTOS").SetAsCurrency(tot.vProd);
+  par("ICMS_ST").SetAsCurrency(tot.vST);
+  par("FRETE").SetAsCurrency(tot.vFrete);
+  par("SEGURO").SetAsCurrency(tot.vSeg);
+  par("IPI").SetAsCurrency(tot.vIPI);
+  par("OUTRAS_DESP").SetAsCurrency(tot.vOutro);
+  par("DESCONTO").SetAsCurrency(tot.vDesc);
+  par("TOTAL_NFE").SetAsCurrency(tot.vNF);
+  par("BC_ICMS").SetAsCurrency(tot.vBC);
+  par("ICMS").SetAsCurrency(tot.vICMS);
+  par("TIPO").SetAsString(TipoNFe(n.Ide.finNFe));
+  par("E_S").SetAsString("S");
+  par("CHAVE").SetAsString(proc.chNFe);
+  par("MENSAGEM").SetAsString(proc.xMotivo + " - " + sufixo);
+  par("PROTOCOLO").SetAsString(proc.nProt);
+  par("RECIBO").SetAsString(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", proc.dhRecbto));
+  par("STATUS").SetAsString(StatusNFe(proc.xMotivo));
+  par("IMP").SetAsCurrency(tot.vII);
+  par("COFINS_ST").SetAsCurrency(n.Total.retTrib.vRetCOFINS);
+  par("PIS_ST").SetAsCurrency(n.Total.retTrib.vRetPIS);
+  par("ISSQN").SetAsCurrency(n.Total.ISSQNtot.vISS);
+  par("COFINS").SetAsCurrency(tot.vCOFINS);
+  par("PIS").SetAsCurrency(tot.vPIS);
+  par("PESSOA_F_J").SetAsString(n.Dest.CNPJCPF.size() < 14 ? "F" : "J");
+  par("UF_DESTINO").SetAsString(n.Dest.EnderDest.UF);
+  par("CNPJ").SetAsString(n.Dest.CNPJCPF);
+  par("CPF").SetAsString(n.Dest.CNPJCPF);
+  par("CFOP").SetAsInteger(rtl::StrToInt(n.Det[0].Prod.CFOP));
+  par("IE").SetAsString(n.Dest.IE);
+  par("EMITENTE").SetAsString(emitente);
+  par("TOTAL_MONOFASICO").SetAsCurrency(s.monofasico);
+  const bool comVolume = n.Transp.Vol.Count() > 0;
+  par("CPF_CNPJ_MOTORISTA").SetAsString(comVolume ? n.Transp.Transporta.CNPJCPF : "");
+  par("VEICULO").SetAsString(comVolume ? n.Transp.veicTransp.placa : "");
+  par("PESO_TOTAL").SetAsCurrency(comVolume ? n.Transp.Vol[0].pesoB : Currency());
+  par("TOTAL_15405_PNEU").SetAsCurrency(s.pneu);
+  par("TOTAL_15405_CAMARA").SetAsCurrency(s.camara);
+  par("TOTAL_15405_PECAS").SetAsCurrency(s.pecas);
+  for (int i = 0; i < 8; ++i) par(kColunas[40 + i]).SetAsCurrency(s.grupos[i]);
+  par("TOTAL606102").SetAsCurrency(s.total6102);
+  par("TOTALBASE606102").SetAsCurrency(s.base6102);
+  par("TOTALICMS606102").SetAsCurrency(s.icms6102);
+  par("TOTAL_ORIGEM_1").SetAsCurrency(s.origem1);
+}
+
+}  // namespace
+
 void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const TProgressoSalvar& progresso,
                const std::string& sufixo, const std::string& emitente, bool substituir,
                const std::function<void()>& consultar) {
@@ -135,61 +195,42 @@ void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const
 
   nfe::TNFe& n = componente.NotasFiscais()[0].NFe();
   if (consultar) consultar();
-  const nfe::TICMSTot& tot = n.Total.ICMSTot;
-  const nfe::TProcNFe& proc = n.procNFe;
-
+  // The look-ups of the sums end their own transactions: they come before the row's.
+  const TSomas s = Somar(n, q, progresso);
   EmTransacao(conexao.tr, [&] {
-    const TSomas s = Somar(n, q, progresso);
-    q.SetSQL(Comando(substituir));
-    auto par = [&](const char* coluna) -> hostdb::TParam& { return q.ParamByName(std::string("x") + coluna); };
-    par("NUMERO").SetAsInteger(n.Ide.nNF);
-    par("SERIE").SetAsString(rtl::IntToStr(n.Ide.serie));
-    par("DATA_EMISSAO").SetAsDateTime(n.Ide.dEmi);
-    par("PRODUTOS").SetAsCurrency(tot.vProd);
-    par("ICMS_ST").SetAsCurrency(tot.vST);
-    par("FRETE").SetAsCurrency(tot.vFrete);
-    par("SEGURO").SetAsCurrency(tot.vSeg);
-    par("IPI").SetAsCurrency(tot.vIPI);
-    par("OUTRAS_DESP").SetAsCurrency(tot.vOutro);
-    par("DESCONTO").SetAsCurrency(tot.vDesc);
-    par("TOTAL_NFE").SetAsCurrency(tot.vNF);
-    par("BC_ICMS").SetAsCurrency(tot.vBC);
-    par("ICMS").SetAsCurrency(tot.vICMS);
-    par("TIPO").SetAsString(TipoNFe(n.Ide.finNFe));
-    par("E_S").SetAsString("S");
-    par("CHAVE").SetAsString(proc.chNFe);
-    par("MENSAGEM").SetAsString(proc.xMotivo + " - " + sufixo);
-    par("PROTOCOLO").SetAsString(proc.nProt);
-    par("RECIBO").SetAsString(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", proc.dhRecbto));
-    par("STATUS").SetAsString(StatusNFe(proc.xMotivo));
-    par("IMP").SetAsCurrency(tot.vII);
-    par("COFINS_ST").SetAsCurrency(n.Total.retTrib.vRetCOFINS);
-    par("PIS_ST").SetAsCurrency(n.Total.retTrib.vRetPIS);
-    par("ISSQN").SetAsCurrency(n.Total.ISSQNtot.vISS);
-    par("COFINS").SetAsCurrency(tot.vCOFINS);
-    par("PIS").SetAsCurrency(tot.vPIS);
-    par("PESSOA_F_J").SetAsString(n.Dest.CNPJCPF.size() < 14 ? "F" : "J");
-    par("UF_DESTINO").SetAsString(n.Dest.EnderDest.UF);
-    par("CNPJ").SetAsString(n.Dest.CNPJCPF);
-    par("CPF").SetAsString(n.Dest.CNPJCPF);
-    par("CFOP").SetAsInteger(rtl::StrToInt(n.Det[0].Prod.CFOP));
-    par("IE").SetAsString(n.Dest.IE);
-    par("EMITENTE").SetAsString(emitente);
-    par("TOTAL_MONOFASICO").SetAsCurrency(s.monofasico);
-    const bool comVolume = n.Transp.Vol.Count() > 0;
-    par("CPF_CNPJ_MOTORISTA").SetAsString(comVolume ? n.Transp.Transporta.CNPJCPF : "");
-    par("VEICULO").SetAsString(comVolume ? n.Transp.veicTransp.placa : "");
-    par("PESO_TOTAL").SetAsCurrency(comVolume ? n.Transp.Vol[0].pesoB : Currency());
-    par("TOTAL_15405_PNEU").SetAsCurrency(s.pneu);
-    par("TOTAL_15405_CAMARA").SetAsCurrency(s.camara);
-    par("TOTAL_15405_PECAS").SetAsCurrency(s.pecas);
-    for (int i = 0; i < 8; ++i) par(kColunas[40 + i]).SetAsCurrency(s.grupos[i]);
-    par("TOTAL606102").SetAsCurrency(s.total6102);
-    par("TOTALBASE606102").SetAsCurrency(s.base6102);
-    par("TOTALICMS606102").SetAsCurrency(s.icms6102);
-    par("TOTAL_ORIGEM_1").SetAsCurrency(s.origem1);
+    PrepararLinha(q, n, s, sufixo, emitente, substituir);
     q.ExecSQL();
   });
+}
+
+void GravarNFeAutorizada(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const std::string& sufixo,
+                         const std::string& emitente, int pedido) {
+  const nfe::TNFe& n = componente.NotasFiscais()[0].NFe();
+  const std::string fato = "A NF-e " + rtl::IntToStr(n.Ide.nNF) + " (chave " + rtl::KeepDigits(n.infNFe.ID) +
+                           ") foi autorizada";
+  TConexaoPropria conexao(banco);
+  std::vector<TPassoGravacao> passos;
+  // The look-ups of the sums end their own transaction: the writes that
+  // follow share the next one.
+  passos.push_back({"a linha da NF-e", [&](hostdb::TQuorIBQuery& q) {
+                      const TSomas s = Somar(n, q, {});
+                      PrepararLinha(q, n, s, sufixo, emitente, true);
+                      q.ExecSQL();
+                    }});
+  passos.push_back({"o último número do emitente", [&](hostdb::TQuorIBQuery& q) {
+                      q.SetSQL({"UPDATE EMITENTE_NFE SET NUMERO_NFE = :xNUMERO", "WHERE RAZAO =:xRAZAO"});
+                      q.ParamByName("xNUMERO").SetAsInteger(n.Ide.nNF);
+                      q.ParamByName("xRAZAO").SetAsString(emitente);
+                      q.ExecSQL();
+                    }});
+  if (pedido != 0)
+    passos.push_back({"o número da NF-e no pedido " + rtl::IntToStr(pedido), [&](hostdb::TQuorIBQuery& q) {
+                        q.SetSQL({"UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = :xNUMERO", "WHERE PEDIDO =:xPEDIDO"});
+                        q.ParamByName("xNUMERO").SetAsInteger(n.Ide.nNF);
+                        q.ParamByName("xPEDIDO").SetAsInteger(pedido);
+                        q.ExecSQL();
+                      }});
+  GravarPassos(conexao, fato, passos, kCompletarEnvio);
 }
 
 }  // namespace plugin

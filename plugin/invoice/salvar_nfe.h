@@ -30,4 +30,12 @@ void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& nfe, const TProgr
                const std::string& sufixo, const std::string& emitente, bool substituir,
                const std::function<void()>& consultar = {});
 
+// The invoice just authorised (the first of the component's list), on a
+// connection of its own and in one transaction: its row (replacing a row
+// with the same key), the issuer's last number and, when `pedido` is not 0,
+// the order's invoice number. A failure raises EGravacaoIncompleta naming
+// the invoice and what was not recorded; running it again completes it.
+void GravarNFeAutorizada(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const std::string& sufixo,
+                         const std::string& emitente, int pedido);
+
 }  // namespace plugin

@@ -9,6 +9,7 @@
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/web_services.h"
 #include "plugin/conexao_propria.h"
+#include "plugin/gravacao_incompleta.h"
 #include "plugin/main/arquivo_escolhido.h"
 #include "plugin/main/configurar_componentes.h"
 #include "plugin/main/consultar_nfe.h"
@@ -22,6 +23,8 @@
 namespace plugin {
 
 namespace {
+
+const char* const kCompletarCancelamento = "Deseja tentar gravar de novo?";
 
 // Steps 5 to 9 of both commands: the event of the loaded invoice sent under
 // the lot number, the rows updated when the authority registered it, the
@@ -47,13 +50,20 @@ bool EnviarCancelamento(TFormPrincipal& w, int64_t lote, const std::string& chav
                                "Tipo de Evento: " + foundation::TpEventoToStr(r.tpEvento) + "\r" +
                                "Data/Hora do Registro de Evento: " + rtl::DateTimeToStr(r.dhRegEvento) + "\r" +
                                "Protocolo: " + r.nProt;
-  if (r.cStat == 135 || r.cStat == 155)
-    AtualizarCancelamento(*w.AIBZendro, r.xMotivo, r.nProt, r.chNFe, nota.Dest.CNPJCPF, r.dhRegEvento,
-                          nota.Ide.nNF);
   // A refusal is an error; the caller asks the justification again, with its text.
   if (r.cStat != 135 && r.cStat != 155) {
     MostrarErro(resposta);
     return false;
+  }
+  bool linhaGravada = false;
+  for (;;) {
+    try {
+      AtualizarCancelamento(*w.AIBZendro, r.xMotivo, r.nProt, r.chNFe, nota.Dest.CNPJCPF, r.dhRegEvento,
+                            nota.Ide.nNF, linhaGravada);
+      break;
+    } catch (const EGravacaoIncompleta& e) {
+      if (!Confirmar(e.Message())) break;
+    }
   }
   MostrarAviso(resposta);
   return true;
@@ -110,28 +120,40 @@ void CancelarpeloXML1Click(TFormPrincipal& w) {
 
 void AtualizarCancelamento(const hostdb::TIBDatabase& banco, const std::string& xMotivo, const std::string& nProt,
                            const std::string& chNFe, const std::string& cnpjCpfDestinatario,
-                           rtl::TDateTime dhRegEvento, int nNF) {
+                           rtl::TDateTime dhRegEvento, int nNF, bool& linhaGravada) {
+  const std::string fato = "A NF-e " + rtl::IntToStr(nNF) + " (chave " + chNFe +
+                           ") teve o cancelamento registrado pela autoridade (protocolo " + nProt + ")";
   TConexaoPropria c(banco);
-  c.db.SetConnected(true);
-  hostdb::TQuorIBQuery& q = c.q;
-  EmTransacao(c.tr, [&] {
-    q.SetSQL({"UPDATE NFE", "SET MENSAGEM  =:xMENSAGEM,", "    PROTOCOLO =:xPROTOCOLO,", "    RECIBO    =:xRECIBO,",
-              "    STATUS    =:xSTATUS", "WHERE CHAVE =:xCHAVE"});
-    q.ParamByName("xMENSAGEM").SetAsString(xMotivo);
-    q.ParamByName("xPROTOCOLO").SetAsString(nProt);
-    q.ParamByName("xRECIBO").SetAsString(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", dhRegEvento));
-    q.ParamByName("xSTATUS").SetAsString("CANCELADA");
-    q.ParamByName("xCHAVE").SetAsString(chNFe);
-    q.ExecSQL();
-    // The host's orders name their customer by code: the recipient's CNPJ or
-    // CPF finds it among the customers.
-    q.SetSQL({"UPDATE PEDIDOS_MESTRE", "SET NUMERO_NFE = 0",
-              "WHERE (NUMERO_NFE =:xNUMERO_NFE) AND (BAIXADO = 'NÃO') AND",
-              "(COD_CLIENTE IN (SELECT CODIGO FROM CLIENTES WHERE CPF_CNPJ =:xID))"});
-    q.ParamByName("xNUMERO_NFE").SetAsInteger(nNF);
-    q.ParamByName("xID").SetAsString(cnpjCpfDestinatario);
-    q.ExecSQL();
-  });
+  // The invoice's row first and on its own: a locked order cannot keep it "AUTORIZADA".
+  if (!linhaGravada) {
+    GravarPassos(c, fato,
+                 {{"a situação CANCELADA na linha da NF-e",
+                   [&](hostdb::TQuorIBQuery& q) {
+                     q.SetSQL({"UPDATE NFE", "SET MENSAGEM  =:xMENSAGEM,", "    PROTOCOLO =:xPROTOCOLO,",
+                               "    RECIBO    =:xRECIBO,", "    STATUS    =:xSTATUS", "WHERE CHAVE =:xCHAVE"});
+                     q.ParamByName("xMENSAGEM").SetAsString(xMotivo);
+                     q.ParamByName("xPROTOCOLO").SetAsString(nProt);
+                     q.ParamByName("xRECIBO").SetAsString(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", dhRegEvento));
+                     q.ParamByName("xSTATUS").SetAsString("CANCELADA");
+                     q.ParamByName("xCHAVE").SetAsString(chNFe);
+                     q.ExecSQL();
+                   }}},
+                 kCompletarCancelamento);
+    linhaGravada = true;
+  }
+  GravarPassos(c, fato,
+               {{"o número da NF-e liberado no pedido",
+                 [&](hostdb::TQuorIBQuery& q) {
+                   // The host's orders name their customer by code: the
+                   // recipient's CNPJ or CPF finds it among the customers.
+                   q.SetSQL({"UPDATE PEDIDOS_MESTRE", "SET NUMERO_NFE = 0",
+                             "WHERE (NUMERO_NFE =:xNUMERO_NFE) AND (BAIXADO = 'NÃO') AND",
+                             "(COD_CLIENTE IN (SELECT CODIGO FROM CLIENTES WHERE CPF_CNPJ =:xID))"});
+                   q.ParamByName("xNUMERO_NFE").SetAsInteger(nNF);
+                   q.ParamByName("xID").SetAsString(cnpjCpfDestinatario);
+                   q.ExecSQL();
+                 }}},
+               kCompletarCancelamento);
 }
 
 }  // namespace plugin

@@ -17,13 +17,15 @@ class TFormPrincipal;
 void CancelarNFe1Click(TFormPrincipal& w);      // "Cancelar"
 void CancelarpeloXML1Click(TFormPrincipal& w);  // "Cancelar pelo XML"
 
-// On a connection of its own (the database's name and parameter lines), in
-// one transaction: the row of NFE with this key marked "CANCELADA" with the
-// event's reason, protocol and registration time, and the invoice number
-// released from the customer's open order that carries it. Either both are
-// written or neither; raises on database errors.
+// On a connection of its own (the database's name and parameter lines):
+// the row of NFE with this key marked "CANCELADA" with the event's reason,
+// protocol and registration time, committed first (unless `linhaGravada`
+// says an earlier call did it, which sets it); then, in a transaction of its
+// own, the invoice number released from the customer's open order that
+// carries it. A failure raises EGravacaoIncompleta naming the invoice and
+// what was not recorded; calling again completes it.
 void AtualizarCancelamento(const hostdb::TIBDatabase& banco, const std::string& xMotivo, const std::string& nProt,
                            const std::string& chNFe, const std::string& cnpjCpfDestinatario,
-                           rtl::TDateTime dhRegEvento, int nNF);
+                           rtl::TDateTime dhRegEvento, int nNF, bool& linhaGravada);
 
 }  // namespace plugin

@@ -24,6 +24,7 @@
 #include "nfe/services/web_services.h"
 #include "plugin/envios_pendentes.h"
 #include "plugin/estado.h"
+#include "plugin/gravacao_incompleta.h"
 #include "plugin/guarda.h"
 #include "plugin/invoice/gerar_nfe.h"
 #include "plugin/invoice/salvar_nfe.h"
@@ -250,6 +251,11 @@ void TFormNFe::CFinalidadeClick() {
 
 void TFormNFe::BtCriarClick() {
   TRetencaoEntrada retencao(this);
+  // The invoice is authorised and still loaded: only its rows are missing.
+  if (gravacaoPendente_) {
+    if (GravarAutorizada()) accept();
+    return;
+  }
   if (!ResolverPendentes()) return;
   for (int tentativa = 1;; ++tentativa) {
     if (Enviar() != TResultadoEnvio::Duplicado) return;
@@ -373,19 +379,30 @@ TFormNFe::TResultadoEnvio TFormNFe::Enviar() {
     erro = e.what();
   }
   NfeEmissao->OnAntesDeEnviarLote = nullptr;
-  if (ok) SalvarNFe(*BancoHost, *NfeEmissao, {}, "Zendro.Net", Emitente, true);
   const std::string erroImpressao = NfeEmissao->ErroImpressao;
-  if (ok && NfeEmissao->NotasFiscais().Count() > 0) chave = NfeEmissao->NotasFiscais()[0].NumID();
-  NfeEmissao->NotasFiscais().Clear();
   if (!ok) {
+    NfeEmissao->NotasFiscais().Clear();
     MostrarErro("Erro no envio da NF-e: " + erro);
     return TResultadoEnvio::Parado;
   }
-  GravarNumeros(numero, Pedido->FieldByName("PEDIDO").AsInteger());
-  pendentes.Remover(chave);
+  if (!GravarAutorizada()) return TResultadoEnvio::Parado;
   if (!erroImpressao.empty()) MostrarAviso("A NF-e foi autorizada, mas o DANFE não foi impresso: " + erroImpressao);
   accept();
   return TResultadoEnvio::Concluido;
+}
+
+bool TFormNFe::GravarAutorizada() {
+  try {
+    GravarNFeAutorizada(*BancoHost, *NfeEmissao, "Zendro.Net", Emitente, Pedido->FieldByName("PEDIDO").AsInteger());
+  } catch (const EGravacaoIncompleta& e) {
+    gravacaoPendente_ = true;
+    MostrarErro(e.Message());
+    return false;
+  }
+  gravacaoPendente_ = false;
+  if (pendentes_) pendentes_->Remover(NfeEmissao->NotasFiscais()[0].NumID());
+  NfeEmissao->NotasFiscais().Clear();
+  return true;
 }
 
 void TFormNFe::ApontarConsulta(hostdb::TIBDatabase* banco) {
@@ -525,7 +542,8 @@ void TFormNFe::Adotar(const dfe::TEnvioPendente& envio, const std::string& assin
   notas.Clear();
   notas.LoadFromString(assinado);
   nfe::MesclarProtocolo(*NfeEmissao, notas, *protocolo_, NfeEmissao->WebServices().Consulta.VersaoDados);
-  SalvarNFe(*BancoHost, *NfeEmissao, {}, "Zendro.Net", Emitente, true);
+  // A failure keeps the pending record: the next press or opening adopts it again.
+  GravarNFeAutorizada(*BancoHost, *NfeEmissao, "Zendro.Net", Emitente, rtl::StrToIntDef(envio.referencia, 0));
   if (NfeEmissao->DANFE() && notas[0].Confirmada()) {
     try {
       notas[0].Imprimir();
@@ -534,8 +552,6 @@ void TFormNFe::Adotar(const dfe::TEnvioPendente& envio, const std::string& assin
     }
   }
   notas.Clear();
-  ApontarConsulta(BancoHost);
-  GravarNumeros(envio.numero, rtl::StrToIntDef(envio.referencia, 0));
 }
 
 bool TFormNFe::ResolverPendentes() {
@@ -546,23 +562,6 @@ bool TFormNFe::ResolverPendentes() {
       plugin::ResolverPendentes(*pendentes_, Emitente, ReferenciaPedido(), Operacoes(), kPendenteNFe, doPedido);
   if (doPedido) accept();
   return livre && !doPedido;
-}
-
-void TFormNFe::GravarNumeros(int numero, int pedido) {
-  hostdb::TQuorIBQuery& q = *consulta_;
-  if (transacao_->InTransaction()) transacao_->Commit();
-  transacao_->StartTransaction();
-  q.SetSQL({"UPDATE EMITENTE_NFE SET NUMERO_NFE = :xNUMERO", "WHERE RAZAO =:xRAZAO"});
-  q.ParamByName("xNUMERO").SetAsInteger(numero);
-  q.ParamByName("xRAZAO").SetAsString(Emitente);
-  q.ExecSQL();
-  transacao_->Commit();
-  transacao_->StartTransaction();
-  q.SetSQL({"UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = :xNUMERO", "WHERE PEDIDO =:xPEDIDO"});
-  q.ParamByName("xNUMERO").SetAsInteger(numero);
-  q.ParamByName("xPEDIDO").SetAsInteger(pedido);
-  q.ExecSQL();
-  transacao_->Commit();
 }
 
 }  // namespace plugin

@@ -106,7 +106,6 @@ private:
   // (sent, or refused with its message shown); false asks for the next number.
   enum class TResultadoEnvio { Concluido, Duplicado, Parado };
   TResultadoEnvio Enviar();
-  void GravarNumeros(int numero, int pedido);
   // The sends of the issuer whose answer was lost, asked of the authority
   // before anything is sent; false stops the send (told, or the order's
   // invoice was found authorised and the dialog closed).
@@ -114,6 +113,9 @@ private:
   dfe::TOperacoesReconciliacao Operacoes();
   void Adotar(const dfe::TEnvioPendente& envio, const std::string& assinado);
   std::string ReferenciaPedido() const;
+  // The row and the numbers of the invoice just authorised; when they fail,
+  // the invoice stays loaded and the next press writes them instead of sending.
+  bool GravarAutorizada();
   void ApontarConsulta(hostdb::TIBDatabase* banco);
   bool OutraUF();
 
@@ -122,6 +124,7 @@ private:
   std::string cpfDoMotorista_;  // the driver's CPF the carrier's name last filled in
   std::unique_ptr<dfe::TEnviosPendentes> pendentes_;
   std::unique_ptr<nfe::TProtocoloRecebido> protocolo_;  // the last one a reconciliation query gave
+  bool gravacaoPendente_ = false;
 };
 
 }  // namespace plugin

@@ -197,6 +197,18 @@ void ConferirNFeImportada(const nfe::TNFe& n, const std::string& cnpjEmitente) {
   if (n.procNFe.chNFe != chave) Recusar("O protocolo é de outra NF-e (" + n.procNFe.chNFe + ")");
 }
 
+void ConferirAssinaturaNFe(nfe::TVstNFe& componente) {
+  nfe::NotaFiscal& nota = componente.NotasFiscais()[0];
+  const nfe::TNFe& n = nota.NFe();
+  const std::string chave = rtl::KeepDigits(n.infNFe.ID);
+  std::string erro;
+  if (!componente.SSL().SSLXmlSignClass().ValidarAssinatura(nota.XMLOriginal(), erro, "infNFe"))
+    Recusar("A assinatura da NF-e " + chave + " não confere: " + erro);
+  if (n.procNFe.digVal.empty() || n.procNFe.digVal != n.signature.DigestValue)
+    Recusar("O protocolo da NF-e " + chave + " não é desta assinatura: o digVal \"" + n.procNFe.digVal +
+            "\" difere do DigestValue \"" + n.signature.DigestValue + "\"");
+}
+
 void ImportarXML(TFormPrincipal& w, const std::string& arquivo, bool porPasta, const TBarrasImportacao& barras) {
   nfe::TVstNFe& componente = *w.NfeConsulta;
   VincularDANFE(componente);
@@ -212,6 +224,7 @@ void ImportarXML(TFormPrincipal& w, const std::string& arquivo, bool porPasta, c
     try {
       LerNFeImportada(componente, arquivo);
       ConferirNFeImportada(componente.NotasFiscais()[0].NFe(), imp.cnpj);
+      ConferirAssinaturaNFe(componente);
       imp.Gravar(true);
     } catch (const rtl::Exception& e) {
       ErroArquivo(e, arquivo);
@@ -233,6 +246,7 @@ void ImportarXML(TFormPrincipal& w, const std::string& arquivo, bool porPasta, c
         const rtl::TDateTime dia = rtl::DateOf(n.Ide.dEmi);
         if (dia >= d1 && dia <= d2) {
           ConferirNFeImportada(n, imp.cnpj);
+          ConferirAssinaturaNFe(componente);
           imp.Gravar(true);
           importadas.insert(n.procNFe.chNFe);
         }

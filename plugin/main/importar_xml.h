@@ -30,6 +30,10 @@ void LerNFeImportada(nfe::TVstNFe& componente, const std::string& arquivo);
 // `cnpjEmitente`, its key the one its own fields make, and a protocol given
 // for that key. Raises EVstNFeException with the reason.
 void ConferirNFeImportada(const nfe::TNFe& nfe, const std::string& cnpjEmitente);
+// The first invoice of the component's list as the authority saw it: its
+// signature verifies over the invoice's text, and the protocol's digest
+// (digVal) is the signed DigestValue. Raises EVstNFeException with the reason.
+void ConferirAssinaturaNFe(nfe::TVstNFe& componente);
 
 // TFormPrincipal.ImportarXML: `arquivo` empty for every file of the output
 // folder in the page's period; `porPasta` for a file of "Pasta" (no question,

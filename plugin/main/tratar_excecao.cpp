@@ -10,6 +10,9 @@
 namespace plugin {
 
 const char* const kDicaAdministrador = "Para mais informações fale com o Administrador do Sistema";
+const char* const kAvisoBloqueio =
+    "Outro usuário está alterando o mesmo registro no banco de dados e a operação não foi concluída. "
+    "A conexão foi refeita: repita a operação.\n\n";
 
 std::string ArquivoLogErro() { return rtl::HostFolder() + "ZendroError.log"; }
 
@@ -39,16 +42,19 @@ void GravarLogErro(const std::string& mensagem, const std::string& classe,
 void TratarExcecao(const TExcecao& e, const std::string& focado, const std::string& modulo,
                    const std::function<void()>& reconectar) {
   TExcecao erro = e;
+  std::string aviso;
   if (erro.mensagem.find("deadlock") != std::string::npos) {
+    // A row held by another user past the wait: the command did not finish,
+    // and the user must know it to repeat it.
     try {
       if (reconectar) reconectar();
-      return;
+      aviso = kAvisoBloqueio;
     } catch (...) {
       erro = DescreverExcecao(std::current_exception());
     }
   }
   GravarLogErro(erro.mensagem, erro.classe, focado, modulo);
-  MostrarErro(erro.mensagem + "\n\n" + kDicaAdministrador);
+  MostrarErro(aviso + erro.mensagem + "\n\n" + kDicaAdministrador);
 }
 
 }  // namespace plugin

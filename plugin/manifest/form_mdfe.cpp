@@ -27,6 +27,7 @@
 #include "mdfe/vst_mdfe.h"
 #include "mdfe/web_services_mdfe.h"
 #include "plugin/envios_pendentes.h"
+#include "plugin/gravacao_incompleta.h"
 #include "plugin/guarda.h"
 #include "plugin/manifest/salvar_mdfe.h"
 #include "plugin/prompter.h"
@@ -341,6 +342,11 @@ int TFormMDFe::UltimoNumero() {
 
 void TFormMDFe::BtEnviarClick() {
   TRetencaoEntrada retencao(this);
+  // The manifest is authorised and still loaded: only its rows are missing.
+  if (gravacaoPendente_) {
+    if (GravarAutorizado()) accept();
+    return;
+  }
   pendentes_ = std::make_unique<dfe::TEnviosPendentes>(
       PastaPendentes(MDFeEmissao->Configuracoes().Arquivos().PathSalvar(), kPendenteMDFe));
   // A manifest found authorised is the one this dialog was issuing.
@@ -419,26 +425,20 @@ void TFormMDFe::BtEnviarClick() {
     MostrarErro("Erro no envio da MDF-e");
     return;
   }
-  if (MDFeEmissao->Manifestos().Count() > 0) chave = MDFeEmissao->Manifestos()[0].NumID();
-  GravarNumero(numero);
-  SalvarMDFe(*Banco, *MDFeEmissao, true, true);
-  pendentes.Remover(chave);
-  accept();
+  if (GravarAutorizado()) accept();
 }
 
-void TFormMDFe::GravarNumero(int numero) {
-  if (Tr_Geral2->InTransaction()) Tr_Geral2->Commit();
-  Tr_Geral2->StartTransaction();
+bool TFormMDFe::GravarAutorizado() {
   try {
-    Qry_Geral2->SetSQL({"update emitente_nfe set numero_mdfe = :xNUMERO where razao = :xRAZAO"});
-    Qry_Geral2->ParamByName("xNUMERO").SetAsInteger(numero);
-    Qry_Geral2->ParamByName("xRAZAO").SetAsString(Razao);
-    Qry_Geral2->ExecSQL();
-    Tr_Geral2->Commit();
-  } catch (...) {
-    if (Tr_Geral2->InTransaction()) Tr_Geral2->Rollback();
-    throw;
+    GravarMDFeAutorizado(*Banco, *MDFeEmissao, Razao);
+  } catch (const EGravacaoIncompleta& e) {
+    gravacaoPendente_ = true;
+    MostrarErro(e.Message());
+    return false;
   }
+  gravacaoPendente_ = false;
+  if (pendentes_ && MDFeEmissao->Manifestos().Count() > 0) pendentes_->Remover(MDFeEmissao->Manifestos()[0].NumID());
+  return true;
 }
 
 dfe::TOperacoesReconciliacao TFormMDFe::Operacoes() {
@@ -484,12 +484,13 @@ dfe::TOperacoesReconciliacao TFormMDFe::Operacoes() {
 
 // The signed text that the authority's protocol confirms becomes the
 // processed file, the row and the number, as after a send that was answered.
-void TFormMDFe::Adotar(const dfe::TEnvioPendente& envio, const std::string& assinado) {
+void TFormMDFe::Adotar(const dfe::TEnvioPendente&, const std::string& assinado) {
   mdfe::TManifestos& m = MDFeEmissao->Manifestos();
   m.Clear();
   m.LoadFromString(assinado);
   mdfe::MesclarProtocoloMDFe(*MDFeEmissao, m, *protocolo_, MDFeEmissao->WebServices().Consulta.VersaoDados);
-  SalvarMDFe(*Banco, *MDFeEmissao, true, true);
+  // A failure keeps the pending record: the next press adopts it again.
+  GravarMDFeAutorizado(*Banco, *MDFeEmissao, Razao, true);
   if (MDFeEmissao->DAMDFE() && m[0].Confirmado()) {
     try {
       m[0].Imprimir();
@@ -498,7 +499,6 @@ void TFormMDFe::Adotar(const dfe::TEnvioPendente& envio, const std::string& assi
     }
   }
   m.Clear();
-  if (envio.numero > UltimoNumero()) GravarNumero(envio.numero);
 }
 
 }  // namespace plugin

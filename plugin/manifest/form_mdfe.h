@@ -91,10 +91,13 @@ public:
 private:
   dfe::TOperacoesReconciliacao Operacoes();
   void Adotar(const dfe::TEnvioPendente& envio, const std::string& assinado);
-  void GravarNumero(int numero);
+  // The row and the number of the manifest just authorised; when they fail,
+  // the manifest stays loaded and the next press writes them instead of sending.
+  bool GravarAutorizado();
 
   std::unique_ptr<dfe::TEnviosPendentes> pendentes_;
   std::unique_ptr<mdfe::TProtMDFeCollectionItem> protocolo_;  // the last one a reconciliation query gave
+  bool gravacaoPendente_ = false;
 
 protected:
   bool eventFilter(QObject* o, QEvent* e) override;  // ENumeroKeyPress, ECPFKeyPress

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "envio_nfe_test_util.h"
+#include "gravacao_teste.h"
 #include "foundation/chave_acesso.h"
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/danfe/danfe_fr.h"
@@ -27,6 +28,7 @@
 #include "plugin/main/localizar_arquivos.h"
 #include "plugin/main/lote_evento.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
+#include "plugin/main/tratar_excecao.h"
 #include "prompter_roteirizado.h"
 #include "report/tests/pdf_tools.h"
 #include "rtl/exception.h"
@@ -149,10 +151,16 @@ TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
   p->Espera(TTipoPrompt::Entrada, "Chave da NF-e:", {true, chave});
   p->EsperaComeco(TTipoPrompt::Aviso, "Autorizado o uso da NF-e");
   plugin::Consultar2Click(w);
-  p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, saida_ + chave + "-nfe.xml"});
+  // The chosen file is never rewritten: the query's copy goes to the document folder.
+  const std::string escolhido = host_ / "escolhida.xml";
+  rtl::WriteFileBytes(escolhido, rtl::ReadFileBytes(saida_ + chave + "-nfe.xml") + "\n<!-- do cliente -->\n");
+  const std::string antes = rtl::ReadFileBytes(escolhido);
+  p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, escolhido});
   p->EsperaComeco(TTipoPrompt::Aviso, "Autorizado o uso da NF-e");
   plugin::ConsultarpeloXML1Click(w);
   EXPECT_EQ(p->vistos.back().texto.find("Autorizado"), 0u);
+  EXPECT_EQ(rtl::ReadFileBytes(escolhido), antes);
+  EXPECT_TRUE(rtl::FileExists(w.NfeConsulta->NotasFiscais()[0].CalcularNomeArquivoCompleto()));
   EXPECT_EQ(w.OpenDialog1.InitialDir, saida_);
   EXPECT_EQ(w.OpenDialog1.Filter,
             "Arquivos NFE (*-nfe.XML)|*-nfe.XML|Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*");
@@ -324,7 +332,9 @@ TEST_F(ComandosNFeTest, CancellationByFileChecksTheFileAndItsIssuerFirst) {
   EXPECT_FALSE(plugin::LocalizarArquivoEventoNFe(*w.NfeConsulta, foundation::teCancelamento, chave, 1).empty());
 }
 
-TEST_F(ComandosNFeTest, TheCancellationUpdateWritesBothRowsOrNeither) {
+// The invoice's row is marked first and on its own; an order the database
+// refuses keeps its number, and the failure names what was not recorded.
+TEST_F(ComandosNFeTest, TheCancellationMarksTheRowFirstAndReportsAnOrderLeftAsItWas) {
   const std::string chave = "24240511222333000181550010000010011000010015";
   Executar({"INSERT INTO NFE (NUMERO, STATUS, CNPJ, E_S, DATA_EMISSAO, EMITENTE, CHAVE) VALUES (1001, 'AUTORIZADA', "
             "'45678901000175', 'S', '2024-05-10', 'X', '" + chave + "')",
@@ -332,26 +342,63 @@ TEST_F(ComandosNFeTest, TheCancellationUpdateWritesBothRowsOrNeither) {
   Executar({"CREATE EXCEPTION E_RECUSA 'pedido bloqueado'"});
   Executar({"CREATE TRIGGER T_RECUSA FOR PEDIDOS_MESTRE BEFORE UPDATE AS BEGIN EXCEPTION E_RECUSA; END"});
   const rtl::TDateTime registro = rtl::EncodeDateTime(2024, 5, 10, 9, 30, 15, 0);
-  EXPECT_NE(Mensagem([&] {
-              plugin::AtualizarCancelamento(*w.AIBZendro, "Evento registrado", "124240000000001", chave,
-                                            "45678901000175", registro, 1001);
-            }).find("pedido bloqueado"),
-            std::string::npos);
-  EXPECT_EQ("AUTORIZADA", Valor("select status from nfe where chave = '" + chave + "'"));
-
-  Executar({"DROP TRIGGER T_RECUSA"});
-  plugin::AtualizarCancelamento(*w.AIBZendro, "Evento registrado", "124240000000001", chave, "45678901000175",
-                                registro, 1001);
+  bool linha = false;
+  const std::string erro = Mensagem([&] {
+    plugin::AtualizarCancelamento(*w.AIBZendro, "Evento registrado", "124240000000001", chave, "45678901000175",
+                                  registro, 1001, linha);
+  });
+  EXPECT_EQ(erro.rfind("A NF-e 1001 (chave " + chave + ") teve o cancelamento registrado pela autoridade (protocolo "
+                       "124240000000001), mas o banco de dados não gravou o número da NF-e liberado no pedido.\r\n"
+                       "Motivo: ", 0),
+            0u)
+      << erro;
+  EXPECT_NE(erro.find("pedido bloqueado"), std::string::npos) << erro;
+  EXPECT_TRUE(linha);
   const std::string onde = " from nfe where chave = '" + chave + "'";
   EXPECT_EQ(Valor("select status" + onde), "CANCELADA");
   EXPECT_EQ(Valor("select protocolo" + onde), "124240000000001");
   EXPECT_EQ(Valor("select recibo" + onde), "10/05/2024 09:30:15");
+  EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+
+  Executar({"DROP TRIGGER T_RECUSA"});
+  plugin::AtualizarCancelamento(*w.AIBZendro, "Evento registrado", "124240000000001", chave, "45678901000175",
+                                registro, 1001, linha);
   // Only the recipient's own order gives its number back.
   EXPECT_EQ("0", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
   EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5002"));
 
   rtl::ScopedClock fimDe2029(std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2029, 12, 31, 23, 59, 0, 0), -180));
   EXPECT_EQ(plugin::NumeroLoteEvento(), 2912312359LL);
+}
+
+// The order held by another connection (the host's ERP while an operator
+// edits it) when the authority accepts the cancellation: the invoice's row
+// is "CANCELADA" at once; the order waits for the lock, the user is told and
+// asked to try again, which completes it once the lock is gone.
+TEST_F(ComandosNFeTest, ACancellationAcceptedWithTheOrderLockedEndsCancelledAndCompletes) {
+  const std::string chave = Emitir();
+  ASSERT_EQ(chave.size(), 44u);
+  vst_test::EsperaDeBloqueio(host_ / "Zendro.ini", 1);
+  auto bloqueio = std::make_unique<vst_test::BloqueioDeLinha>(
+      bancos_.Host(), "UPDATE PEDIDOS_MESTRE SET ORDEM_ENTREGA = 'EM EDIÇÃO' WHERE PEDIDO = 5001");
+  {
+    vst_test::PrompterNoEscopo p;
+    p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente cancelar essa NFe?");
+    p->Espera(TTipoPrompt::Entrada, "Justificativa", {true, kJustificativa});
+    p->EsperaComeco(TTipoPrompt::Confirmacao, "A NF-e 1001 (chave " + chave + ") teve o cancelamento registrado", {true, {}})
+        .Enquanto([&] { bloqueio->Liberar(); });
+    p->EsperaComeco(TTipoPrompt::Aviso, "Motivo: Evento registrado e vinculado a NF-e");
+    plugin::CancelarNFe1Click(w);
+    const std::string& texto = p->vistos.at(2).texto;
+    EXPECT_NE(texto.find("mas o banco de dados não gravou o número da NF-e liberado no pedido."), std::string::npos)
+        << texto;
+    EXPECT_NE(texto.find("update conflicts with concurrent update"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("Deseja tentar gravar de novo?"), std::string::npos) << texto;
+  }
+  EXPECT_EQ("CANCELADA", Valor("select status from nfe where chave = '" + chave + "'"));
+  EXPECT_EQ("0", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
+  EXPECT_NE(vst_test::LerWin1252(plugin::ArquivoLogErro()).find("A NF-e 1001 (chave " + chave + ")"),
+            std::string::npos);
 }
 
 }  // namespace

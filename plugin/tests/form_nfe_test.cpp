@@ -14,14 +14,17 @@
 #include <string>
 
 #include "envio_nfe_test_util.h"
+#include "gravacao_teste.h"
 #include "foundation/chave_acesso.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/zendro_consts.h"
 #include "nfe/services/notas_fiscais.h"
 #include "plugin/estado.h"
+#include "plugin/gravacao_incompleta.h"
 #include "plugin/invoice/gerar_nfe.h"
 #include "plugin/main/form_dados.h"
 #include "plugin/main/form_nfe.h"
+#include "plugin/main/tratar_excecao.h"
 #include "prompter_roteirizado.h"
 #include "rtl/ini.h"
 
@@ -29,6 +32,7 @@ namespace {
 
 using plugin::TTipoPrompt;
 using vst_test::kRazaoRN;
+using vst_test::LerWin1252;
 
 class FormNFeTest : public vst_test::EnvioNFeTeste {
 protected:
@@ -148,6 +152,64 @@ TEST_F(FormNFeTest, TheRetryStopsAfterItsBound) {
   }
   EXPECT_NE(f->result(), QDialog::Accepted);
   EXPECT_EQ(Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"), "1000");
+}
+
+// The order's row refused (a trigger), or held by another connection past
+// the wait: the invoice is authorised, nothing of it is written, the user is
+// told which invoice and what was not recorded, the log has it; the next
+// press writes row and numbers together, without sending again.
+TEST_F(FormNFeTest, AFailedWriteAfterAuthorisationIsToldAndTheNextPressCompletesIt) {
+  EnviarAntes(5002, 990, rtl::EncodeDateTime(2024, 5, 10, 8, 0, 0, 0));  // another invoice of the issuer
+  vst_test::EsperaDeBloqueio(host_ / "Zendro.ini", 1);
+  Executar({"CREATE EXCEPTION E_RECUSA 'pedido bloqueado'"});
+  struct Caso {
+    const char* nome;
+    std::string motivo;
+  } const casos[] = {{"trigger", "pedido bloqueado"}, {"lock", "update conflicts with concurrent update"}};
+  int numero = 1001;
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::unique_ptr<vst_test::BloqueioDeLinha> bloqueio;
+    if (std::string(c.nome) == "trigger")
+      Executar({"CREATE TRIGGER T_RECUSA FOR PEDIDOS_MESTRE BEFORE UPDATE AS BEGIN EXCEPTION E_RECUSA; END"});
+    else
+      bloqueio = std::make_unique<vst_test::BloqueioDeLinha>(
+          bancos_.Host(), "UPDATE PEDIDOS_MESTRE SET NUMERO_NFE = NUMERO_NFE WHERE PEDIDO = 5001");
+    auto f = Dialogo(5001, numero);
+    const size_t enviadas = autoridade_.Pedidos("NFeAutorizacao4").size();
+    {
+      vst_test::PrompterNoEscopo p;
+      p->EsperaComeco(TTipoPrompt::Erro, "A NF-e " + std::to_string(numero) + " (chave ");
+      f->BtCriarClick();
+      ASSERT_EQ(p->vistos.size(), 1u);
+      const std::string& texto = p->vistos[0].texto;
+      EXPECT_NE(texto.find("foi autorizada, mas o banco de dados não gravou a linha da NF-e, o último número do "
+                           "emitente e o número da NF-e no pedido 5001."),
+                std::string::npos)
+          << texto;
+      EXPECT_NE(texto.find(c.motivo), std::string::npos) << texto;
+      EXPECT_NE(texto.find(plugin::kCompletarEnvio), std::string::npos) << texto;
+    }
+    EXPECT_NE(f->result(), QDialog::Accepted);
+    EXPECT_EQ(autoridade_.Pedidos("NFeAutorizacao4").size(), enviadas + 1);
+    EXPECT_EQ(Valor("select count(*) from nfe where numero = " + std::to_string(numero)), "0");
+    EXPECT_EQ(Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"), std::to_string(numero - 1));
+    EXPECT_NE(LerWin1252(plugin::ArquivoLogErro()).find("A NF-e " + std::to_string(numero) + " (chave "),
+              std::string::npos);
+
+    if (bloqueio) bloqueio->Liberar();
+    else Executar({"DROP TRIGGER T_RECUSA"});
+    {
+      vst_test::PrompterNoEscopo p;
+      f->BtCriarClick();
+    }
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(autoridade_.Pedidos("NFeAutorizacao4").size(), enviadas + 1) << "sent once";
+    EXPECT_EQ(Valor("select status from nfe where numero = " + std::to_string(numero)), "AUTORIZADA");
+    EXPECT_EQ(Valor("select numero_nfe from emitente_nfe where cd = 'CORVAN'"), std::to_string(numero));
+    EXPECT_EQ(Valor("select numero_nfe from pedidos_mestre where pedido = 5001"), std::to_string(numero));
+    ++numero;
+  }
 }
 
 TEST_F(FormNFeTest, FiscalDataReplaceTheChosenFieldsOfEveryItem) {

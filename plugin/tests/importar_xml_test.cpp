@@ -131,6 +131,14 @@ TEST_F(ImportarXMLTest, AFolderWritesTheGoodFilesAndReportsEachRefusal) {
   rtl::WriteFileBytes(pasta + "g-nfe.xml", "<?xml version=\"1.0\"?><!DOCTYPE nfeProc [<!ENTITY e SYSTEM "
                                            "\"file:///etc/passwd\">]>" + SemDeclaracao(rtl::ReadFileBytes(Arquivo(b))));
   rtl::WriteFileBytes(pasta + "h.xml", rtl::ReadFileBytes(Arquivo(d)));  // not an invoice file name
+  // An authorised file edited afterwards: its total, or its protocol's digest.
+  const std::string textoB = rtl::ReadFileBytes(Arquivo(b));
+  const size_t vNF = textoB.find("<vNF>") + 5;
+  rtl::WriteFileBytes(pasta + "i-nfe.xml", textoB.substr(0, vNF) + "1.00" + textoB.substr(textoB.find('<', vNF)));
+  std::string digest = textoB;
+  const size_t dig = digest.find("<digVal>") + 8;
+  digest[dig] = digest[dig] == 'A' ? 'B' : 'A';
+  rtl::WriteFileBytes(pasta + "j-nfe.xml", digest);
 
   {
     vst_test::PrompterNoEscopo p;
@@ -139,7 +147,12 @@ TEST_F(ImportarXMLTest, AFolderWritesTheGoodFilesAndReportsEachRefusal) {
     p->EsperaComeco(TTipoPrompt::Erro, "Erro:Arquivo XML inválido");
     p->Espera(TTipoPrompt::Erro, "Erro:O protocolo é de outra NF-e (" + a + ")\n" + pasta + "f-nfe.xml");
     p->Espera(TTipoPrompt::Erro, "Erro:Arquivo XML com declaração DOCTYPE recusado\n" + pasta + "g-nfe.xml");
+    p->Espera(TTipoPrompt::Erro, "Erro:A assinatura da NF-e " + b +
+                                     " não confere: DigestValue não confere. Conteúdo de \"infNFe\" foi alterado\n" +
+                                     pasta + "i-nfe.xml");
+    p->EsperaComeco(TTipoPrompt::Erro, "Erro:O protocolo da NF-e " + b + " não é desta assinatura: o digVal \"");
     plugin::Pasta1Click(w, barras);
+    EXPECT_NE(std::string::npos, p->vistos.back().texto.find(pasta + "j-nfe.xml"));
     EXPECT_NE(std::string::npos, p->vistos[2].texto.find(pasta + "e-nfe.xml"));
   }
   EXPECT_EQ("10 AUTORIZADA\n11 AUTORIZADA\n14 CANCELADA\n", Linhas());

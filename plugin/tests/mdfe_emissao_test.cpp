@@ -31,12 +31,17 @@
 #include "mdfe/damdfe/damdfe_fr.h"
 #include "plugin/impressoras.h"
 #include "plugin/main/form_principal.h"
+#include "plugin/main/tratar_excecao.h"
 #include "plugin/main/nfe_emitidas.h"
 #include "plugin/main/pagina_nfe_emitidas.h"
 #include "plugin/manifest/emitir_mdfe.h"
 #include "plugin/manifest/form_mdfe.h"
 #include "plugin/manifest/pagina_mdfe.h"
 #include "gravacao_teste.h"
+#include "hostdb/zendro_consts.h"
+#include "plugin/manifest/salvar_mdfe.h"
+#include "rtl/ini.h"
+#include "web_server_double.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 #include "report/report.h"
@@ -293,6 +298,89 @@ TEST_F(MDFeEmissaoTest, SelectedInvoicesBecomeAnAuthorisedRoadManifestThatIsThen
   EXPECT_FALSE(NaLista(chave));
   EXPECT_TRUE(NaoEncerrados().empty());
   EXPECT_EQ(Linha("select status from mdfe")["STATUS"], "ENCERRADO");
+}
+
+// The protocol query after the authorisation answers an HTML page, and the
+// issuer's number is refused once: nothing is written, the user is told which
+// manifest and what was not recorded; the next press writes the row (from the
+// authorisation's protocol) and the number together, without sending again.
+TEST_F(MDFeEmissaoTest, AnAuthorisedManifestIsWrittenOnceWhateverTheQueryAndTheDatabaseSay) {
+  ASSERT_TRUE(autoridade_.Processo().Scenario("html 200 path=/SVRS/MDFeConsulta"));
+  Executar({"CREATE EXCEPTION E_RECUSA 'emitente bloqueado'"});
+  Executar({"CREATE TRIGGER T_RECUSA FOR EMITENTE_NFE BEFORE UPDATE AS BEGIN EXCEPTION E_RECUSA; END"});
+  vst_test::PrompterNoEscopo prompter;
+  auto f = Preparar();
+  ASSERT_TRUE(f);
+  f->CMotoristas->setCurrentIndex(0);
+  f->BtAdicionarCondutorClick();
+  f->CVeiculos->setCurrentIndex(0);
+  prompter->EsperaComeco(TTipoPrompt::Erro, "O MDF-e 11 (chave ");
+  f->BtEnviarClick();
+  ASSERT_EQ(prompter->vistos.size(), 1u);
+  const std::string& texto = prompter->vistos[0].texto;
+  EXPECT_NE(texto.find("foi autorizado, mas o banco de dados não gravou a linha do MDF-e e o último número de "
+                       "MDF-e do emitente."),
+            std::string::npos)
+      << texto;
+  EXPECT_NE(texto.find("emitente bloqueado"), std::string::npos) << texto;
+  EXPECT_NE(f->result(), QDialog::Accepted);
+  EXPECT_TRUE(Linha("select count(*) as n from mdfe")["N"] == "0");
+  EXPECT_EQ(Linha("select numero_mdfe from emitente_nfe where cd = 'CORVAN'")["NUMERO_MDFE"], "10");
+
+  Executar({"DROP TRIGGER T_RECUSA"});
+  f->BtEnviarClick();
+  ASSERT_EQ(f->result(), QDialog::Accepted);
+  const std::string chave = f->MDFeEmissao->Manifestos()[0].NumID();
+  std::map<std::string, std::string> linha = Linha("select * from mdfe");
+  EXPECT_EQ(linha["CHAVE"], chave);
+  EXPECT_EQ(linha["STATUS"], "AUTORIZADO");
+  EXPECT_EQ(linha["PROTOCOLO"], f->MDFeEmissao->Manifestos()[0].MDFe().procMDFe.nProt);
+  EXPECT_EQ(Linha("select numero_mdfe from emitente_nfe where cd = 'CORVAN'")["NUMERO_MDFE"], "11");
+  int envios = 0;
+  for (const auto& l : autoridade_.Processo().Log()) envios += l.path.ends_with("/MDFeRecepcao");
+  EXPECT_EQ(envios, 1);
+  const std::string log = vst_test::LerWin1252(plugin::ArquivoLogErro());
+  EXPECT_NE(log.find("O MDF-e 11 (chave " + chave + ") foi autorizado, mas o banco de dados"), std::string::npos);
+  EXPECT_NE(log.find("a linha foi gravada pelo protocolo da autorização"), std::string::npos);
+  ASSERT_TRUE(autoridade_.Processo().ClearScenarios());
+}
+
+// On the web-server road the row is replaced by one statement: a write the
+// database refuses keeps the old row.
+TEST_F(MDFeEmissaoTest, OnTheWebRoadARefusedRowKeepsTheOldOne) {
+  vst_test::PrompterNoEscopo prompter;
+  const std::string chave = Emitir();
+  ASSERT_EQ(chave.size(), 44u);
+  Executar({"CREATE EXCEPTION E_RECUSA 'linha recusada'"});
+  Executar({"CREATE TRIGGER T_RECUSA FOR MDFE BEFORE INSERT OR UPDATE AS BEGIN EXCEPTION E_RECUSA; END"});
+  hostdb::test::WebServerDouble servidor;
+  servidor.LoginPassword = "";
+  const auto modoWeb = [&](const char* ativo) {
+    rtl::TMemIniFile ini(hostdb::ArquivoConfiguracao(), rtl::TextEncoding::Win1252);
+    ini.WriteString(hostdb::kSecaoGeral, hostdb::kChaveWebServerActive, ativo);
+    ini.WriteString(hostdb::kSecaoGeral, hostdb::kChaveURLBase, servidor.BaseUrl());
+    ini.UpdateFile();
+  };
+  modoWeb("1");
+  mdfe::TVstMDFe& c = *w.MDFeConsulta;
+  c.Manifestos().Clear();
+  ASSERT_TRUE(c.Manifestos().LoadFromFile(Arquivo(chave)));
+  try {
+    plugin::SalvarMDFe(*w.AIBZendro, c, false, true);
+    ADD_FAILURE() << "the refused row looked written";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("linha recusada"), std::string::npos) << e.what();
+  }
+  c.Manifestos().Clear();
+  std::vector<std::string> comandos;
+  for (const auto& r : servidor.Requests())
+    if (r.form.count("q")) comandos.push_back(r.form.at("q"));
+  ASSERT_EQ(comandos.size(), 1u);
+  EXPECT_EQ(comandos[0].rfind("UPDATE OR INSERT INTO MDFE(", 0), 0u) << comandos[0];
+  modoWeb("0");
+  std::map<std::string, std::string> linha = Linha("select * from mdfe");
+  EXPECT_EQ(linha["CHAVE"], chave);
+  EXPECT_EQ(linha["STATUS"], "AUTORIZADO");
 }
 
 TEST_F(MDFeEmissaoTest, ClosingByFileCancellingAndImporting) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,18 +37,25 @@ public:
     std::string texto;
     plugin::TResposta resposta;
     bool comeco = false;  // the text only has to start with `texto`
+    std::function<void()> aoResponder;  // run as the prompt is answered
   };
 
   TPrompterRoteirizado& Espera(plugin::TTipoPrompt tipo, std::string texto,
                                plugin::TResposta resposta = {}) {
-    roteiro_.push_back({tipo, std::move(texto), std::move(resposta)});
+    roteiro_.push_back({tipo, std::move(texto), std::move(resposta), false, {}});
     return *this;
   }
 
   // A prompt whose text starts with `comeco` (a message of a library).
   TPrompterRoteirizado& EsperaComeco(plugin::TTipoPrompt tipo, std::string comeco,
                                      plugin::TResposta resposta = {}) {
-    roteiro_.push_back({tipo, std::move(comeco), std::move(resposta), true});
+    roteiro_.push_back({tipo, std::move(comeco), std::move(resposta), true, {}});
+    return *this;
+  }
+
+  // What the user does while the last expected prompt is on the screen.
+  TPrompterRoteirizado& Enquanto(std::function<void()> f) {
+    roteiro_.back().aoResponder = std::move(f);
     return *this;
   }
 
@@ -64,6 +72,7 @@ public:
       EXPECT_EQ(passo.texto, p.texto.substr(0, passo.texto.size())) << "texto: " << p.texto;
     else
       EXPECT_EQ(passo.texto, p.texto);
+    if (passo.aoResponder) passo.aoResponder();
     return passo.resposta;
   }
 

@@ -64,12 +64,14 @@ TEST_F(TratarExcecaoTest, AnErrorIsLoggedAndShownWithTheHint) {
             vst_test::LerWin1252(plugin::ArquivoLogErro()));
 }
 
-TEST_F(TratarExcecaoTest, DeadlockInLowerCaseReconnectsSilently) {
+TEST_F(TratarExcecaoTest, ALockConflictReconnectsAndIsToldAndLogged) {
   int reconexoes = 0;
-  plugin::TratarExcecao({"EIBError", "lock conflict on no wait transaction\ndeadlock"}, "", "M",
-                        [&] { ++reconexoes; });
+  const std::string texto = "lock time-out on wait transaction\ndeadlock";
+  prompter->Espera(TTipoPrompt::Erro,
+                   std::string(plugin::kAvisoBloqueio) + texto + "\n\n" + plugin::kDicaAdministrador);
+  plugin::TratarExcecao({"EIBInterBaseError", texto}, "", "M", [&] { ++reconexoes; });
   EXPECT_EQ(1, reconexoes);
-  EXPECT_FALSE(rtl::FileExists(plugin::ArquivoLogErro()));
+  EXPECT_NE(std::string::npos, vst_test::LerWin1252(plugin::ArquivoLogErro()).find("deadlock"));
 
   // With a capital D it is an ordinary error.
   prompter->Espera(TTipoPrompt::Erro, std::string("Deadlock\n\n") + plugin::kDicaAdministrador);

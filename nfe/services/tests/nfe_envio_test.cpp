@@ -5,13 +5,17 @@
 #ifdef VST_AUTHORITY_EXE
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "autoridade_local.h"
 #include "dfe/tests/ssl_xmlsign_test_util.h"
 #include "foundation/time_zone.h"
+#include "foundation/codes/event_codes.h"
 #include "nfe/services/danfe/danfe_class.h"
+#include "nfe/services/env_evento.h"
 #include "nfe/services/vst_nfe_exception.h"
 #include "nfe/services/web_services.h"
 #include "nfe_services_test_util.h"
@@ -200,6 +204,78 @@ TEST_F(NFeEnvioTest, TransportFaultsNeverReportAnInvoiceAuthorised) {
   EXPECT_NE(vst_test::Msg([&] { nfe_.Enviar(1, false); }), "(nothing raised)");
   EXPECT_FALSE(n.Confirmada());
   EXPECT_EQ(nfe_.Status(), nfe::stnOcioso);
+}
+
+// An answer that is not the expected one still gives its reason: the
+// authority's own text when it wrote one, else a bounded piece of what came.
+TEST_F(NFeEnvioTest, EveryFailedAnswerCarriesItsReason) {
+  std::string resposta;
+  nfe_.OnTransmit = [&](const std::string&, const std::string&, const std::string&, const std::string&,
+                        std::string& r, int32_t& http, int32_t& interno) {
+    r = resposta;
+    http = 200;
+    interno = 0;
+  };
+  const std::string paralisado =
+      "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><nfeResultMsg>"
+      "<erro>Servico paralisado</erro><detalhe>manutencao</detalhe></nfeResultMsg></soap:Body></soap:Envelope>";
+  const std::string lixo = "<soap:Envelope><soap:Body><nfeResultMsg>" + std::string(20000, 'x') +
+                           "</nfeResultMsg></soap:Body></soap:Envelope>";
+  const std::string semResultado = "<html>" + std::string(20000, 'y') + "</html>";
+  const std::function<void()> operacoes[] = {
+      [&] {
+        nfe_.NotasFiscais().Clear();
+        Adicionar(40);
+        nfe_.Enviar(1, false);
+      },
+      [&] {
+        nfe_.NotasFiscais().Clear();
+        nfe_.EventoNFe().Evento.Clear();
+        nfe::TInfEvento& e = nfe_.EventoNFe().Evento.New().InfEvento;
+        e.chNFe = "35240511222333000181550010000000401000000409";
+        e.CNPJ = vst_test::kCNPJCertificado;
+        e.dhEvento = rtl::EncodeDateTime(2024, 5, 10, 11, 0, 0);
+        e.tpEvento = foundation::teCancelamento;
+        e.detEvento.xJust = "Cancelamento por erro na digitacao do pedido";
+        e.detEvento.nProt = "135240000000001";
+        nfe_.EnviarEvento(1);
+      },
+      [&] {
+        nfe_.WebServices().InutilizarNumeracao(vst_test::kCNPJCertificado, "Numeracao pulada por falha do sistema",
+                                               2024, 55, 1, 900, 910);
+      },
+  };
+  for (size_t i = 0; i < std::size(operacoes); ++i) {
+    SCOPED_TRACE(i);
+    resposta = paralisado;
+    EXPECT_NE(vst_test::Msg(operacoes[i]).find("Servico paralisado"), std::string::npos);
+    for (const std::string* r : {&lixo, &semResultado}) {
+      resposta = *r;
+      const std::string erro = vst_test::Msg(operacoes[i]);
+      EXPECT_NE(erro.find("Erro ao obter resposta do webservice. (HTTP 200)\r\n"), std::string::npos) << erro;
+      EXPECT_LT(erro.size(), 1000u);
+    }
+  }
+}
+
+// A synchronous answer authorising another key is no success for this lot.
+TEST_F(NFeEnvioTest, ASynchronousProtocolOfAnotherKeyIsNoSuccess) {
+  nfe::NotaFiscal& a = Adicionar(41);
+  ASSERT_TRUE(nfe_.Enviar(7, false, true));
+  std::string resposta = nfe_.WebServices().Recepcao.Resposta;
+  nfe_.NotasFiscais().Clear();
+  nfe::NotaFiscal& b = Adicionar(42);
+  nfe_.OnTransmit = [&](const std::string&, const std::string&, const std::string&, const std::string&,
+                        std::string& r, int32_t& http, int32_t& interno) {
+    r = resposta;
+    http = 200;
+    interno = 0;
+  };
+  const std::string erro = vst_test::Msg([&] { nfe_.Enviar(8, false, true); });
+  EXPECT_NE(erro.find("O protocolo recebido (chave " + a.NumID() + ") não é de nenhuma NF-e do lote"),
+            std::string::npos)
+      << erro;
+  EXPECT_FALSE(b.Confirmada());
 }
 
 TEST_F(NFeEnvioTest, LotSizeIsCheckedBeforeAnythingIsSigned) {

@@ -162,14 +162,20 @@ TEST_F(NFeEventosTest, VoidingIsKeptAsAVerifiedProcessedVoiding) {
   EXPECT_TRUE(vst_test::XmllintValida(dir_, proc, kSchemas + "procInutNFe_v4.00.xsd"));
   EXPECT_TRUE(vst_test::XmlsecVerifica(dir_, proc, vst_test::kNsNFe, "infInut"));
 
-  // The same range again: 563, the processed voiding kept, and a refusal.
+  // The same range again: 563 and a refusal; the accepted envelope stays as
+  // it was, and only where there is none the 563's is kept.
+  const auto deNovo = [&] {
+    EXPECT_NE(vst_test::Msg([&] {
+                ws.InutilizarNumeracao("11222333000181", "Numeracao pulada por falha do sistema", 2024, 55, 1, 900, 910);
+              }),
+              "(nothing raised)");
+    EXPECT_EQ(i.cStat, 563);
+  };
+  deNovo();
+  EXPECT_EQ(rtl::ReadFileBytes(i.ArquivoProcInut), proc);
   rtl::DeleteFile(i.ArquivoProcInut);
-  EXPECT_NE(vst_test::Msg([&] {
-              ws.InutilizarNumeracao("11222333000181", "Numeracao pulada por falha do sistema", 2024, 55, 1, 900, 910);
-            }),
-            "(nothing raised)");
-  EXPECT_EQ(i.cStat, 563);
-  EXPECT_TRUE(rtl::FileExists(i.ArquivoProcInut));
+  deNovo();
+  EXPECT_NE(rtl::ReadFileBytes(i.ArquivoProcInut).find("<cStat>563</cStat>"), std::string::npos);
 
   EXPECT_EQ(vst_test::Msg([&] { ws.InutilizarNumeracao("11222333000100", "Numeracao pulada por falha", 2024, 55, 1, 1, 2); }),
             "CNPJ: 11222333000100, inválido.");
