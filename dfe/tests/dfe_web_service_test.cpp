@@ -355,7 +355,7 @@ TEST_F(WebServiceTest, FailuresInTheHooksAndTheAnswer) {
   // Handled: the loop ends with an empty answer, which the NF-e service refuses.
   tratado = true;
   EXPECT_EQ(ErroDe([&] { sta.Executar(); }),
-            "WebService Consulta Status serviço:\r\nErro ao obter resposta do webservice.");
+            "WebService Consulta Status serviço:\r\nErro ao obter resposta do webservice. (HTTP 503)");
   EXPECT_EQ(sta.Resposta, "");
 
   // An answer without the result element: the raw answer is shown.

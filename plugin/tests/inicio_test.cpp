@@ -22,6 +22,7 @@
 #include "plugin/main/form_principal.h"
 #include "plugin/vestrel.h"
 #include "plugin_test_util.h"
+#include "plugin/main/tratar_excecao.h"
 #include "prompter_roteirizado.h"
 #include "rtl/data_set.h"
 #include "rtl/datetime.h"
@@ -274,12 +275,16 @@ TEST_F(CallProcTest, ChoosingAnotherCentreReconnectsAndRefreshesTheLists) {
   w->close();
 }
 
-TEST_F(CallProcTest, ADeadlockReconnectsTheHostDatabaseSilently) {
+TEST_F(CallProcTest, ADeadlockReconnectsTheHostDatabaseAndSaysSo) {
   plugin::TFormPrincipal* w = Abrir();
   ASSERT_NE(nullptr, w);
-  plugin::Proteger([] { throw rtl::Exception("lock conflict on no wait transaction\ndeadlock"); });
+  {
+    vst_test::PrompterNoEscopo p;
+    p->EsperaComeco(plugin::TTipoPrompt::Informacao, plugin::kAvisoBloqueio);
+    plugin::Proteger([] { throw rtl::Exception("lock conflict on no wait transaction\ndeadlock"); });
+  }
   EXPECT_TRUE(w->AIBZendro->Connected());
-  EXPECT_FALSE(rtl::FileExists(host / "ZendroError.log"));
+  EXPECT_TRUE(rtl::FileExists(host / "ZendroError.log"));
   w->close();
 }
 

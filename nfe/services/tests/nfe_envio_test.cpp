@@ -262,6 +262,7 @@ TEST_F(NFeEnvioTest, EveryFailedAnswerCarriesItsReason) {
 TEST_F(NFeEnvioTest, ASynchronousProtocolOfAnotherKeyIsNoSuccess) {
   nfe::NotaFiscal& a = Adicionar(41);
   ASSERT_TRUE(nfe_.Enviar(7, false, true));
+  const std::string chaveDeA = a.NumID();
   std::string resposta = nfe_.WebServices().Recepcao.Resposta;
   nfe_.NotasFiscais().Clear();
   nfe::NotaFiscal& b = Adicionar(42);
@@ -272,7 +273,7 @@ TEST_F(NFeEnvioTest, ASynchronousProtocolOfAnotherKeyIsNoSuccess) {
     interno = 0;
   };
   const std::string erro = vst_test::Msg([&] { nfe_.Enviar(8, false, true); });
-  EXPECT_NE(erro.find("O protocolo recebido (chave " + a.NumID() + ") não é de nenhuma NF-e do lote"),
+  EXPECT_NE(erro.find("O protocolo recebido (chave " + chaveDeA + ") não é de nenhuma NF-e do lote"),
             std::string::npos)
       << erro;
   EXPECT_FALSE(b.Confirmada());
