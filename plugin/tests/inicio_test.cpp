@@ -280,7 +280,7 @@ TEST_F(CallProcTest, ADeadlockReconnectsTheHostDatabaseAndSaysSo) {
   ASSERT_NE(nullptr, w);
   {
     vst_test::PrompterNoEscopo p;
-    p->EsperaComeco(plugin::TTipoPrompt::Informacao, plugin::kAvisoBloqueio);
+    p->EsperaComeco(plugin::TTipoPrompt::Erro, plugin::kAvisoBloqueio);
     plugin::Proteger([] { throw rtl::Exception("lock conflict on no wait transaction\ndeadlock"); });
   }
   EXPECT_TRUE(w->AIBZendro->Connected());
