@@ -71,7 +71,7 @@ public:
   }
   TItem& Items(int Index) {
     if (Index < 0 || Index >= Count())
-      throw rtl::EListError("List index out of bounds (" + rtl::IntToStr(Index) + ")");
+      throw rtl::EListError("Índice de lista fora dos limites (" + rtl::IntToStr(Index) + ")");
     return *FItens[static_cast<size_t>(Index)];
   }
   TItem& operator[](int Index) { return Items(Index); }

@@ -149,7 +149,7 @@ bool TBusca::PosicoesDoCampo(std::string_view Tag, std::string_view s, size_t& A
 
 void ConferirNivel(int Nivel) {
   if (Nivel < 1 || Nivel >= kNiveis)
-    throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Nivel < 1 ? Nivel - 1 : Nivel}));
+    throw rtl::EListError(rtl::Format("Índice de lista fora dos limites (%d)", {Nivel < 1 ? Nivel - 1 : Nivel}));
 }
 
 std::optional<std::string_view> ExtrairGrupo(const TBusca& Busca, std::string_view Texto,

@@ -13,7 +13,7 @@ void TParam::SetValue(const rtl::Variant& v, rtl::TFieldType type) {
 }
 
 TParam& TParams::operator[](int i) const {
-  if (i < 0 || i >= Count()) throw rtl::EListError("List index out of bounds (" + rtl::IntToStr(i) + ")");
+  if (i < 0 || i >= Count()) throw rtl::EListError("Índice de lista fora dos limites (" + rtl::IntToStr(i) + ")");
   return *items_[static_cast<size_t>(i)];
 }
 

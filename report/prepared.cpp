@@ -10,7 +10,7 @@
 namespace report {
 
 TPreparedPage& TPreparedPages::operator[](int i) {
-  if (i < 0 || i >= Count()) throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {i}));
+  if (i < 0 || i >= Count()) throw rtl::EListError(rtl::Format("Índice de lista fora dos limites (%d)", {i}));
   return pages_[static_cast<size_t>(i)];
 }
 

@@ -89,7 +89,7 @@ private:
     if (index < 0 || index >= Count()) RaiseIndex(index);
   }
   [[noreturn]] static void RaiseIndex(int index) {
-    throw EListError(Format("List index out of bounds (%d)", {index}));
+    throw EListError(Format("Índice de lista fora dos limites (%d)", {index}));
   }
   std::vector<std::unique_ptr<T>> items_;
 };

@@ -156,7 +156,7 @@ TFieldDef& TFieldDefs::Add(std::string name, TFieldType type, int size, bool req
 }
 
 const TFieldDef& TFieldDefs::operator[](int i) const {
-  if (i < 0 || i >= Count()) throw EListError(Format("List index out of bounds (%d)", {i}));
+  if (i < 0 || i >= Count()) throw EListError(Format("Índice de lista fora dos limites (%d)", {i}));
   return defs_[static_cast<size_t>(i)];
 }
 
@@ -176,7 +176,7 @@ TIndexDef& TIndexDefs::Add(std::string name, std::string fields, unsigned option
 }
 
 const TIndexDef& TIndexDefs::operator[](int i) const {
-  if (i < 0 || i >= Count()) throw EListError(Format("List index out of bounds (%d)", {i}));
+  if (i < 0 || i >= Count()) throw EListError(Format("Índice de lista fora dos limites (%d)", {i}));
   return defs_[static_cast<size_t>(i)];
 }
 
@@ -308,7 +308,7 @@ public:
 
 private:
   [[noreturn]] void Fail() const {
-    throw EDatabaseError("Invalid filter expression: " + std::string(s_));
+    throw EDatabaseError("Expressão de filtro inválida: " + std::string(s_));
   }
   bool IsWord(std::string_view w) const { return tok_.kind == Token::Name && SameText(tok_.text, w); }
 
@@ -486,7 +486,7 @@ void TClientDataSet::EnableControls() {
 }
 
 TField& TClientDataSet::Fields(int i) const {
-  if (i < 0 || i >= FieldCount()) throw EListError(Format("List index out of bounds (%d)", {i}));
+  if (i < 0 || i >= FieldCount()) throw EListError(Format("Índice de lista fora dos limites (%d)", {i}));
   return *fields_[static_cast<size_t>(i)];
 }
 
@@ -1132,7 +1132,7 @@ Variant TClientDataSet::Lookup(std::string_view keyFields, const std::vector<Var
 const Variant& TClientDataSet::Cell(int row, int field) const {
   CheckActive();
   if (row < 0 || row >= static_cast<int>(view_.size()) || field < 0 || field >= FieldCount())
-    throw EListError(Format("List index out of bounds (%d)", {row < 0 || row >= static_cast<int>(view_.size()) ? row : field}));
+    throw EListError(Format("Índice de lista fora dos limites (%d)", {row < 0 || row >= static_cast<int>(view_.size()) ? row : field}));
   return rows_[view_[static_cast<size_t>(row)]].values[static_cast<size_t>(field)];
 }
 

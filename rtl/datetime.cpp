@@ -116,17 +116,17 @@ bool TryEncodeDateTime(int y, int m, int d, int h, int n, int s, int ms, TDateTi
 }
 TDateTime EncodeDate(int y, int m, int d) {
   TDateTime r;
-  if (!TryEncodeDate(y, m, d, r)) throw EConvertError("Invalid argument to date encode");
+  if (!TryEncodeDate(y, m, d, r)) throw EConvertError("Data inválida");
   return r;
 }
 TDateTime EncodeTime(int h, int n, int s, int ms) {
   TDateTime r;
-  if (!TryEncodeTime(h, n, s, ms, r)) throw EConvertError("Invalid argument to time encode");
+  if (!TryEncodeTime(h, n, s, ms, r)) throw EConvertError("Hora inválida");
   return r;
 }
 TDateTime EncodeDateTime(int y, int m, int d, int h, int n, int s, int ms) {
   TDateTime r;
-  if (!TryEncodeDateTime(y, m, d, h, n, s, ms, r)) throw EConvertError("Invalid argument to date encode");
+  if (!TryEncodeDateTime(y, m, d, h, n, s, ms, r)) throw EConvertError("Data e hora inválidas");
   return r;
 }
 

@@ -30,7 +30,7 @@ private:
   }
 
 RTL_DECLARE_EXCEPTION(EConvertError, Exception);
-RTL_DECLARE_EXCEPTION(EListError, Exception);        // "List index out of bounds (%d)"
+RTL_DECLARE_EXCEPTION(EListError, Exception);        // "Índice de lista fora dos limites (%d)"
 RTL_DECLARE_EXCEPTION(EArgumentException, Exception);
 RTL_DECLARE_EXCEPTION(EInOutError, Exception);
 RTL_DECLARE_EXCEPTION(EFOpenError, Exception);

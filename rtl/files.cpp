@@ -148,7 +148,7 @@ std::string FindFileCaseInsensitive(const std::string& path) {
 
 std::string ReadFileBytes(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+  if (fd < 0) throw EFOpenError("Não foi possível abrir o arquivo \"" + path + "\". " + std::strerror(errno));
   std::string data;
   struct stat st{};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));

@@ -623,7 +623,7 @@ Currency::Currency(double v) {
   __int128 a = static_cast<__int128>(neg ? -mant : mant) * kScale;
   constexpr __int128 kMax = std::numeric_limits<int64_t>::max();
   if (exp >= 0) {
-    if (exp > 63 || a > (kMax >> exp)) throw EConvertError("Currency value out of range");
+    if (exp > 63 || a > (kMax >> exp)) throw EConvertError("Valor monetário fora dos limites");
     a <<= exp;
   } else if (-exp > 100) {
     a = 0;
@@ -634,7 +634,7 @@ Currency::Currency(double v) {
     const __int128 half = static_cast<__int128>(1) << (sh - 1);
     a = q + ((r > half || (r == half && (q & 1) != 0)) ? 1 : 0);
   }
-  if (a > kMax) throw EConvertError("Currency value out of range");
+  if (a > kMax) throw EConvertError("Valor monetário fora dos limites");
   raw_ = neg ? -static_cast<int64_t>(a) : static_cast<int64_t>(a);
 }
 
@@ -720,7 +720,7 @@ Currency operator*(Currency a, Currency b) {
   return Currency::FromRaw(DivRound(p, Currency::kScale, RoundMode::HalfEven));
 }
 Currency operator/(Currency a, Currency b) {
-  if (b.raw_ == 0) throw EConvertError("Division by zero");
+  if (b.raw_ == 0) throw EConvertError("Divisão por zero");
   __int128 n = static_cast<__int128>(a.raw_) * Currency::kScale;
   return Currency::FromRaw(DivRound(n, b.raw_, RoundMode::HalfEven));
 }

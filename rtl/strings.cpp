@@ -7,7 +7,7 @@
 namespace rtl {
 
 namespace {
-[[noreturn]] void BadIndex(int i) { throw EListError(Format("List index out of bounds (%d)", {i})); }
+[[noreturn]] void BadIndex(int i) { throw EListError(Format("Índice de lista fora dos limites (%d)", {i})); }
 }  // namespace
 
 void TStringList::Insert(int index, std::string s) {

@@ -161,7 +161,7 @@ TEST(Collection, OwnsItemsCopiesDeeplyAndChecksIndexes) {
     a.Items(5);
     FAIL();
   } catch (const EListError& e) {
-    EXPECT_STREQ(e.what(), "List index out of bounds (5)");
+    EXPECT_STREQ(e.what(), "Índice de lista fora dos limites (5)");
   }
   EXPECT_THROW(a.Insert(9), EListError);
   int sum = 0;
