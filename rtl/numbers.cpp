@@ -453,12 +453,40 @@ std::string Render(const Section& s, double v, bool withSign, char dsep, char ts
 }  // namespace
 
 namespace detail {
+namespace {
+// The 15 significant digits of a > 0 when it is the double nearest to a
+// decimal of at most 15 digits and 10 places (prices, quantities, rates):
+// that decimal then is a's 15-digit form, since a lies within half a unit
+// of its last bit of it, far inside half a unit of its fifteenth digit.
+// Taken from the integer instead of the general conversion.
+bool DigitosCurtos(double a, char* digits, int& exp10) {
+  static constexpr double kPotencias[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+  if (!(a > 0) || a >= 1e15) return false;
+  for (int k = 0; k <= 10; ++k) {
+    const double t = a * kPotencias[k];
+    if (t >= 1e15) return false;
+    const double m = std::nearbyint(t);
+    if (m / kPotencias[k] != a) continue;
+    if (m < 1) return false;
+    auto v = static_cast<uint64_t>(m);
+    char d[16];
+    int tamanho = 0;
+    for (; v != 0; v /= 10) d[15 - tamanho++] = static_cast<char>('0' + v % 10);
+    std::memcpy(digits, d + 16 - tamanho, static_cast<size_t>(tamanho));
+    std::memset(digits + tamanho, '0', static_cast<size_t>(15 - tamanho));
+    exp10 = tamanho - k;
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
 bool RoundedDigits(double a, int places, char* kept, int room, int& n, int& exp10) {
   char digits[15];
   exp10 = 1;
   if (a == 0) {
     std::memset(digits, '0', 15);
-  } else {
+  } else if (!DigitosCurtos(a, digits, exp10)) {
     char buf[32];  // d.dddddddddddddde[+-]XXX
     const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
     const char* e = buf + 16;
