@@ -7,6 +7,9 @@ namespace plugin {
 
 const char* const kCompletarEnvio =
     "Pressione \"Enviar\" de novo para completar a gravação: o documento não será enviado outra vez.";
+const char* const kCompletarComplementar =
+    "Grave a linha pelo \"Importar\" da página de NF-e emitidas, com o arquivo da NF-e, e confira o último "
+    "número do emitente: não emita a NF-e de novo.";
 
 namespace {
 

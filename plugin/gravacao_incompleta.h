@@ -19,8 +19,10 @@ public:
   const char* ClassName() const noexcept override { return "EGravacaoIncompleta"; }
 };
 
-// How the send dialogs complete a write that failed: the same press again.
+// How the send dialogs complete a write that failed: the same press again;
+// and the complementary invoice, which has no dialog: the page's import.
 extern const char* const kCompletarEnvio;
+extern const char* const kCompletarComplementar;
 
 struct TPassoGravacao {
   std::string descricao;  // "a linha da NF-e", "o último número do emitente" ...

@@ -204,7 +204,7 @@ void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const
 }
 
 void GravarNFeAutorizada(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const std::string& sufixo,
-                         const std::string& emitente, int pedido) {
+                         const std::string& emitente, int pedido, const char* completar) {
   const nfe::TNFe& n = componente.NotasFiscais()[0].NFe();
   const std::string fato = "A NF-e " + rtl::IntToStr(n.Ide.nNF) + " (chave " + rtl::KeepDigits(n.infNFe.ID) +
                            ") foi autorizada";
@@ -230,7 +230,7 @@ void GravarNFeAutorizada(const hostdb::TIBDatabase& banco, nfe::TVstNFe& compone
                         q.ParamByName("xPEDIDO").SetAsInteger(pedido);
                         q.ExecSQL();
                       }});
-  GravarPassos(conexao, fato, passos, kCompletarEnvio);
+  GravarPassos(conexao, fato, passos, completar);
 }
 
 }  // namespace plugin

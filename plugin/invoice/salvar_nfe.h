@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "plugin/gravacao_incompleta.h"
+
 namespace hostdb {
 class TIBDatabase;
 }
@@ -35,7 +37,8 @@ void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& nfe, const TProgr
 // with the same key), the issuer's last number and, when `pedido` is not 0,
 // the order's invoice number. A failure raises EGravacaoIncompleta naming
 // the invoice and what was not recorded; running it again completes it.
+// `completar` tells the user how (the dialog's: press "Enviar" again).
 void GravarNFeAutorizada(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const std::string& sufixo,
-                         const std::string& emitente, int pedido);
+                         const std::string& emitente, int pedido, const char* completar = kCompletarEnvio);
 
 }  // namespace plugin

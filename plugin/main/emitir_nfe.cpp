@@ -15,6 +15,7 @@
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/estado.h"
+#include "plugin/gravacao_incompleta.h"
 #include "plugin/impressoras.h"
 #include "plugin/invoice/gerar_nfe.h"
 #include "plugin/invoice/salvar_nfe.h"
@@ -392,25 +393,20 @@ void EmitirNFeComplementar(TFormPrincipal& w) {
       ~Limpar() { n.NotasFiscais().Clear(); }
     } limpar{componente};
     ok = GerarNFe(componente, p, i, *w.Qry_Emitentes, d);
-    if (ok) SalvarNFe(*w.AIBZendro, componente, {}, "Zendro.Net", emitente, true);
     erroImpressao = componente.ErroImpressao;
+    if (ok) {
+      // The row and the issuer's number together.
+      try {
+        GravarNFeAutorizada(*w.AIBZendro, componente, "Zendro.Net", emitente, 0, kCompletarComplementar);
+      } catch (const EGravacaoIncompleta& e) {
+        MostrarErro(e.Message());
+        return;
+      }
+    }
   }
   if (!ok) {
     MostrarErro("Erro no envio da NF-e");
     return;
-  }
-  {
-    hostdb::TQuorIBTransaction tr;
-    tr.SetDefaultDatabase(w.AIBZendro.get());
-    hostdb::TQuorIBQuery q;
-    q.Database = w.AIBZendro.get();
-    q.Transaction = &tr;
-    tr.StartTransaction();
-    q.SetSQL({"UPDATE EMITENTE_NFE SET NUMERO_NFE = :xNUMERO", "WHERE RAZAO =:xRAZAO"});
-    q.ParamByName("xNUMERO").SetAsInteger(d.numero);
-    q.ParamByName("xRAZAO").SetAsString(emitente);
-    q.ExecSQL();
-    tr.Commit();
   }
   if (!erroImpressao.empty()) MostrarAviso("A NF-e foi autorizada, mas o DANFE não foi impresso: " + erroImpressao);
   MostrarInformacao(

@@ -383,6 +383,35 @@ TEST_F(MDFeEmissaoTest, OnTheWebRoadARefusedRowKeepsTheOldOne) {
   EXPECT_EQ(linha["STATUS"], "AUTORIZADO");
 }
 
+// "Atualizar" on a query answer that says nothing of the manifest: an error,
+// and the authorised row stays as it was (never "OUTRO").
+TEST_F(MDFeEmissaoTest, AQueryAnswerWithoutAStatusLeavesTheRowAsItWas) {
+  vst_test::PrompterNoEscopo prompter;
+  const std::string chave = Emitir();
+  ASSERT_EQ(chave.size(), 44u);
+  mdfe::TVstMDFe& c = *w.MDFeConsulta;
+  c.OnTransmit = [](const std::string&, const std::string&, const std::string&, const std::string&, std::string& r,
+                    int32_t& http, int32_t& interno) {
+    r = "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+        "<mdfeConsultaMDFResult>em manutencao</mdfeConsultaMDFResult></soap:Body></soap:Envelope>";
+    http = 200;
+    interno = 0;
+  };
+  c.Manifestos().Clear();
+  ASSERT_TRUE(c.Manifestos().LoadFromFile(Arquivo(chave)));
+  try {
+    plugin::SalvarMDFe(*w.AIBZendro, c, true, true);
+    ADD_FAILURE() << "a row was written from an answer without status";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("A consulta do MDF-e " + chave + " não trouxe a situação do documento", 0),
+              0u)
+        << e.what();
+  }
+  c.OnTransmit = nullptr;
+  c.Manifestos().Clear();
+  EXPECT_EQ(Linha("select status from mdfe")["STATUS"], "AUTORIZADO");
+}
+
 TEST_F(MDFeEmissaoTest, ClosingByFileCancellingAndImporting) {
   vst_test::PrompterNoEscopo prompter;
   {
