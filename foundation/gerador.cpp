@@ -240,6 +240,21 @@ void Acrescentar(std::string& out, const T&... partes) {
   out.append(buf, n);
 }
 
+// IDNivel: the id upper-cased.
+void GuardarIDNivel(std::string& IDNivel, std::string_view ID) {
+  const auto maiuscula = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  // Ids are mostly of one length ("I01"): copied in place then.
+  if (IDNivel.size() == ID.size()) {
+    char* d = IDNivel.data();
+    for (size_t i = 0; i < ID.size(); ++i) d[i] = maiuscula(ID[i]);
+  } else {
+    IDNivel.assign(ID);
+    for (char& c : IDNivel) c = maiuscula(c);
+  }
+}
+
 bool TemProibidos(std::string_view s) { return rtl::FindNonXmlChar(s) != std::string_view::npos; }
 
 bool DataZero(const rtl::DateTimeParts& p) {
@@ -360,13 +375,13 @@ bool TGerador::ContemPrefixo(TItensDaLista& itens, std::string_view TAG, const s
   return false;
 }
 
-void TGerador::Identar() {
+inline void TGerador::Identar() {
   if (!Opcoes.IdentarXML) return;
   const int n = Opcoes.TamanhoIdentacao * Opcoes.NivelIdentacao;
   if (n > 0) ArquivoFormatoXML.append(static_cast<size_t>(n), ' ');
 }
 
-void TGerador::FimDeLinha() {
+inline void TGerador::FimDeLinha() {
   if (Opcoes.IdentarXML) ArquivoFormatoXML += "\r\n";
 }
 
@@ -391,7 +406,11 @@ void TGerador::GerarAlerta(std::string_view ID, std::string_view TAG, std::strin
 }
 
 void TGerador::GerarGrupo(std::string_view TAG, std::string_view ID, bool MudaNivel) {
-  SelecionarLinhasTXT(ID);
+  if (LayoutArquivoTXT.Count() > 0) {
+    SelecionarLinhasTXT(ID);
+  } else {
+    GuardarIDNivel(IDNivel, ID);
+  }
   if (LayoutArquivoTXT.Count() > 0 &&
       (TAG.find("=\"") != std::string_view::npos || TAG.find("= \"") != std::string_view::npos)) {
     const std::string valor = rtl::TextBetween(TAG, "\"", "\"");
@@ -858,17 +877,7 @@ void TGerador::ReindexarLinhaTXT(int Linha) {
 }
 
 void TGerador::SelecionarLinhasTXT(std::string_view ID) {
-  const auto maiuscula = [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
-  // Ids are mostly of one length ("I01"): copied in place then.
-  if (IDNivel.size() == ID.size()) {
-    char* d = IDNivel.data();
-    for (size_t i = 0; i < ID.size(); ++i) d[i] = maiuscula(ID[i]);
-  } else {
-    IDNivel.assign(ID);
-    for (char& c : IDNivel) c = maiuscula(c);
-  }
+  GuardarIDNivel(IDNivel, ID);
   if (LayoutArquivoTXT.Count() == 0 || IDNivel.empty()) return;
   SincronizarTXT();
   if (LayoutArquivoTXT.Items() != layoutVisto_) {
