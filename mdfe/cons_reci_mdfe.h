@@ -3,6 +3,7 @@
 // carries one protMDFe per manifest of the lot once the lot is processed.
 #include <string>
 
+#include "dfe/cons_reci_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -41,27 +42,14 @@ public:
 };
 using TProtMDFeCollection = rtl::TCollectionOf<TProtMDFeCollectionItem>;
 
-class TRetConsReciMDFe {
+class TRetConsReciMDFe : public dfe::TRetConsReciBase {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  std::string nRec;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
   // Filled only while cStat is 104 (lot processed), in document order.
   TProtMDFeCollection ProtMDFe;
-  int cMsg = 0;      // cStat
-  std::string xMsg;  // xMotivo
+  // cMsg and xMsg repeat cStat and xMotivo.
 
   // Reads Leitor().Arquivo; false when retConsReciMDFe is absent or reading raised.
   bool LerXML();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace mdfe

@@ -3,6 +3,7 @@
 // the authority's protocol for each invoice of the lot.
 #include <string>
 
+#include "dfe/cons_reci_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -42,27 +43,13 @@ public:
 
 using TProtNFeCollection = rtl::TCollectionOf<TProtNFeCollectionItem>;
 
-class TRetConsReciNFe {
+class TRetConsReciNFe : public dfe::TRetConsReciBase {
 public:
-  foundation::TLeitor& Leitor() { return leitor_; }
-
-  std::string versao;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  std::string nRec;
-  int cStat = 0;
-  std::string xMotivo;
-  int cUF = 0;
-  int cMsg = 0;
-  std::string xMsg;
   // One item per protNFe, in document order; read only when the lot is processed (104).
   TProtNFeCollection ProtNFe;
 
   // Reads Leitor().Arquivo; false when retConsReciNFe is absent or reading raised.
   bool LerXml();
-
-private:
-  foundation::TLeitor leitor_;
 };
 
 }  // namespace nfe
