@@ -3,27 +3,22 @@
 // (Executar true for cStat 107).
 #include <string>
 
+#include "dfe/status_servico_dfe.h"
 #include "mdfe/mdfe_web_service.h"
 
 namespace mdfe {
 
-class TMDFeStatusServico : public TMDFeWebService {
+class TMDFeStatusServico : public dfe::TStatusServicoDFe<TMDFeWebService> {
 public:
   explicit TMDFeStatusServico(TVstMDFe& AOwner);
   const char* ClassName() const override { return "TMDFeStatusServico"; }
   void Clear() override;
-
-  rtl::TDateTime dhRecbto = 0;
-  int tMed = 0;
-  rtl::TDateTime dhRetorno = 0;
-  std::string xObs;
 
 protected:
   void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string MensagemDeRetorno() override;
-  std::string MensagemDeErro(const std::exception& E) override;
 };
 
 }  // namespace mdfe

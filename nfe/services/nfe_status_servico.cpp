@@ -11,18 +11,12 @@
 
 namespace nfe {
 
-TNFeStatusServico::TNFeStatusServico(TVstNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
+TNFeStatusServico::TNFeStatusServico(TVstNFe& AOwner) : TStatusServicoDFe(AOwner) { Clear(); }
 
 void TNFeStatusServico::Clear() {
-  TNFeWebService::Clear();
+  TStatusServicoDFe::Clear();
   StatusComponente = stnStatusServico;
   LayoutServico = lyNfeStatusServico;
-  SufixoEnvio = "ped-sta";
-  SufixoResposta = "sta";
-  dhRecbto = 0;
-  tMed = 0;
-  dhRetorno = 0;
-  xObs.clear();
 }
 
 void TNFeStatusServico::DefinirServicoEAction() {
@@ -43,39 +37,25 @@ void TNFeStatusServico::DefinirServicoEAction() {
 }
 
 void TNFeStatusServico::DefinirDadosMsg() {
-  TConsStatServ m;
-  m.tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
-  m.cUF = ConfiguracoesNFe().WebServices().UFCodigo();
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = DadosStatusServico<TConsStatServ>(ConfiguracoesNFe().WebServices());
 }
 
 bool TNFeStatusServico::TratarResposta() {
   ExtrairResposta({"nfeStatusServicoNF2Result", "NfeStatusServicoNFResult", "nfeResultMsg"});
   TRetConsStatServ r;
   LerRetorno(r);
-  CopiarRetorno(r);
-  dhRecbto = r.dhRecbto;
+  const bool ativo = CopiarStatusServico(r, ConfiguracoesNFe().WebServices());
   if (URL.find(HostSVRS) != std::string::npos && r.dhRecbto != 0) {
     const double minutos = std::fabs(r.dhRecbto - rtl::Now()) * 24 * 60;
     if (std::floor(minutos) > 50 &&
         !foundation::HorarioDeVerao(foundation::CodigoIBGEParaUF(r.cUF), r.dhRecbto))
       dhRecbto = r.dhRecbto - 1.0 / 24;
   }
-  tMed = r.tMed;
-  dhRetorno = r.dhRetorno;
-  xObs = r.xObs;
-  Mensagem = xMotivo + "\r\n" + xObs;
-  dfe::AjustarAguardaConsultaRet(ConfiguracoesNFe().WebServices(), tMed);
-  return cStat == 107;
+  return ativo;
 }
 
 std::string TNFeStatusServico::MensagemDeRetorno() {
   return dfe::ResumoStatusServico(*this, foundation::CodigoIBGEParaUF(cUF));
 }
-
-std::string TNFeStatusServico::MensagemDeErro(const std::exception&) { return dfe::kStatusServicoInoperante; }
 
 }  // namespace nfe

@@ -3,21 +3,17 @@
 // (consStatServ); true for 107.
 #include <string>
 
+#include "dfe/status_servico_dfe.h"
 #include "nfe/services/nfe_web_service.h"
 #include "rtl/datetime.h"
 
 namespace nfe {
 
-class TNFeStatusServico : public TNFeWebService {
+class TNFeStatusServico : public dfe::TStatusServicoDFe<TNFeWebService> {
 public:
   explicit TNFeStatusServico(TVstNFe& AOwner);
   const char* ClassName() const override { return "TNFeStatusServico"; }
   void Clear() override;
-
-  rtl::TDateTime dhRecbto = 0;
-  int tMed = 0;
-  rtl::TDateTime dhRetorno = 0;
-  std::string xObs;
 
   // The host-name text that tells the SVRS authoriser's addresses (whose
   // clock answers an hour ahead outside daylight saving).
@@ -28,7 +24,6 @@ protected:
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string MensagemDeRetorno() override;
-  std::string MensagemDeErro(const std::exception& E) override;
 };
 
 using dfe::DataHoraTexto;
