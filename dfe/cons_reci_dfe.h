@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dfe/mensagem_dfe.h"
+#include "dfe/pedido_dfe.h"
 #include "dfe/retorno_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
@@ -16,18 +17,25 @@ namespace dfe {
 // The status code of a processed lot, whose answer carries the protocols.
 inline constexpr int kLoteProcessado = 104;
 
-// Appends the receipt query to g.ArquivoFormatoXML: the root group Raiz (its
-// text, with namespace and version) named Tag, tpAmb and nRec; true when no
-// alert was raised.
-inline bool GerarConsRecibo(foundation::TGerador& g, std::string_view Raiz, std::string_view Tag,
-                            foundation::TfisTipoAmbiente tpAmb, const std::string& nRec) {
-  using namespace foundation;
-  g.GerarGrupo(Raiz);
-  g.GerarCampo(fcTexto, "BP03", "tpAmb", 1, 1, 1, TipoAmbienteToStr(tpAmb), "Identificação do Ambiente");
-  g.GerarCampo(fcDigitos, "BP04", "nRec", 15, 15, 1, nRec, "Numero do recibo");
-  g.GerarGrupo("/" + std::string(Tag));
-  return g.ListaDeAlertas.Count() == 0;
-}
+// The receipt query of a lot: its number nRec.
+class TConsReciBase : public TPedidoDFe {
+public:
+  std::string nRec;
+
+protected:
+  // Appends the query to Gerador().ArquivoFormatoXML: the root group Raiz
+  // (its text, with namespace and version) named Tag, tpAmb and nRec; true
+  // when no alert was raised.
+  bool GerarConsRecibo(std::string_view Raiz, std::string_view Tag) {
+    using namespace foundation;
+    auto& g = gerador_;
+    g.GerarGrupo(Raiz);
+    g.GerarCampo(fcTexto, "BP03", "tpAmb", 1, 1, 1, TipoAmbienteToStr(tpAmb), "Identificação do Ambiente");
+    g.GerarCampo(fcDigitos, "BP04", "nRec", 15, 15, 1, nRec, "Numero do recibo");
+    g.GerarGrupo("/" + std::string(Tag));
+    return g.ListaDeAlertas.Count() == 0;
+  }
+};
 
 // The answer's header, nRec and cUF; cMsg and xMsg are each family's.
 class TRetConsReciBase : public TRetornoDFe {

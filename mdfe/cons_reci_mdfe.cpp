@@ -6,7 +6,7 @@ namespace mdfe {
 
 bool TConsReciMDFe::GerarXML() {
   gerador_.ArquivoFormatoXML.clear();
-  return dfe::GerarConsRecibo(gerador_, mensagem::Raiz("consReciMDFe", Versao), "consReciMDFe", tpAmb, nRec);
+  return GerarConsRecibo(mensagem::Raiz("consReciMDFe", Versao), "consReciMDFe");
 }
 
 bool TRetConsReciMDFe::LerXML() {

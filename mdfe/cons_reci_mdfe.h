@@ -12,20 +12,11 @@
 
 namespace mdfe {
 
-class TConsReciMDFe {
+class TConsReciMDFe : public dfe::TConsReciBase {
 public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string nRec;
-  std::string Versao;
-
   // Writes the message into Gerador().ArquivoFormatoXML (emptied first);
   // true when the alert list is empty.
   bool GerarXML();
-
-private:
-  foundation::TGerador gerador_;
 };
 
 class TProtMDFeCollectionItem {

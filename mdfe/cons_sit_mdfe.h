@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dfe/retorno_dfe.h"
+#include "dfe/pedido_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -14,20 +15,13 @@
 
 namespace mdfe {
 
-class TConsSitMDFe {
+class TConsSitMDFe : public dfe::TPedidoDFe {
 public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
   std::string chMDFe;
-  std::string Versao;
 
   // Writes the message into Gerador().ArquivoFormatoXML (emptied first);
   // true when the alert list is empty.
   bool GerarXML();
-
-private:
-  foundation::TGerador gerador_;
 };
 
 class TRetEventoMDFeCollectionItem {

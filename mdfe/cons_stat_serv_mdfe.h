@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dfe/cons_stat_serv_dfe.h"
+#include "dfe/pedido_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -11,20 +12,13 @@
 
 namespace mdfe {
 
-class TConsStatServ {
+class TConsStatServ : public dfe::TPedidoDFe {
 public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
   int cUF = 0;  // not written
-  std::string Versao;
 
   // Writes the message into Gerador().ArquivoFormatoXML (emptied first);
   // true when the alert list is empty.
   bool GerarXML();
-
-private:
-  foundation::TGerador gerador_;
 };
 
 class TRetConsStatServ : public dfe::TRetConsStatServBase {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dfe/retorno_dfe.h"
+#include "dfe/pedido_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/codes/event_codes.h"
 #include "foundation/gerador.h"
@@ -14,22 +15,15 @@
 
 namespace nfe {
 
-class TConsNFeDest {
+class TConsNFeDest : public dfe::TPedidoDFe {
 public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
   std::string CNPJ;
   TfisIndicadorNFe indNFe = inTodas;
   foundation::TfisIndicadorEmissor indEmi = foundation::ieTodos;
   std::string ultNSU;
-  std::string Versao;
 
   // Appends the message to Gerador().ArquivoFormatoXML; true when no alert was raised.
   bool GerarXML();
-
-private:
-  foundation::TGerador gerador_;
 };
 
 namespace fisRetConsNFeDest {

@@ -5,7 +5,7 @@
 namespace nfe {
 
 bool TConsReciNFe::GerarXML() {
-  return dfe::GerarConsRecibo(gerador_, mensagem::Raiz("consReciNFe", Versao), "consReciNFe", tpAmb, nRec);
+  return GerarConsRecibo(mensagem::Raiz("consReciNFe", Versao), "consReciNFe");
 }
 
 bool TRetConsReciNFe::LerXml() {

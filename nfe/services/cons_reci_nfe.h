@@ -12,19 +12,10 @@
 
 namespace nfe {
 
-class TConsReciNFe {
+class TConsReciNFe : public dfe::TConsReciBase {
 public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string nRec;
-  std::string Versao;
-
   // Appends the message to Gerador().ArquivoFormatoXML; true when no alert was raised.
   bool GerarXML();
-
-private:
-  foundation::TGerador gerador_;
 };
 
 class TProtNFeCollectionItem {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dfe/retorno_dfe.h"
+#include "dfe/pedido_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -16,19 +17,12 @@
 
 namespace nfe {
 
-class TConsSitNFe {
+class TConsSitNFe : public dfe::TPedidoDFe {
 public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
   std::string chNFe;
-  std::string Versao;
 
   // Appends the message to Gerador().ArquivoFormatoXML; true when no alert was raised.
   bool GerarXML();
-
-private:
-  foundation::TGerador gerador_;
 };
 
 // The cancellation record of the old cancellation service.

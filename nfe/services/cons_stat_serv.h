@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dfe/cons_stat_serv_dfe.h"
+#include "dfe/pedido_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/gerador.h"
 #include "foundation/leitor.h"
@@ -10,19 +11,12 @@
 
 namespace nfe {
 
-class TConsStatServ {
+class TConsStatServ : public dfe::TPedidoDFe {
 public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
   int cUF = 0;
-  std::string Versao;
 
   // Appends the message to Gerador().ArquivoFormatoXML; true when no alert was raised.
   bool GerarXML();
-
-private:
-  foundation::TGerador gerador_;
 };
 
 class TRetConsStatServ : public dfe::TRetConsStatServBase {
