@@ -25,15 +25,7 @@ void MesclarProtocoloMDFe(TVstMDFe& Componente, TManifestos& Manifestos,
   TConfiguracoesMDFe& c = Componente.Configuracoes();
   if (c.Geral().ValidarDigest && !p.digVal.empty() && p.digVal != m.MDFe().signature.DigestValue)
     throw EVstMDFeException("DigestValue do documento " + m.NumID() + " não confere.");
-  TProcMDFe& proc = m.MDFe().procMDFe;
-  proc.tpAmb = p.tpAmb;
-  proc.verAplic = p.verAplic;
-  proc.chMDFe = p.chMDFe;
-  proc.dhRecbto = p.dhRecbto;
-  proc.nProt = p.nProt;
-  proc.digVal = p.digVal;
-  proc.cStat = p.cStat;
-  proc.xMotivo = p.xMotivo;
+  CopiarProtocoloMDFe(m.MDFe().procMDFe, p);
   if (p.cStat != 100) return;
 
   TProcMDFe envelope;

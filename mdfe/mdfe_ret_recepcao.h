@@ -70,6 +70,20 @@ protected:
   std::string MensagemDeRetorno() override;
 };
 
+// The protocol's fields from one holder of them to another (an answer's
+// protMDFe item, a manifest's procMDFe, a query's protocol).
+template <class D, class S>
+void CopiarProtocoloMDFe(D& d, const S& s) {
+  d.tpAmb = s.tpAmb;
+  d.verAplic = s.verAplic;
+  d.chMDFe = s.chMDFe;
+  d.dhRecbto = s.dhRecbto;
+  d.nProt = s.nProt;
+  d.digVal = s.digVal;
+  d.cStat = s.cStat;
+  d.xMotivo = s.xMotivo;
+}
+
 // Hands the authority's protocol of a manifest to the first manifest of
 // the list with its key: checks the digest (ValidarDigest), fills procMDFe,
 // and for an authorised protocol (100) builds the processed manifest

@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,34 +27,15 @@ TReport::~TReport() = default;
 
 namespace {
 
-// What tells a template file changed without reading it: its inode, size and
-// times. A file written within the last seconds may still change inside its
-// timestamp's tick, so its text is compared as well until it has settled.
-struct TAssinatura {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  timespec mtime{}, ctime{};
-  bool operator==(const TAssinatura& o) const {
-    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
-  }
-};
-
-std::optional<TAssinatura> AssinaturaDe(const std::string& path) {
+std::optional<struct stat> EstadoDe(const std::string& path) {
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return TAssinatura{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-bool Assentado(const TAssinatura& a) {
-  constexpr time_t kTick = 2;
-  const time_t agora = ::time(nullptr);
-  return a.mtime.tv_sec + kTick < agora && a.ctime.tv_sec + kTick < agora;
+  return st;
 }
 
 struct TModeloLido {
-  TAssinatura assinatura;
+  struct stat estado{};
+  // Settled: its state alone tells whether it changed.
   bool assentado = false;
   std::string texto;
   std::shared_ptr<const TReportTemplate> modelo;
@@ -70,12 +50,13 @@ void TReport::LoadFromFile(const std::string& path) {
   // report gets its own copy to change.
   static std::mutex mutex;
   static std::map<std::string, TModeloLido> lidos;
-  const std::optional<TAssinatura> assinatura = AssinaturaDe(path);
+  const std::optional<struct stat> estado = EstadoDe(path);
   std::shared_ptr<const TReportTemplate> modelo;
-  if (assinatura) {
+  if (estado) {
     std::lock_guard lock(mutex);
     auto it = lidos.find(path);
-    if (it != lidos.end() && it->second.assentado && it->second.assinatura == *assinatura) modelo = it->second.modelo;
+    if (it != lidos.end() && it->second.assentado && rtl::SameFileState(it->second.estado, *estado))
+      modelo = it->second.modelo;
   }
   if (!modelo) {
     std::string text;
@@ -91,9 +72,9 @@ void TReport::LoadFromFile(const std::string& path) {
     }
     if (!modelo) modelo = TReportTemplate::Parse(text, path);
     // Signed as it stood before the read: a change since shows on the next load.
-    if (assinatura) {
+    if (estado) {
       std::lock_guard lock(mutex);
-      lidos[path] = {*assinatura, Assentado(*assinatura), std::move(text), modelo};
+      lidos[path] = {*estado, !rtl::ChangedRecently(*estado), std::move(text), modelo};
     }
   }
   template_ = modelo->Clone();

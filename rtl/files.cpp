@@ -168,6 +168,18 @@ std::string ReadFileBytes(const std::string& path) {
   return data;
 }
 
+bool SameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool ChangedRecently(const struct stat& st) {
+  struct timespec agora {};
+  clock_gettime(CLOCK_REALTIME, &agora);
+  return std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) + 2 >= agora.tv_sec;
+}
+
 namespace {
 // The temporary file swapped with an existing regular file: it then holds the
 // old text and goes. False when there is nothing to swap with (or the system

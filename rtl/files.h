@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace rtl {
 
 constexpr char PathDelim = '/';
@@ -39,6 +41,14 @@ std::string FindFileCaseInsensitive(const std::string& path);
 
 // Whole-file I/O. ReadFileBytes raises EFOpenError when the file cannot be read.
 std::string ReadFileBytes(const std::string& path);
+
+// What tells that a file changed without reading it: device, inode, size and
+// both times, to the nanosecond.
+bool SameFileState(const struct stat& a, const struct stat& b);
+// Changed within two seconds of now, the coarsest tick a file system keeps:
+// a later change may still leave such a file's state as it is, so a cache
+// compares its bytes as well until it has settled.
+bool ChangedRecently(const struct stat& st);
 // How WriteFileBytes puts a new text in place of a file that exists.
 enum class WriteMode {
   // As the system keeps replaced files: after a crash the old text or the

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <libxml/c14n.h>
@@ -26,6 +25,8 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "rtl/files.h"
 
 namespace dfe::xmllib {
 
@@ -479,20 +480,6 @@ struct TArquivoVisto {
   std::string bytes;
 };
 
-bool MesmoEstado(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
-// Within two seconds of now: the coarsest time stamps a file system keeps.
-bool Recente(const struct stat& st) {
-  struct timespec agora {};
-  clock_gettime(CLOCK_REALTIME, &agora);
-  const time_t ultima = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
-  return ultima + 2 >= agora.tv_sec;
-}
-
 // The whole file and its state while it was read, read again when it changed
 // under the read.
 bool LerArquivoInteiro(const std::string& caminho, std::string& bytes, struct stat& st) {
@@ -514,7 +501,7 @@ bool LerArquivoInteiro(const std::string& caminho, std::string& bytes, struct st
     ok = ok && ::fstat(fd, &depois) == 0;
     ::close(fd);
     if (!ok) return false;
-    if (MesmoEstado(antes, depois) && static_cast<off_t>(bytes.size()) == depois.st_size) {
+    if (rtl::SameFileState(antes, depois) && static_cast<off_t>(bytes.size()) == depois.st_size) {
       st = depois;
       return true;
     }
@@ -574,7 +561,7 @@ xmlParserInputPtr CarregarEntidade(const char* url, const char* id, xmlParserCtx
       return outra;
     }
     if (bytes.size() > static_cast<size_t>(INT_MAX)) return nullptr;
-    visto.recente = Recente(visto.st);
+    visto.recente = rtl::ChangedRecently(visto.st);
     leitura->vistos.push_back(std::move(visto));
     leitura->fontes.push_back({url, std::move(bytes)});
     fonte = &leitura->fontes.back();
@@ -613,12 +600,12 @@ bool AindaValido(const TEstadoSchema& estado, bool& mudouRecente) {
   mudouRecente = false;
   for (const TArquivoVisto& v : estado.vistos) {
     struct stat st {};
-    if (::stat(v.caminho.c_str(), &st) != 0 || !MesmoEstado(st, v.st)) return false;
+    if (::stat(v.caminho.c_str(), &st) != 0 || !rtl::SameFileState(st, v.st)) return false;
     if (!v.recente) continue;
     std::string bytes;
-    if (!LerArquivoInteiro(v.caminho, bytes, st) || !MesmoEstado(st, v.st) || bytes != v.bytes)
+    if (!LerArquivoInteiro(v.caminho, bytes, st) || !rtl::SameFileState(st, v.st) || bytes != v.bytes)
       return false;
-    if (!Recente(st)) mudouRecente = true;
+    if (!rtl::ChangedRecently(st)) mudouRecente = true;
   }
   return true;
 }
@@ -683,7 +670,7 @@ std::shared_ptr<const TSchemaXml> SchemaDoArquivo(const std::string& arquivo, TF
       novo->vistos = visto->vistos;
       novo->conferido.store(agora, std::memory_order_relaxed);
       for (TArquivoVisto& v : novo->vistos)
-        if (v.recente && !Recente(v.st)) {
+        if (v.recente && !rtl::ChangedRecently(v.st)) {
           v.recente = false;
           std::string().swap(v.bytes);
         }

@@ -452,16 +452,8 @@ dfe::TOperacoesReconciliacao TFormMDFe::Operacoes() {
     const mdfe::TProcMDFe& p = c.protMDFe();
     const bool daChave = rtl::KeepDigits(p.chMDFe) == chave;
     if (daChave) {
-      mdfe::TProtMDFeCollectionItem& r = *protocolo_;
-      r.tpAmb = p.tpAmb;
-      r.verAplic = p.verAplic;
-      r.chMDFe = p.chMDFe;
-      r.dhRecbto = p.dhRecbto;
-      r.nProt = p.nProt;
-      r.digVal = p.digVal;
-      r.cStat = p.cStat;
-      r.xMotivo = p.xMotivo;
-      r.XMLprotMDFe = dfe::ElementoBruto(c.RetornoServico, "protMDFe");
+      mdfe::CopiarProtocoloMDFe(*protocolo_, p);
+      protocolo_->XMLprotMDFe = dfe::ElementoBruto(c.RetornoServico, "protMDFe");
     }
     return Situacao(c, daChave ? &p : nullptr);
   };
