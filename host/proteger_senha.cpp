@@ -13,8 +13,8 @@
 #include <string>
 
 #include "dfe/dfe_ssl_util.h"
-#include "plugin/main/emitente.h"
-#include "plugin/main/protecao_senhas.h"
+#include "plugin/configuration/emitente.h"
+#include "plugin/configuration/protecao_senhas.h"
 
 int main(int argc, char** argv) {
   const std::string coluna = argc == 2 ? argv[1] : "";

@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "plugin/main/arquivo_rar.h"
+#include "plugin/services/arquivo_rar.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
 #include "rtl/text.h"

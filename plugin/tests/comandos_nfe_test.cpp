@@ -17,18 +17,18 @@
 #include "foundation/chave_acesso.h"
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/danfe/danfe_fr.h"
-#include "plugin/estado.h"
-#include "plugin/impressoras.h"
-#include "plugin/main/arquivo_escolhido.h"
-#include "plugin/main/cancelar_nfe.h"
-#include "plugin/main/consultar_nfe.h"
-#include "plugin/main/emitir_nfe.h"
-#include "plugin/main/form_nfe.h"
-#include "plugin/main/form_principal.h"
-#include "plugin/main/localizar_arquivos.h"
-#include "plugin/main/lote_evento.h"
-#include "plugin/main/pagina_nfe_emitidas.h"
-#include "plugin/main/tratar_excecao.h"
+#include "plugin/shell/estado.h"
+#include "plugin/services/impressoras.h"
+#include "plugin/services/arquivo_escolhido.h"
+#include "plugin/issued_invoices/cancellation/cancelar_nfe.h"
+#include "plugin/issued_invoices/consultar_nfe.h"
+#include "plugin/orders/emitir_nfe.h"
+#include "plugin/orders/invoice/form_nfe.h"
+#include "plugin/shell/form_principal.h"
+#include "plugin/services/localizar_arquivos.h"
+#include "plugin/services/lote_evento.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
+#include "plugin/shell/tratar_excecao.h"
 #include "prompter_roteirizado.h"
 #include "report/tests/pdf_tools.h"
 #include "rtl/exception.h"
@@ -368,7 +368,7 @@ TEST_F(ComandosNFeTest, TheCancellationMarksTheRowFirstAndReportsAnOrderLeftAsIt
   EXPECT_EQ("1001", Valor("select numero_nfe from pedidos_mestre where pedido = 5002"));
 
   rtl::ScopedClock fimDe2029(std::make_shared<rtl::FixedClock>(rtl::EncodeDateTime(2029, 12, 31, 23, 59, 0, 0), -180));
-  EXPECT_EQ(plugin::NumeroLoteEvento(), 2912312359LL);
+  EXPECT_EQ(plugin::LoteEvento(), 2912312359LL);
 }
 
 // The order held by another connection (the host's ERP while an operator

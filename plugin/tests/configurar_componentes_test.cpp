@@ -10,9 +10,9 @@
 #include "mdfe/vst_mdfe.h"
 #include "nfe/services/danfe/danfe_class.h"
 #include "nfe/services/vst_nfe.h"
-#include "plugin/main/configurar_componentes.h"
-#include "plugin/main/emitente.h"
-#include "plugin/main/form_status.h"
+#include "plugin/configuration/configurar_componentes.h"
+#include "plugin/configuration/emitente.h"
+#include "plugin/shell/form_status.h"
 #include "plugin_test_util.h"
 #include "rtl/exception.h"
 

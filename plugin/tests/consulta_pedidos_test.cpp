@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/main/consulta_pedidos.h"
+#include "plugin/orders/consulta_pedidos.h"
 #include "rtl/exception.h"
 #include "rtl/text.h"
 

@@ -5,7 +5,7 @@
 
 #include "dfe/secret_store.h"
 #include "foundation/vst_dfe_exception.h"
-#include "plugin/main/correio_smtp.h"
+#include "plugin/services/correio_smtp.h"
 #include "plugin_test_util.h"
 #include "rtl/files.h"
 #include "rtl/ini.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "dfe/secret_store.h"
-#include "plugin/main/emitente.h"
-#include "plugin/main/protecao_senhas.h"
+#include "plugin/configuration/emitente.h"
+#include "plugin/configuration/protecao_senhas.h"
 #include "plugin_test_util.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"

@@ -17,12 +17,12 @@
 
 #include "envio_nfe_test_util.h"
 #include "nfe/services/danfe/danfe_fr.h"
-#include "plugin/estado.h"
-#include "plugin/impressoras.h"
-#include "plugin/main/emitir_nfe.h"
-#include "plugin/main/form_nfe.h"
-#include "plugin/main/form_principal.h"
-#include "plugin/main/pagina_nfe_emitidas.h"
+#include "plugin/shell/estado.h"
+#include "plugin/services/impressoras.h"
+#include "plugin/orders/emitir_nfe.h"
+#include "plugin/orders/invoice/form_nfe.h"
+#include "plugin/shell/form_principal.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "prompter_roteirizado.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dfe/secret_store.h"
-#include "plugin/main/comandos_nfe_emitidas.h"
+#include "plugin/issued_invoices/comandos_nfe_emitidas.h"
 #include "lista_nfe_teste.h"
 #include "rtl/exception.h"
 #include "rtl/ini.h"

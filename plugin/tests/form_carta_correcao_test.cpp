@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "hostdb/controles_xp.h"
-#include "plugin/main/form_carta_correcao.h"
+#include "plugin/issued_invoices/events/form_carta_correcao.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "dialogo_modal.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
-#include "plugin/main/form_consulta_cnpj.h"
-#include "plugin/main/form_principal.h"
-#include "plugin/main/pagina_nfe_emitidas.h"
+#include "plugin/customers/form_consulta_cnpj.h"
+#include "plugin/shell/form_principal.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 

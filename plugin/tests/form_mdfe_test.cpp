@@ -13,11 +13,11 @@
 #include <string>
 
 #include "hostdb/utils.h"
-#include "plugin/main/form_principal.h"
-#include "plugin/main/nfe_emitidas.h"
-#include "plugin/main/pagina_nfe_emitidas.h"
-#include "plugin/manifest/emitir_mdfe.h"
-#include "plugin/manifest/form_mdfe.h"
+#include "plugin/shell/form_principal.h"
+#include "plugin/issued_invoices/nfe_emitidas.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
+#include "plugin/issued_invoices/manifest/emitir_mdfe.h"
+#include "plugin/issued_invoices/manifest/form_mdfe.h"
 #include "gravacao_teste.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "plugin/main/form_status.h"
+#include "plugin/shell/form_status.h"
 
 namespace {
 

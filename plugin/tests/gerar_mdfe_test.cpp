@@ -6,10 +6,10 @@
 
 #include "mdfe/manifestos.h"
 #include "mdfe/vst_mdfe.h"
-#include "plugin/lote_evento.h"
-#include "plugin/manifest/gerar_mdfe.h"
-#include "plugin/manifest/pagina_mdfe.h"
-#include "plugin/manifest/salvar_mdfe.h"
+#include "plugin/services/lote_evento.h"
+#include "plugin/issued_invoices/manifest/gerar_mdfe.h"
+#include "plugin/manifests/pagina_mdfe.h"
+#include "plugin/services/salvar_mdfe.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 

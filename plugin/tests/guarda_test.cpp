@@ -7,10 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "plugin/guarda.h"
-#include "plugin/main/form_principal.h"
-#include "plugin/main/tratar_excecao.h"
-#include "plugin/retencao_entrada.h"
+#include "plugin/shell/guarda.h"
+#include "plugin/shell/form_principal.h"
+#include "plugin/shell/tratar_excecao.h"
+#include "plugin/shell/retencao_entrada.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 #include "rtl/datetime.h"

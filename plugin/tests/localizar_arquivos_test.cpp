@@ -1,4 +1,4 @@
-#include "plugin/main/localizar_arquivos.h"
+#include "plugin/services/localizar_arquivos.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
-#include "plugin/main/nfe_emitidas.h"
+#include "plugin/issued_invoices/nfe_emitidas.h"
 #include "plugin_test_util.h"
 #include "rtl/datetime.h"
 

@@ -10,7 +10,7 @@
 
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/zendro_consts.h"
-#include "plugin/main/form_principal.h"
+#include "plugin/shell/form_principal.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 #include "rtl/ini.h"

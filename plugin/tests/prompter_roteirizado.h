@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/prompter.h"
+#include "plugin/shell/prompter.h"
 
 namespace vst_test {
 

@@ -8,7 +8,7 @@
 #include <QScreen>
 
 #include "dialogo_modal.h"
-#include "plugin/prompter.h"
+#include "plugin/shell/prompter.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "envio_nfe_test_util.h"
 #include "nfe/services/configuracoes_nfe.h"
 #include "nfe/services/vst_nfe.h"
-#include "plugin/estado.h"
-#include "plugin/main/form_nfe.h"
+#include "plugin/shell/estado.h"
+#include "plugin/orders/invoice/form_nfe.h"
 #include "prompter_roteirizado.h"
 #include "rtl/files.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/main/tratar_excecao.h"
+#include "plugin/shell/tratar_excecao.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 #include "rtl/datetime.h"

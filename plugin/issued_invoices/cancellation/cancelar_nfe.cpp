@@ -1,0 +1,159 @@
+#include "plugin/issued_invoices/cancellation/cancelar_nfe.h"
+
+#include "foundation/codes/event_codes.h"
+#include "hostdb/quor_ib_database.h"
+#include "hostdb/quor_ib_query.h"
+#include "nfe/services/env_evento.h"
+#include "nfe/services/notas_fiscais.h"
+#include "nfe/services/nfe_env_evento.h"
+#include "nfe/services/vst_nfe.h"
+#include "nfe/services/web_services.h"
+#include "plugin/services/conexao_propria.h"
+#include "plugin/services/gravacao_incompleta.h"
+#include "plugin/services/arquivo_escolhido.h"
+#include "plugin/configuration/configurar_componentes.h"
+#include "plugin/issued_invoices/consultar_nfe.h"
+#include "plugin/shell/form_principal.h"
+#include "plugin/services/lote_evento.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
+#include "plugin/shell/prompter.h"
+#include "rtl/numbers.h"
+#include "rtl/text.h"
+
+namespace plugin {
+
+namespace {
+
+const char* const kCompletarCancelamento = "Deseja tentar gravar de novo?";
+
+// Steps 5 to 9 of both commands: the event of the loaded invoice sent under
+// the lot number, the rows updated when the authority registered it, the
+// answer shown.
+bool EnviarCancelamento(TFormPrincipal& w, int64_t lote, const std::string& chave, const std::string& protocolo,
+                        const std::string& justificativa) {
+  nfe::TVstNFe& n = *w.NfeConsulta;
+  const nfe::TNFe& nota = n.NotasFiscais()[0].NFe();
+  n.EventoNFe().Evento.Clear();
+  nfe::TInfEvento& e = n.EventoNFe().Evento.New().InfEvento;
+  e.chNFe = chave;
+  e.CNPJ = nota.Emit.CNPJCPF;
+  e.SetcOrgao(nota.Ide.cUF);
+  e.dhEvento = rtl::Now();
+  e.tpEvento = foundation::teCancelamento;
+  e.detEvento.xJust = justificativa;
+  e.detEvento.nProt = protocolo;
+  n.EnviarEvento(lote);
+
+  nfe::TRetInfEventoCollection& registros = n.WebServices().EnvEvento.RetEventoNFe().retEvento;
+  const nfe::TRetInfEvento r = registros.Empty() ? nfe::TRetInfEvento() : registros[0].RetInfEvento;
+  const std::string resposta = "Motivo: " + r.xMotivo + "\r" + "Chave: " + r.chNFe + "\r" +
+                               "Tipo de Evento: " + foundation::TpEventoToStr(r.tpEvento) + "\r" +
+                               "Data/Hora do Registro de Evento: " + rtl::DateTimeToStr(r.dhRegEvento) + "\r" +
+                               "Protocolo: " + r.nProt;
+  // A refusal is an error; the caller asks the justification again, with its text.
+  if (r.cStat != 135 && r.cStat != 155) {
+    MostrarErro(resposta);
+    return false;
+  }
+  bool linhaGravada = false;
+  for (;;) {
+    try {
+      AtualizarCancelamento(*w.AIBZendro, r.xMotivo, r.nProt, r.chNFe, nota.Dest.CNPJCPF, r.dhRegEvento,
+                            nota.Ide.nNF, linhaGravada);
+      break;
+    } catch (const EGravacaoIncompleta& e) {
+      if (!Confirmar(e.Message())) break;
+    }
+  }
+  MostrarAviso(resposta);
+  return true;
+}
+
+// Until the authority registers the cancellation or the user gives up.
+void EnviarAteRegistrar(TFormPrincipal& w, int64_t lote, const std::string& chave, const std::string& protocolo,
+                        std::string justificativa) {
+  while (!EnviarCancelamento(w, lote, chave, protocolo, justificativa))
+    if (!InputQuery("WebServices Cancelamento", "Justificativa", justificativa)) return;
+}
+
+bool PedirJustificativa(std::string& justificativa) {
+  justificativa.clear();
+  return InputQuery("WebServices Cancelamento", "Justificativa", justificativa);
+}
+
+}  // namespace
+
+void CancelarNFe1Click(TFormPrincipal& w) {
+  const int64_t lote = LoteEvento();
+  LigarImpressora(w);
+  if (!Confirmar("Deseja realmente cancelar essa NFe?")) return;
+  const std::string arquivo = ArquivoNFeDaLinha(w);
+  if (arquivo.empty()) {
+    MostrarAviso("Arquivo não encontrado");
+    return;
+  }
+  std::string justificativa;
+  if (!PedirJustificativa(justificativa)) return;
+  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+  notas.Clear();
+  notas.LoadFromFile(arquivo);
+  if (notas.Empty()) throw rtl::Exception("Nenhuma NF-e encontrada no arquivo: " + arquivo);
+  hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
+  EnviarAteRegistrar(w, lote, ChaveDaLinha(w), lista.FieldByName("PROTOCOLO").AsString(), justificativa);
+}
+
+void CancelarpeloXML1Click(TFormPrincipal& w) {
+  const int64_t lote = LoteEvento();
+  LigarImpressora(w);
+  PrepararDialogoNFe(w.OpenDialog1, w.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
+  if (!w.OpenDialog1.Execute()) return;
+  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+  notas.Clear();
+  CarregarNFeEscolhida(*w.NfeConsulta, w.OpenDialog1.FileName);
+  // Only the selected issuer's own invoices are cancelled with its certificate.
+  ConferirEmitenteNFe(*w.NfeConsulta, Coluna(w.LerEmitente(), "CNPJ"));
+  std::string justificativa;
+  if (!PedirJustificativa(justificativa)) return;
+  const nfe::NotaFiscal& nota = notas[0];
+  EnviarAteRegistrar(w, lote, nota.NumID(), nota.NFe().procNFe.nProt, justificativa);
+}
+
+void AtualizarCancelamento(const hostdb::TIBDatabase& banco, const std::string& xMotivo, const std::string& nProt,
+                           const std::string& chNFe, const std::string& cnpjCpfDestinatario,
+                           rtl::TDateTime dhRegEvento, int nNF, bool& linhaGravada) {
+  const std::string fato = "A NF-e " + rtl::IntToStr(nNF) + " (chave " + chNFe +
+                           ") teve o cancelamento registrado pela autoridade (protocolo " + nProt + ")";
+  TConexaoPropria c(banco);
+  // The invoice's row first and on its own: a locked order cannot keep it "AUTORIZADA".
+  if (!linhaGravada) {
+    GravarPassos(c, fato,
+                 {{"a situação CANCELADA na linha da NF-e",
+                   [&](hostdb::TQuorIBQuery& q) {
+                     q.SetSQL({"UPDATE NFE", "SET MENSAGEM  =:xMENSAGEM,", "    PROTOCOLO =:xPROTOCOLO,",
+                               "    RECIBO    =:xRECIBO,", "    STATUS    =:xSTATUS", "WHERE CHAVE =:xCHAVE"});
+                     q.ParamByName("xMENSAGEM").SetAsString(xMotivo);
+                     q.ParamByName("xPROTOCOLO").SetAsString(nProt);
+                     q.ParamByName("xRECIBO").SetAsString(rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", dhRegEvento));
+                     q.ParamByName("xSTATUS").SetAsString("CANCELADA");
+                     q.ParamByName("xCHAVE").SetAsString(chNFe);
+                     q.ExecSQL();
+                   }}},
+                 kCompletarCancelamento);
+    linhaGravada = true;
+  }
+  GravarPassos(c, fato,
+               {{"o número da NF-e liberado no pedido",
+                 [&](hostdb::TQuorIBQuery& q) {
+                   // The host's orders name their customer by code: the
+                   // recipient's CNPJ or CPF finds it among the customers.
+                   q.SetSQL({"UPDATE PEDIDOS_MESTRE", "SET NUMERO_NFE = 0",
+                             "WHERE (NUMERO_NFE =:xNUMERO_NFE) AND (BAIXADO = 'NÃO') AND",
+                             "(COD_CLIENTE IN (SELECT CODIGO FROM CLIENTES WHERE CPF_CNPJ =:xID))"});
+                   q.ParamByName("xNUMERO_NFE").SetAsInteger(nNF);
+                   q.ParamByName("xID").SetAsString(cnpjCpfDestinatario);
+                   q.ExecSQL();
+                 }}},
+               kCompletarCancelamento);
+}
+
+}  // namespace plugin
