@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/codes/document_codes.h"
+#include "foundation/codes/event_codes.h"
 #include "foundation/leitor.h"
 #include "foundation/leitor_campos.h"
 
@@ -50,6 +51,31 @@ void LerInfProt(foundation::TLeitor& L, Protocolo& p, std::string& Chave, std::s
   p.digVal = Texto(L, "digVal");
   p.cStat = Inteiro(L, "cStat");
   p.xMotivo = Texto(L, "xMotivo");
+}
+
+// The authority's registration of one event (the current group of L, an
+// infEvento of an answer) into any holder of its values; the document's key
+// goes to Chave from TagChave, and a holder with CNPJDest gets the
+// recipient's CNPJ, or else CPF.
+template <class Registro>
+void LerRegistroEvento(foundation::TLeitor& L, Registro& r, std::string& Chave, std::string_view TagChave) {
+  using namespace foundation::leitura;
+  r.Id = L.LerAtributo("Id=", "infEvento").AsString();
+  r.tpAmb = Ambiente(L);
+  r.verAplic = Texto(L, "verAplic");
+  r.cOrgao = Inteiro(L, "cOrgao");
+  r.cStat = Inteiro(L, "cStat");
+  r.xMotivo = Texto(L, "xMotivo");
+  Chave = Texto(L, TagChave);
+  r.tpEvento = Codigo(L, "tpEvento", foundation::StrToTpEvento);
+  r.xEvento = Texto(L, "xEvento");
+  r.nSeqEvento = Inteiro(L, "nSeqEvento");
+  if constexpr (requires { r.CNPJDest; }) {
+    r.CNPJDest = Texto(L, "CNPJDest");
+    if (r.CNPJDest.empty()) r.CNPJDest = Texto(L, "CPFDest");
+  }
+  r.dhRegEvento = DataHora(L, "dhRegEvento");
+  r.nProt = Texto(L, "nProt");
 }
 
 // Runs a reader's steps; false when one raises (what was read stays).

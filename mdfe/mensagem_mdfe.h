@@ -41,18 +41,7 @@ void LerInfProt(foundation::TLeitor& L, Protocolo& p) {
 // infEvento of an answer) into any holder of its values.
 template <class Registro>
 void LerRegistroEvento(foundation::TLeitor& L, Registro& r) {
-  r.Id = L.LerAtributo("Id=", "infEvento").AsString();
-  r.tpAmb = Ambiente(L);
-  r.verAplic = Texto(L, "verAplic");
-  r.cOrgao = Inteiro(L, "cOrgao");
-  r.cStat = Inteiro(L, "cStat");
-  r.xMotivo = Texto(L, "xMotivo");
-  r.chMDFe = Texto(L, "chMDFe");
-  r.tpEvento = Codigo(L, "tpEvento", foundation::StrToTpEvento);
-  r.xEvento = Texto(L, "xEvento");
-  r.nSeqEvento = Inteiro(L, "nSeqEvento");
-  r.dhRegEvento = DataHora(L, "dhRegEvento");
-  r.nProt = Texto(L, "nProt");
+  dfe::mensagem::LerRegistroEvento(L, r, r.chMDFe, "chMDFe");
 }
 
 }  // namespace mdfe::mensagem

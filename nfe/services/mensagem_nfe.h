@@ -29,20 +29,7 @@ using dfe::mensagem::Versao;
 // infEvento of an answer) into any holder of its values.
 template <class Registro>
 void LerRegistroEvento(foundation::TLeitor& L, Registro& r) {
-  r.Id = L.LerAtributo("Id=", "infEvento").AsString();
-  r.tpAmb = Ambiente(L);
-  r.verAplic = leitura::Texto(L, "verAplic");
-  r.cOrgao = leitura::Inteiro(L, "cOrgao");
-  r.cStat = leitura::Inteiro(L, "cStat");
-  r.xMotivo = leitura::Texto(L, "xMotivo");
-  r.chNFe = leitura::Texto(L, "chNFe");
-  r.tpEvento = leitura::Codigo(L, "tpEvento", foundation::StrToTpEvento);
-  r.xEvento = leitura::Texto(L, "xEvento");
-  r.nSeqEvento = leitura::Inteiro(L, "nSeqEvento");
-  r.CNPJDest = leitura::Texto(L, "CNPJDest");
-  if (r.CNPJDest.empty()) r.CNPJDest = leitura::Texto(L, "CPFDest");
-  r.dhRegEvento = leitura::DataHora(L, "dhRegEvento");
-  r.nProt = leitura::Texto(L, "nProt");
+  dfe::mensagem::LerRegistroEvento(L, r, r.chNFe, "chNFe");
 }
 
 // The fields of an infProt group (the current group of L) into any holder
