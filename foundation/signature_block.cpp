@@ -4,6 +4,7 @@
 #include "foundation/leitor.h"
 #include "foundation/leitor_indexado.h"
 #include "foundation/leitor_campos.h"
+#include "rtl/text.h"
 
 namespace foundation {
 
@@ -52,6 +53,23 @@ bool TSignatureBlock::GerarXML() {
   g.GerarGrupo("/KeyInfo");
   g.GerarGrupo("/Signature");
   return g.ListaDeAlertas.Count() == 0;
+}
+
+void TSignatureBlock::GerarNoDocumento(TGerador& Documento, TfisTagAssinatura Modo, std::string_view Id) {
+  const bool todos = !DigestValue.empty() && !SignatureValue.empty() && !X509Certificate.empty();
+  const bool nenhum = DigestValue.empty() && SignatureValue.empty() && X509Certificate.empty();
+  bool gerar = false;
+  switch (Modo) {
+    case taSempre: gerar = true; break;
+    case taNunca: gerar = false; break;
+    case taSomenteSeAssinada: gerar = todos; break;
+    case taSomenteParaNaoAssinada: gerar = nenhum; break;
+  }
+  if (!gerar) return;
+  URI = rtl::KeepDigits(Id);
+  gerador_->Opcoes.IdentarXML = Documento.Opcoes.IdentarXML;
+  GerarXML();
+  Documento.ArquivoFormatoXML += gerador_->ArquivoFormatoXML;
 }
 
 template <class Leitor>

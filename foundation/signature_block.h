@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/codes/document_codes.h"
 #include "foundation/gerador_proprio.h"
 
 namespace foundation {
@@ -34,6 +35,13 @@ public:
   // when the writer's alert list is empty afterwards. Alerts of an earlier
   // call are kept and keep the result false.
   bool GerarXML();
+
+  // Appends the block to the output of the document's writer Documento when
+  // Modo asks for it (taSomenteSeAssinada: all three values are there;
+  // taSomenteParaNaoAssinada: none is), with URI the digits of the signed
+  // element's Id and the document's indentation. The block's alerts stay
+  // with its own writer.
+  void GerarNoDocumento(TGerador& Documento, TfisTagAssinatura Modo, std::string_view Id);
 
   // Reads the four values from the whole document of L (the reference
   // without "#" and the prefix: the key alone); absent values read empty.

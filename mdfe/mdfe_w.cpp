@@ -85,23 +85,7 @@ bool TMDFeW::GerarXML() {
 
 void TMDFeW::GerarAssinatura() {
   TMDFe& m = MDFe();
-  TSignature& s = m.signature;
-  const bool todos =
-      !s.DigestValue.empty() && !s.SignatureValue.empty() && !s.X509Certificate.empty();
-  const bool nenhum =
-      s.DigestValue.empty() && s.SignatureValue.empty() && s.X509Certificate.empty();
-  bool gerar = false;
-  switch (Opcoes().GerarTagAssinatura()) {
-    case foundation::taSempre: gerar = true; break;
-    case foundation::taNunca: gerar = false; break;
-    case foundation::taSomenteSeAssinada: gerar = todos; break;
-    case foundation::taSomenteParaNaoAssinada: gerar = nenhum; break;
-  }
-  if (!gerar) return;
-  s.URI = rtl::KeepDigits(m.infMDFe.Id);
-  s.Gerador().Opcoes.IdentarXML = Gerador().Opcoes.IdentarXML;
-  s.GerarXML();  // its alerts stay with the block's own writer
-  Gerador().ArquivoFormatoXML += s.Gerador().ArquivoFormatoXML;
+  m.signature.GerarNoDocumento(Gerador(), Opcoes().GerarTagAssinatura(), m.infMDFe.Id);
 }
 
 // The protocol of the manifest, from the fields of its envelope; from 3.00

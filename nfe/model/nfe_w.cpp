@@ -151,23 +151,7 @@ void TNFeW::GerarInfNFeSupl() {
 
 void TNFeW::GerarAssinatura() {
   TNFe& nfe = NFe();
-  TSignature& s = nfe.signature;
-  const bool todos = !s.DigestValue.empty() && !s.SignatureValue.empty() &&
-                     !s.X509Certificate.empty();
-  const bool nenhum = s.DigestValue.empty() && s.SignatureValue.empty() &&
-                      s.X509Certificate.empty();
-  bool gerar = false;
-  switch (Opcoes().GerarTagAssinatura()) {
-    case foundation::taSempre: gerar = true; break;
-    case foundation::taNunca: gerar = false; break;
-    case foundation::taSomenteSeAssinada: gerar = todos; break;
-    case foundation::taSomenteParaNaoAssinada: gerar = nenhum; break;
-  }
-  if (!gerar) return;
-  s.URI = rtl::KeepDigits(nfe.infNFe.ID);
-  s.Gerador().Opcoes.IdentarXML = Gerador().Opcoes.IdentarXML;
-  s.GerarXML();  // its alerts stay with the block's own writer
-  Gerador().ArquivoFormatoXML += s.Gerador().ArquivoFormatoXML;
+  nfe.signature.GerarNoDocumento(Gerador(), Opcoes().GerarTagAssinatura(), nfe.infNFe.ID);
 }
 
 std::string TNFeW::TextoProtNFe() const {
