@@ -1,5 +1,7 @@
 #include "dfe/lista_documentos.h"
 
+#include "dfe/envio_pendente.h"
+
 namespace dfe {
 
 namespace {
@@ -13,6 +15,12 @@ std::string FimDe(std::string_view Tag) { return "</" + std::string(Tag) + ">"; 
 std::string ComDeclaracaoUTF8(const std::string& Texto) {
   if (XmlEhUTF8(Texto)) return Texto;
   return kDeclaracaoUTF8 + RemoverDeclaracaoXML(Texto);
+}
+
+void SalvarAssinado(TVstDFe& Componente, bool SalvarApenasProcessados, const std::string& Nome,
+                    const std::string& Xml) {
+  if (Componente.Configuracoes().Arquivos().Salvar && !SalvarApenasProcessados && !ArquivoProcessado(Nome))
+    Componente.SalvarArquivo(Nome, Xml);
 }
 
 std::string DocumentoSemEnvelope(const std::string& Xml, std::string_view Tag) {

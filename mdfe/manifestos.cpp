@@ -64,18 +64,10 @@ bool Manifesto::Processado() const { return TVstMDFe::StatusProcessado(cStat());
 
 std::string Manifesto::GerarXML() {
   const std::string anterior = FMDFeW->Gerador().ArquivoFormatoXML;
-  TConfiguracoesMDFe& c = Configuracoes();
-  foundation::TGeradorOpcoes& og = FMDFeW->Gerador().Opcoes;
-  og.FormatoAlerta = c.Geral().FormatoAlerta();
-  og.RetirarAcentos = c.Geral().RetirarAcentos;
-  og.RetirarEspacos = c.Geral().RetirarEspacos;
-  og.IdentarXML = c.Geral().IdentarXML;
-  FMDFeW->Opcoes().NormatizarMunicipios = c.Arquivos().NormatizarMunicipios;
-  FMDFeW->Opcoes().PathArquivoMunicipios = c.Arquivos().PathArquivoMunicipios;
+  dfe::CopiarOpcoesEscritor(*FMDFeW, Configuracoes());
   FMDFeW->Opcoes().AssinarQRCode = [&ssl = Componente().SSL()](const std::string& chave) {
     return ssl.CalcHash(chave, dfe::dgstSHA1, dfe::fhBase64, true);
   };
-  foundation::TimeZoneConfGlobal().Assign(c.WebServices().TimeZoneConf());
   FMDFeW->GerarXML();
   SetXMLOriginal(FMDFeW->Gerador().ArquivoFormatoXML);
   if (!NomeArquivo.empty() && FMDFeW->Gerador().ArquivoFormatoXML != anterior)
@@ -93,19 +85,8 @@ bool Manifesto::LerXML(const std::string& AXML) {
 }
 
 void Manifesto::Assinar() {
-  TVstMDFe& comp = Componente();
-  dfe::TDFeSSL& ssl = comp.SSL();
-  if (!ssl.AntesDeAssinar) ssl.ConferirCNPJCertificado(FMDFe->emit.CNPJCPF);
-  GerarXML();
-  SetXMLOriginal(ssl.Assinar(FXMLOriginal, "MDFe", "infMDFe"));
-  FXMLAssinado = FXMLOriginal;
-  foundation::TLeitor leitor;
-  leitor.Arquivo = FXMLAssinado;
-  FMDFe->signature.LerXML(leitor);
-  const TArquivosConfMDFe& a = Configuracoes().Arquivos();
-  // The signed text never takes the place of a processed envelope of the same name.
-  const std::string nome = !NomeArquivo.empty() ? NomeArquivo : CalcularNomeArquivoCompleto();
-  if (a.Salvar && !a.SalvarApenasMDFeProcessados && !dfe::ArquivoProcessado(nome)) comp.SalvarArquivo(nome, FXMLAssinado);
+  AssinarDocumento(FMDFe->emit.CNPJCPF, "MDFe", "infMDFe", FMDFe->signature);
+  SalvarAssinado(Configuracoes().Arquivos().SalvarApenasMDFeProcessados);
 }
 
 void Manifesto::Validar() {
@@ -130,10 +111,8 @@ void Manifesto::Validar() {
   const std::string documento = dfe::DocumentoSemEnvelope(xml, "MDFe");
   const double versao = FMDFe->infMDFe.versao;
   const bool exibir = Configuracoes().Geral().ExibirErroSchema;
-  const auto falhar = [&](const std::string& inicioMsg, const std::string& erro) {
-    ErroValidacao = inicioMsg + rtl::IntToStr(FMDFe->Ide.nMDF) + "\r\n" + Alertas;
-    ErroValidacaoCompleto = ErroValidacao + "\r\n" + dfe::TextoErroSchema(erro);
-    throw EVstMDFeException(exibir ? ErroValidacaoCompleto : ErroValidacao);
+  const auto falhar = [&](const char* inicio, const std::string& erro) {
+    FalharValidacao<EVstMDFeException>(inicio, FMDFe->Ide.nMDF, erro, exibir);
   };
   std::string erro;
   if (!comp.SSL().Validar(modal, comp.ArquivoSchemaModal(documento, versao), erro))
@@ -143,16 +122,8 @@ void Manifesto::Validar() {
     falhar("Falha na validação dos dados do Manifesto: ", erro);
 }
 
-bool Manifesto::GravarXML(const std::string& ANomeArquivo, const std::string& APathArquivo) {
-  if (FXMLOriginal.empty()) GerarXML();
-  NomeArquivo = CalcularNomeArquivoCompleto(ANomeArquivo, APathArquivo);
-  return Componente().SalvarArquivo(NomeArquivo, FXMLOriginal);
-}
-
 void Manifesto::Imprimir() {
-  TVstMDFeDAMDFeClass* d = Componente().DAMDFE();
-  if (!d) throw EVstMDFeException("Componente DAMDFE não associado.");
-  d->Imprimir(FMDFe.get());
+  ImprimirCom<EVstMDFeException>(Componente().DAMDFE(), FMDFe.get(), "Componente DAMDFE não associado.");
 }
 
 std::string Manifesto::CalcularNomeArquivo() const {
@@ -165,15 +136,6 @@ std::string Manifesto::CalcularPathArquivo() {
   TArquivosConfMDFe& a = Configuracoes().Arquivos();
   const rtl::TDateTime data = a.EmissaoPathMDFe ? FMDFe->Ide.dhEmi : rtl::Now();
   return rtl::IncludeTrailingPathDelimiter(a.GetPathMDFe(data, FMDFe->emit.CNPJCPF));
-}
-
-std::string Manifesto::CalcularNomeArquivoCompleto(std::string ANomeArquivo,
-                                                   std::string APathArquivo) {
-  if (ANomeArquivo.empty()) ANomeArquivo = CalcularNomeArquivo();
-  if (!rtl::ExtractFilePath(ANomeArquivo).empty()) return ANomeArquivo;
-  if (APathArquivo.empty()) APathArquivo = CalcularPathArquivo();
-  else APathArquivo = rtl::IncludeTrailingPathDelimiter(APathArquivo);
-  return APathArquivo + ANomeArquivo;
 }
 
 // ---------------------------------------------------------------------------

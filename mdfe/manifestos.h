@@ -41,15 +41,13 @@ public:
   bool LerXML(const std::string& AXML);
   void Assinar();
   void Validar();
-  bool GravarXML(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
   void Imprimir();
 
   std::string CalcularNomeArquivo() const;
   std::string CalcularPathArquivo();
-  std::string CalcularNomeArquivoCompleto(std::string NomeArquivo = "",
-                                          std::string PathArquivo = "");
 
 private:
+  friend class dfe::TDocumentoDaLista<Manifesto>;
   TVstMDFe& Componente() const;
 
   TManifestos& FColecao;

@@ -61,17 +61,9 @@ bool NotaFiscal::Processada() const { return TVstNFe::StatusProcessado(cStat());
 std::string NotaFiscal::GerarXML() {
   const std::string idAnterior = FNFe->infNFe.ID;
   TConfiguracoesNFe& c = Configuracoes();
-  foundation::TGeradorOpcoes& og = FNFeW->Gerador().Opcoes;
-  og.FormatoAlerta = c.Geral().FormatoAlerta();
-  og.RetirarAcentos = c.Geral().RetirarAcentos;
-  og.RetirarEspacos = c.Geral().RetirarEspacos;
-  og.IdentarXML = c.Geral().IdentarXML;
-  TGeradorOpcoes& ow = FNFeW->Opcoes();
-  ow.NormatizarMunicipios = c.Arquivos().NormatizarMunicipios;
-  ow.PathArquivoMunicipios = c.Arquivos().PathArquivoMunicipios;
-  ow.CamposFatObrigatorios = c.Geral().CamposFatObrigatorios;
-  ow.GerarTXTSimultaneamente = false;
-  foundation::TimeZoneConfGlobal().Assign(c.WebServices().TimeZoneConf());
+  dfe::CopiarOpcoesEscritor(*FNFeW, c);
+  FNFeW->Opcoes().CamposFatObrigatorios = c.Geral().CamposFatObrigatorios;
+  FNFeW->Opcoes().GerarTXTSimultaneamente = false;
 
   FNFeW->GerarXML();
   SetXMLOriginal(FNFeW->Gerador().ArquivoFormatoXML);
@@ -93,23 +85,8 @@ bool NotaFiscal::LerXML(const std::string& AXML) {
 
 void NotaFiscal::Assinar() {
   TVstNFe& comp = Componente();
-  dfe::TDFeSSL& ssl = comp.SSL();
-  if (!ssl.AntesDeAssinar) ssl.ConferirCNPJCertificado(FNFe->Emit.CNPJCPF);
-
-  GerarXML();
-  SetXMLOriginal(ssl.Assinar(FXMLOriginal, "NFe", "infNFe"));
-  FXMLAssinado = FXMLOriginal;
-
-  foundation::TLeitor leitor;
-  leitor.Grupo = FXMLAssinado;
-  TSignature& s = FNFe->signature;
-  std::string uri = leitor.LerAtributo("Reference URI=").AsString();
-  if (uri.starts_with('#')) uri.erase(0, 1);
-  if (uri.starts_with("NFe")) uri.erase(0, 3);
-  s.URI = uri;
-  s.DigestValue = leitor.LerCampo(foundation::fcTexto, "DigestValue").AsString();
-  s.SignatureValue = leitor.LerCampo(foundation::fcTexto, "SignatureValue").AsString();
-  s.X509Certificate = leitor.LerCampo(foundation::fcTexto, "X509Certificate").AsString();
+  AssinarDocumento(FNFe->Emit.CNPJCPF, "NFe", "infNFe", FNFe->signature);
+  const TSignature& s = FNFe->signature;
 
   if (FNFe->Ide.modelo == 65) {
     const double versao = FNFe->infNFe.Versao();
@@ -123,10 +100,7 @@ void NotaFiscal::Assinar() {
     GerarXML();
   }
 
-  const TArquivosConfNFe& a = Configuracoes().Arquivos();
-  // The signed text never takes the place of a processed envelope of the same name.
-  const std::string nome = !NomeArquivo.empty() ? NomeArquivo : CalcularNomeArquivoCompleto();
-  if (a.Salvar && !a.SalvarApenasNFeProcessadas && !dfe::ArquivoProcessado(nome)) comp.SalvarArquivo(nome, FXMLAssinado);
+  SalvarAssinado(Configuracoes().Arquivos().SalvarApenasNFeProcessadas);
 }
 
 void NotaFiscal::Validar() {
@@ -147,17 +121,8 @@ void NotaFiscal::Validar() {
   const bool esquemaValido = comp.SSL().Validar(documento, schema, erro);
   // The schema takes any digits for a GTIN; the authority refuses a wrong check digit (611, 612).
   if (esquemaValido && Alertas.find("Código GTIN inválido") == std::string::npos) return;
-  ErroValidacao = "Falha na validação dos dados da nota: " + rtl::IntToStr(FNFe->Ide.nNF) + "\r\n" +
-                  Alertas;
-  ErroValidacaoCompleto = ErroValidacao + "\r\n" + dfe::TextoErroSchema(erro);
-  throw EVstNFeException(Configuracoes().Geral().ExibirErroSchema ? ErroValidacaoCompleto
-                                                                   : ErroValidacao);
-}
-
-bool NotaFiscal::GravarXML(const std::string& ANomeArquivo, const std::string& APathArquivo) {
-  if (FXMLOriginal.empty()) GerarXML();
-  NomeArquivo = CalcularNomeArquivoCompleto(ANomeArquivo, APathArquivo);
-  return Componente().SalvarArquivo(NomeArquivo, FXMLOriginal);
+  FalharValidacao<EVstNFeException>("Falha na validação dos dados da nota: ", FNFe->Ide.nNF, erro,
+                                    Configuracoes().Geral().ExibirErroSchema);
 }
 
 bool NotaFiscal::GravarStream(std::stringstream& AStream) {
@@ -169,9 +134,7 @@ bool NotaFiscal::GravarStream(std::stringstream& AStream) {
 }
 
 void NotaFiscal::Imprimir() {
-  TVstNFeDANFEClass* d = Componente().DANFE();
-  if (!d) throw EVstNFeException("Componente DANFE não associado.");
-  d->Imprimir(FNFe.get());
+  ImprimirCom<EVstNFeException>(Componente().DANFE(), FNFe.get(), "Componente DANFE não associado.");
 }
 
 void NotaFiscal::EnviarEmail(const std::string& sPara, const std::string& sAssunto,
@@ -202,16 +165,6 @@ std::string NotaFiscal::CalcularPathArquivo() {
   const rtl::TDateTime data = a.EmissaoPathNFe ? FNFe->Ide.dEmi : rtl::Now();
   return rtl::IncludeTrailingPathDelimiter(
       a.MontarPastaNFe(data, FNFe->Emit.CNPJCPF, FNFe->Ide.modelo));
-}
-
-std::string NotaFiscal::CalcularNomeArquivoCompleto(std::string ANomeArquivo,
-                                                    std::string APathArquivo) {
-  if (ANomeArquivo.empty()) ANomeArquivo = CalcularNomeArquivo();
-  if (!rtl::ExtractFilePath(ANomeArquivo).empty()) return ANomeArquivo;
-  if (APathArquivo.empty()) APathArquivo = CalcularPathArquivo();
-  else if (rtl::Trim(APathArquivo).empty()) APathArquivo.clear();
-  else APathArquivo = rtl::IncludeTrailingPathDelimiter(APathArquivo);
-  return APathArquivo + ANomeArquivo;
 }
 
 // ---------------------------------------------------------------------------

@@ -20,7 +20,7 @@ class TVstNFe;
 class TConfiguracoesNFe;
 class TNotasFiscais;
 
-class NotaFiscal : public dfe::TDocumentoDaLista<NotaFiscal> {
+class NotaFiscal : public dfe::TDocumentoDaLista<NotaFiscal, true> {
 public:
   explicit NotaFiscal(TNotasFiscais& Colecao);
   ~NotaFiscal();
@@ -43,7 +43,6 @@ public:
   bool LerXML(const std::string& AXML);
   void Assinar();
   void Validar();
-  bool GravarXML(const std::string& NomeArquivo = "", const std::string& PathArquivo = "");
   // Empties the stream and writes XMLOriginal into it (generated first when empty).
   bool GravarStream(std::stringstream& AStream);
   void Imprimir();
@@ -54,10 +53,9 @@ public:
 
   std::string CalcularNomeArquivo() const;
   std::string CalcularPathArquivo();
-  std::string CalcularNomeArquivoCompleto(std::string NomeArquivo = "",
-                                          std::string PathArquivo = "");
 
 private:
+  friend class dfe::TDocumentoDaLista<NotaFiscal, true>;
   TVstNFe& Componente() const;
 
   TNotasFiscais& FColecao;
