@@ -2,11 +2,7 @@
 
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
-#include "dfe/envio_pendente.h"
-#include "dfe/erro_schema.h"
 #include "foundation/dfe_util.h"
-#include "foundation/leitor.h"
-#include "foundation/time_zone.h"
 #include "mdfe/configuracoes_mdfe.h"
 #include "mdfe/damdfe/damdfe_class.h"
 #include "mdfe/vst_mdfe.h"
