@@ -9,6 +9,7 @@
 #include "dfe/retorno_dfe.h"
 #include "dfe/doc_zip.h"
 #include "dfe/mensagem_dfe.h"
+#include "dfe/web_service_documento.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/codes/event_codes.h"
 #include "foundation/gerador.h"
@@ -143,5 +144,17 @@ protected:
     return true;
   }
 };
+
+// The distribution clients' texts and success: documents found (137, 138).
+inline constexpr const char* kDistribuicaoInoperante =
+    "WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente.";
+inline bool DistribuicaoRespondida(int cStat) { return cStat == 137 || cStat == 138; }
+
+// The summary of a distribution answer r.
+template <class R>
+std::string ResumoDaDistribuicao(const R& r) {
+  return ResumoDoRetorno(r) + LinhaResumo("Resposta", DataHoraTexto(r.dhResp)) +
+         LinhaResumo("Último NSU", r.ultNSU) + LinhaResumo("Máximo NSU", r.maxNSU);
+}
 
 }  // namespace dfe

@@ -8,6 +8,7 @@
 #include "dfe/configuracoes.h"
 #include "dfe/protocolos_lote.h"
 #include "dfe/resposta_soap.h"
+#include "dfe/web_service_documento.h"
 #include "foundation/codes/document_codes.h"
 #include "rtl/numbers.h"
 
@@ -66,15 +67,12 @@ TConferenciaDoLote MesclarProtocolosDoLote(Cliente& c, const Protocolos& protoco
 template <class Cliente>
 std::string ResumoDoRecibo(const Cliente& c, const std::string& Recibo, const std::string& UF,
                            bool Completo) {
-  const auto linha = [](const char* rotulo, const std::string& valor) {
-    return std::string(rotulo) + ": " + valor + " \r\n";
-  };
-  std::string r = linha("Versão Layout", c.versao) +
-                  linha("Ambiente", foundation::TipoAmbienteToStr(c.tpAmb)) +
-                  linha("Versão Aplicativo", c.verAplic) + linha("Recibo", Recibo) +
-                  linha("Status Código", rtl::IntToStr(c.cStat)) +
-                  linha("Status Descrição", c.xMotivo) + linha("UF", UF);
-  if (Completo) r += linha("cMsg", rtl::IntToStr(c.cMsg)) + linha("xMsg", c.xMsg);
+  std::string r = LinhaResumo("Versão Layout", c.versao) +
+                  LinhaResumo("Ambiente", foundation::TipoAmbienteToStr(c.tpAmb)) +
+                  LinhaResumo("Versão Aplicativo", c.verAplic) + LinhaResumo("Recibo", Recibo) +
+                  LinhaResumo("Status Código", rtl::IntToStr(c.cStat)) +
+                  LinhaResumo("Status Descrição", c.xMotivo) + LinhaResumo("UF", UF);
+  if (Completo) r += LinhaResumo("cMsg", rtl::IntToStr(c.cMsg)) + LinhaResumo("xMsg", c.xMsg);
   return r;
 }
 

@@ -67,10 +67,7 @@ protected:
     Pedido m;
     m.tpAmb = ws.Ambiente;
     m.cUF = ws.UFCodigo();
-    m.Versao = this->VersaoDados;
-    this->CopiarOpcoesGerador(m.Gerador().Opcoes);
-    m.GerarXML();
-    return m.Gerador().ArquivoFormatoXML;
+    return this->GerarPedido(m);
   }
 
   // The answer r into the client; the message is xMotivo and xObs. True

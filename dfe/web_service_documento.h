@@ -3,10 +3,13 @@
 // and component status the client works under, the fields every answer
 // carries, and the versaoDados of the SOAP header.
 #include <string>
+#include <string_view>
 
 #include "dfe/dfe_web_service.h"
 #include "foundation/codes/document_codes.h"
+#include "foundation/gerador.h"
 #include "rtl/datetime.h"
+#include "rtl/numbers.h"
 
 namespace dfe {
 
@@ -50,6 +53,18 @@ protected:
     return "<versaoDados>" + VersaoDados + "</versaoDados>";
   }
 
+  // The XML of a request m of its family's message classes, written with
+  // Versao := VersaoDados and the configured writer options, which Ajustar
+  // may then change.
+  template <class Pedido, class Ajustar = void (*)(foundation::TGeradorOpcoes&)>
+  std::string GerarPedido(Pedido& m, Ajustar AjustarOpcoes = [](foundation::TGeradorOpcoes&) {}) {
+    m.Versao = VersaoDados;
+    CopiarOpcoesGerador(m.Gerador().Opcoes);
+    AjustarOpcoes(m.Gerador().Opcoes);
+    m.GerarXML();
+    return m.Gerador().ArquivoFormatoXML;
+  }
+
   // The answer's common fields, and Msg := xMotivo.
   template <class R>
   void CopiarRetorno(const R& r) {
@@ -82,5 +97,50 @@ private:
 
 // "dd/mm/yyyy hh:nn:ss" for the answers' summaries, empty for the zero date.
 std::string DataHoraTexto(rtl::TDateTime d);
+
+// One line of an answer's summary: "Rotulo: valor " and CR LF.
+std::string LinhaResumo(std::string_view Rotulo, std::string_view Valor);
+
+// The lines that open most summaries: the answer's layout version,
+// environment, application version, status code and reason.
+template <class R>
+std::string ResumoDoRetorno(const R& r) {
+  return LinhaResumo("Versão Layout", r.versao) +
+         LinhaResumo("Ambiente", foundation::TipoAmbienteToStr(r.tpAmb)) +
+         LinhaResumo("Versão Aplicativo", r.verAplic) + LinhaResumo("Status Código", rtl::IntToStr(r.cStat)) +
+         LinhaResumo("Status Descrição", r.xMotivo);
+}
+
+// The summary of a lot received for processing: the lines above, the state,
+// the receipt, when it was received and the average processing time.
+template <class Cliente>
+std::string ResumoDoLoteRecebido(const Cliente& c, const std::string& UF, const std::string& Recibo) {
+  return ResumoDoRetorno(c) + LinhaResumo("UF", UF) + LinhaResumo("Recibo", Recibo) +
+         LinhaResumo("Recebimento", DataHoraTexto(c.dhRecbto)) + LinhaResumo("Tempo Médio", rtl::IntToStr(c.tMed));
+}
+
+// The summary of a protocol query of the document Chave; Recebimento is the
+// time of the protocol as each family writes it.
+template <class Cliente>
+std::string ResumoDaConsulta(const Cliente& c, const std::string& Chave, const std::string& UF,
+                             const std::string& Recebimento, const std::string& Protocolo,
+                             const std::string& DigestValue) {
+  return LinhaResumo("Versão Layout", c.versao) + LinhaResumo("Identificador", Chave) +
+         LinhaResumo("Ambiente", foundation::TipoAmbienteToStr(c.tpAmb)) +
+         LinhaResumo("Versão Aplicativo", c.verAplic) + LinhaResumo("Status Código", rtl::IntToStr(c.cStat)) +
+         LinhaResumo("Status Descrição", c.xMotivo) + LinhaResumo("UF", UF) + LinhaResumo("Chave Acesso", Chave) +
+         LinhaResumo("Recebimento", Recebimento) + LinhaResumo("Protocolo", Protocolo) +
+         LinhaResumo("Digest Value", DigestValue);
+}
+
+// The summary of an event lot's answer r: the opening lines and, when it
+// holds registrations, the time of the first.
+template <class R>
+std::string ResumoDoEnvioDeEvento(const R& r) {
+  std::string t = ResumoDoRetorno(r);
+  if (r.retEvento.Count() > 0)
+    t += LinhaResumo("Recebimento", DataHoraTexto(r.retEvento[0].RetInfEvento.dhRegEvento));
+  return t;
+}
 
 }  // namespace dfe

@@ -35,11 +35,7 @@ void TMDFeConsultaMDFeNaoEnc::DefinirDadosMsg() {
   TConsMDFeNaoEnc m;
   m.tpAmb = ConfiguracoesMDFe().WebServices().Ambiente;
   m.CNPJCPF = rtl::KeepDigits(CNPJ);
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.Gerador().Opcoes.RetirarAcentos = false;
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = GerarPedido(m, [](foundation::TGeradorOpcoes& o) { o.RetirarAcentos = false; });
 }
 
 bool TMDFeConsultaMDFeNaoEnc::TratarResposta() {
@@ -59,9 +55,7 @@ bool TMDFeConsultaMDFeNaoEnc::TratarResposta() {
 }
 
 std::string TMDFeConsultaMDFeNaoEnc::MensagemDeRetorno() {
-  return Linha("Versão Layout", versao) + Linha("Ambiente", foundation::TipoAmbienteToStr(tpAmb)) +
-         Linha("Versão Aplicativo", verAplic) + Linha("Status Código", rtl::IntToStr(cStat)) +
-         Linha("Status Descrição", xMotivo) + Linha("UF", foundation::CodigoUFParaUF(cUF));
+  return dfe::ResumoDoRetorno(*this) + dfe::LinhaResumo("UF", foundation::CodigoUFParaUF(cUF));
 }
 
 std::string TMDFeConsultaMDFeNaoEnc::MensagemDeErro(const std::exception&) {

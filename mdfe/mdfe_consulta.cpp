@@ -59,10 +59,7 @@ void TMDFeConsulta::DefinirDadosMsg() {
   TConsSitMDFe m;
   m.tpAmb = tpAmb;
   m.chMDFe = FChave;
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = GerarPedido(m);
 }
 
 bool TMDFeConsulta::TratarResposta() {
@@ -168,12 +165,10 @@ void TMDFeConsulta::AtualizarManifesto(Manifesto& M, const TRetConsSitMDFe& r, b
 }
 
 std::string TMDFeConsulta::MensagemDeRetorno() {
-  return Linha("Versão Layout", versao) + Linha("Identificador", FChave) +
-         Linha("Ambiente", foundation::TipoAmbienteToStr(tpAmb)) + Linha("Versão Aplicativo", verAplic) +
-         Linha("Status Código", rtl::IntToStr(cStat)) + Linha("Status Descrição", xMotivo) +
-         Linha("UF", foundation::CodigoUFParaUF(cUF)) + Linha("Chave Acesso", FChave) +
-         Linha("Recebimento", rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", dhRecbto)) +
-         Linha("Protocolo", NumeroProtocolo) + Linha("Digest Value", FProt->digVal);
+  // The time is written also when it is zero.
+  return dfe::ResumoDaConsulta(*this, FChave, foundation::CodigoUFParaUF(cUF),
+                               rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", dhRecbto), NumeroProtocolo,
+                               FProt->digVal);
 }
 
 }  // namespace mdfe

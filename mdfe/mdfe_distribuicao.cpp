@@ -40,10 +40,7 @@ void TDistribuicaoDFe::DefinirDadosMsg() {
   m.CNPJCPF = CNPJCPF;
   m.ultNSU = ultNSU;
   m.NSU = NSU;
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = GerarPedido(m);
 }
 
 bool TDistribuicaoDFe::TratarResposta() {
@@ -77,19 +74,11 @@ bool TDistribuicaoDFe::TratarResposta() {
     if (a.Salvar) Componente().SalvarArquivo(rtl::IncludeTrailingPathDelimiter(pasta) + NomeArquivo, xml);
   }
   CopiarRetorno(r);
-  return cStat == 137 || cStat == 138;
+  return dfe::DistribuicaoRespondida(cStat);
 }
 
 std::string TDistribuicaoDFe::MensagemDeRetorno() {
-  const TRetDistDFeInt& r = *FRetorno;
-  return Linha("Versão Layout", r.versao) + Linha("Ambiente", foundation::TipoAmbienteToStr(r.tpAmb)) +
-         Linha("Versão Aplicativo", r.verAplic) + Linha("Status Código", rtl::IntToStr(r.cStat)) +
-         Linha("Status Descrição", r.xMotivo) + Linha("Resposta", DataHoraTexto(r.dhResp)) +
-         Linha("Último NSU", r.ultNSU) + Linha("Máximo NSU", r.maxNSU);
-}
-
-std::string TDistribuicaoDFe::MensagemDeErro(const std::exception&) {
-  return "WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente.";
+  return dfe::ResumoDaDistribuicao(*FRetorno);
 }
 
 // ---------------------------------------------------------------------------

@@ -31,7 +31,7 @@ protected:
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string MensagemDeRetorno() override;
-  std::string MensagemDeErro(const std::exception& E) override;
+  std::string MensagemDeErro(const std::exception&) override { return dfe::kDistribuicaoInoperante; }
 
 private:
   std::unique_ptr<TRetDistDFeInt> FRetorno;

@@ -81,10 +81,7 @@ void TMDFeEnvEvento::DefinirDadosMsg() {
         break;
     }
   }
-  pedido.Versao = VersaoDados;
-  CopiarOpcoesGerador(pedido.Gerador().Opcoes);
-  pedido.GerarXML();
-  AssinarDados(pedido.Gerador().ArquivoFormatoXML, "eventoMDFe", "infEvento",
+  AssinarDados(GerarPedido(pedido), "eventoMDFe", "infEvento",
                "Falha ao assinar o Envio de Evento ");
 
   // A schema failure does not stop the call: the authority's answer decides.
@@ -189,13 +186,7 @@ void TMDFeEnvEvento::GravarRetorno() {
 }
 
 std::string TMDFeEnvEvento::MensagemDeRetorno() {
-  const TRetEventoMDFe& r = *FRetorno;
-  std::string t = Linha("Versão Layout", r.versao) + Linha("Ambiente", foundation::TipoAmbienteToStr(r.tpAmb)) +
-                  Linha("Versão Aplicativo", r.verAplic) + Linha("Status Código", rtl::IntToStr(r.cStat)) +
-                  Linha("Status Descrição", r.xMotivo);
-  if (r.retEvento.Count() > 0)
-    t += Linha("Recebimento", DataHoraTexto(r.retEvento[0].RetInfEvento.dhRegEvento));
-  return t;
+  return dfe::ResumoDoEnvioDeEvento(*FRetorno);
 }
 
 }  // namespace mdfe

@@ -69,11 +69,7 @@ bool TMDFeRecepcao::TratarResposta() {
 }
 
 std::string TMDFeRecepcao::MensagemDeRetorno() {
-  return Linha("Versão Layout", versao) + Linha("Ambiente", foundation::TipoAmbienteToStr(tpAmb)) +
-         Linha("Versão Aplicativo", verAplic) + Linha("Status Código", rtl::IntToStr(cStat)) +
-         Linha("Status Descrição", xMotivo) + Linha("UF", foundation::CodigoUFParaUF(cUF)) +
-         Linha("Recibo", Recibo) + Linha("Recebimento", DataHoraTexto(dhRecbto)) +
-         Linha("Tempo Médio", rtl::IntToStr(tMed));
+  return dfe::ResumoDoLoteRecebido(*this, foundation::CodigoUFParaUF(cUF), Recibo);
 }
 
 std::string TMDFeRecepcao::PrefixoArquivo() { return rtl::Trim(Lote); }

@@ -73,10 +73,7 @@ void TMDFeWebServiceRecibo::DefinirDadosMsg() {
   TConsReciMDFe m;
   m.tpAmb = tpAmb;
   m.nRec = Recibo;
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = GerarPedido(m);
 }
 
 int TMDFeWebServiceRecibo::LerResposta() {

@@ -43,10 +43,6 @@ void TMDFeWebService::ExtrairResposta(std::string_view Elemento) {
   RetornoServico = dfe::ConteudoDoElemento(Resposta, {Elemento});
 }
 
-std::string TMDFeWebService::Linha(const char* Rotulo, const std::string& Valor, const char* Fim) {
-  return std::string(Rotulo) + ": " + Valor + Fim;
-}
-
 // ---------------------------------------------------------------------------
 
 TMDFeWebServiceLote::TMDFeWebServiceLote(TVstMDFe& AOwner, TManifestos& Manifestos)

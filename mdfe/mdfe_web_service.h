@@ -32,8 +32,6 @@ protected:
   void ExtrairResposta(std::string_view Elemento);
   // URL and VersaoDados of LayoutServico at the authority of a state and environment.
   void DefinirURLDaUF(int CodigoUF, foundation::TfisTipoAmbiente Ambiente, double Versao);
-  // The lines of MensagemDeRetorno: "Rotulo: valor" + Fim.
-  static std::string Linha(const char* Rotulo, const std::string& Valor, const char* Fim = " \r\n");
 };
 
 // Base of the clients that work on the component's manifests (sending and

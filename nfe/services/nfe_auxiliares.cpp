@@ -12,16 +12,6 @@
 
 namespace nfe {
 
-namespace {
-
-std::string Linhas(std::initializer_list<std::pair<const char*, std::string>> l) {
-  std::string r;
-  for (const auto& [rotulo, valor] : l) r += std::string(rotulo) + valor + " \r\n";
-  return r;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 
 TNFeConsNFeDest::TNFeConsNFeDest(TVstNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
@@ -53,10 +43,7 @@ void TNFeConsNFeDest::DefinirDadosMsg() {
   m.indNFe = indNFe;
   m.indEmi = indEmi;
   m.ultNSU = ultNSU;
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = GerarPedido(m);
 }
 
 bool TNFeConsNFeDest::TratarResposta() {
@@ -70,14 +57,9 @@ bool TNFeConsNFeDest::TratarResposta() {
 
 std::string TNFeConsNFeDest::MensagemDeRetorno() {
   const TRetConsNFeDest& r = *FRet;
-  return Linhas({{"Versão Layout: ", r.versao},
-                 {"Ambiente: ", foundation::TipoAmbienteToStr(r.tpAmb)},
-                 {"Versão Aplicativo: ", r.verAplic},
-                 {"Status Código: ", rtl::IntToStr(r.cStat)},
-                 {"Status Descrição: ", r.xMotivo},
-                 {"Recebimento: ", DataHoraTexto(r.dhResp)},
-                 {"Ind. Continuação: ", foundation::IndicadorContinuacaoToStr(r.indCont)},
-                 {"Último NSU: ", r.ultNSU}});
+  return dfe::ResumoDoRetorno(r) + dfe::LinhaResumo("Recebimento", DataHoraTexto(r.dhResp)) +
+         dfe::LinhaResumo("Ind. Continuação", foundation::IndicadorContinuacaoToStr(r.indCont)) +
+         dfe::LinhaResumo("Último NSU", r.ultNSU);
 }
 
 // ---------------------------------------------------------------------------
@@ -111,10 +93,7 @@ void TNFeDownloadNFe::DefinirDadosMsg() {
   m.tpAmb = ConfiguracoesNFe().WebServices().Ambiente;
   m.CNPJ = FPedido.CNPJ;
   for (const TChavesCollectionItem& c : FPedido.Chaves) m.Chaves.New().chNFe = c.chNFe;
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = GerarPedido(m);
 }
 
 bool TNFeDownloadNFe::TratarResposta() {
@@ -137,12 +116,7 @@ bool TNFeDownloadNFe::TratarResposta() {
 
 std::string TNFeDownloadNFe::MensagemDeRetorno() {
   const TRetDownloadNFe& r = *FRet;
-  return Linhas({{"Versão Layout: ", r.versao},
-                 {"Ambiente: ", foundation::TipoAmbienteToStr(r.tpAmb)},
-                 {"Versão Aplicativo: ", r.verAplic},
-                 {"Status Código: ", rtl::IntToStr(r.cStat)},
-                 {"Status Descrição: ", r.xMotivo},
-                 {"Recebimento: ", DataHoraTexto(r.dhResp)}});
+  return dfe::ResumoDoRetorno(r) + dfe::LinhaResumo("Recebimento", DataHoraTexto(r.dhResp));
 }
 
 // ---------------------------------------------------------------------------
@@ -171,10 +145,7 @@ void TAdministrarCSCNFCe::DefinirDadosMsg() {
   m.indOP = indOp;
   m.idCsc = idCsc;
   m.codigoCsc = codigoCsc;
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = GerarPedido(m);
 }
 
 bool TAdministrarCSCNFCe::TratarResposta() {
@@ -224,10 +195,9 @@ void TAdministrarCSCNFCe::GravarRetorno() {
 
 std::string TAdministrarCSCNFCe::MensagemDeRetorno() {
   const TRetAdmCSCNFCe& r = *FRet;
-  return Linhas({{"Versão Layout: ", r.versao},
-                 {"Ambiente: ", foundation::TipoAmbienteToStr(r.tpAmb)},
-                 {"Status Código: ", rtl::IntToStr(r.cStat)},
-                 {"Status Descrição: ", r.xMotivo}});
+  return dfe::LinhaResumo("Versão Layout", r.versao) +
+         dfe::LinhaResumo("Ambiente", foundation::TipoAmbienteToStr(r.tpAmb)) +
+         dfe::LinhaResumo("Status Código", rtl::IntToStr(r.cStat)) + dfe::LinhaResumo("Status Descrição", r.xMotivo);
 }
 
 // ---------------------------------------------------------------------------

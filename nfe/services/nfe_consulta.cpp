@@ -73,10 +73,7 @@ void TNFeConsulta::DefinirDadosMsg() {
   TConsSitNFe m;
   m.tpAmb = tpAmb;
   m.chNFe = FchNFe;
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = GerarPedido(m);
 }
 
 bool TNFeConsulta::TratarResposta() {
@@ -197,13 +194,8 @@ void TNFeConsulta::AtualizarNota(NotaFiscal& Nota) {
 }
 
 std::string TNFeConsulta::MensagemDeRetorno() {
-  const std::string nl = " \r\n";
-  return "Versão Layout: " + versao + nl + "Identificador: " + FchNFe + nl + "Ambiente: " +
-         foundation::TipoAmbienteToStr(tpAmb) + nl + "Versão Aplicativo: " + verAplic + nl +
-         "Status Código: " + rtl::IntToStr(cStat) + nl + "Status Descrição: " + xMotivo + nl +
-         "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl + "Chave Acesso: " + FchNFe + nl +
-         "Recebimento: " + DataHoraTexto(dhRecbto) + nl + "Protocolo: " + nProt + nl +
-         "Digest Value: " + FprotNFe->digVal + nl;
+  return dfe::ResumoDaConsulta(*this, FchNFe, foundation::CodigoIBGEParaUF(cUF), DataHoraTexto(dhRecbto), nProt,
+                               FprotNFe->digVal);
 }
 
 }  // namespace nfe

@@ -62,10 +62,7 @@ void TDistribuicaoDFe::DefinirDadosMsg() {
   m.ultNSU = rtl::Trim(ultNSU);
   m.NSU = rtl::Trim(NSU);
   m.chNFe = rtl::Trim(chNFe);
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = GerarPedido(m);
 }
 
 std::string TDistribuicaoDFe::NomeDoDocumento(const TdocZipCollectionItem& d) const {
@@ -125,16 +122,11 @@ bool TDistribuicaoDFe::TratarResposta() {
   }
   CopiarCampos(r);
   Mensagem = xMotivo + recusados;
-  return cStat == 137 || cStat == 138;
+  return dfe::DistribuicaoRespondida(cStat);
 }
 
 std::string TDistribuicaoDFe::MensagemDeRetorno() {
-  const TRetDistDFeInt& r = *FRetDistDFeInt;
-  const std::string nl = " \r\n";
-  return "Versão Layout: " + r.versao + nl + "Ambiente: " + foundation::TipoAmbienteToStr(r.tpAmb) + nl +
-         "Versão Aplicativo: " + r.verAplic + nl + "Status Código: " + rtl::IntToStr(r.cStat) + nl +
-         "Status Descrição: " + r.xMotivo + nl + "Resposta: " + DataHoraTexto(r.dhResp) + nl +
-         "Último NSU: " + r.ultNSU + nl + "Máximo NSU: " + r.maxNSU + nl;
+  return dfe::ResumoDaDistribuicao(*FRetDistDFeInt);
 }
 
 }  // namespace nfe

@@ -36,9 +36,7 @@ protected:
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
   std::string MensagemDeRetorno() override;
-  std::string MensagemDeErro(const std::exception&) override {
-    return "WebService Distribuição de DFe:\r\n- Inativo ou Inoperante tente novamente.";
-  }
+  std::string MensagemDeErro(const std::exception&) override { return dfe::kDistribuicaoInoperante; }
 
 private:
   std::string NomeDoDocumento(const TdocZipCollectionItem& Doc) const;

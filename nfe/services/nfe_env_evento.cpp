@@ -94,11 +94,7 @@ void TNFeEnvEvento::DefinirDadosMsg() {
     e.InfEvento = origem.InfEvento;
     e.InfEvento.tpAmb = tpAmb;
   }
-  lote.Versao = VersaoDados;
-  CopiarOpcoesGerador(lote.Gerador().Opcoes);
-  lote.GerarXML();
-
-  const TPartesLoteEvento partes = SepararLoteEventos(lote.Gerador().ArquivoFormatoXML);
+  const TPartesLoteEvento partes = SepararLoteEventos(GerarPedido(lote));
   std::vector<std::string> assinados;
   for (const std::string& evento : partes.Eventos) {
     AssinarDados(evento, "evento", "infEvento", "Falha ao assinar o Envio de Evento ");
@@ -178,14 +174,7 @@ void TNFeEnvEvento::GravarRetorno() {
 }
 
 std::string TNFeEnvEvento::MensagemDeRetorno() {
-  const TRetEventoNFe& r = *FRetEventoNFe;
-  const std::string nl = " \r\n";
-  std::string m = "Versão Layout: " + r.versao + nl + "Ambiente: " + foundation::TipoAmbienteToStr(r.tpAmb) + nl +
-                  "Versão Aplicativo: " + r.verAplic + nl + "Status Código: " + rtl::IntToStr(r.cStat) + nl +
-                  "Status Descrição: " + r.xMotivo + nl;
-  if (r.retEvento.Count() > 0)
-    m += "Recebimento: " + DataHoraTexto(r.retEvento[0].RetInfEvento.dhRegEvento) + nl;
-  return m;
+  return dfe::ResumoDoEnvioDeEvento(*FRetEventoNFe);
 }
 
 }  // namespace nfe

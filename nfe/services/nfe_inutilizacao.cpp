@@ -69,7 +69,6 @@ void TNFeInutilizacao::DefinirServicoEAction() {
 void TNFeInutilizacao::DefinirDadosMsg() {
   TConfiguracoesNFe& c = ConfiguracoesNFe();
   TinutNFe m;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
   m.tpAmb = c.WebServices().Ambiente;
   m.cUF = c.WebServices().UFCodigo();
   m.ano = ano;
@@ -79,9 +78,7 @@ void TNFeInutilizacao::DefinirDadosMsg() {
   m.nNFIni = nNFIni;
   m.nNFFin = nNFFin;
   m.xJust = FxJust;
-  m.Versao = VersaoDados;
-  m.GerarXML();
-  AssinarDados(m.Gerador().ArquivoFormatoXML, "inutNFe", "infInut",
+  AssinarDados(GerarPedido(m), "inutNFe", "infInut",
                "Falha ao assinar Inutilização Nota Fiscal Eletrônica ");
   ID = m.ID;
 }
@@ -122,11 +119,8 @@ bool TNFeInutilizacao::TratarResposta() {
 }
 
 std::string TNFeInutilizacao::MensagemDeRetorno() {
-  const std::string nl = " \r\n";
-  return "Versão Layout: " + versao + nl + "Ambiente: " + foundation::TipoAmbienteToStr(tpAmb) + nl +
-         "Versão Aplicativo: " + verAplic + nl + "Status Código: " + rtl::IntToStr(cStat) + nl +
-         "Status Descrição: " + xMotivo + nl + "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl +
-         "Recebimento: " + DataHoraTexto(dhRecbto) + nl;
+  return dfe::ResumoDoRetorno(*this) + dfe::LinhaResumo("UF", foundation::CodigoIBGEParaUF(cUF)) +
+         dfe::LinhaResumo("Recebimento", DataHoraTexto(dhRecbto));
 }
 
 }  // namespace nfe

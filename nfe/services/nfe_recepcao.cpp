@@ -134,14 +134,11 @@ std::string TNFeRecepcao::PrefixoArquivo() {
 }
 
 std::string TNFeRecepcao::MensagemDeRetorno() {
-  const std::string nl = " \r\n";
-  std::string m = "Versão Layout: " + versao + nl + "Ambiente: " + foundation::TipoAmbienteToStr(tpAmb) + nl +
-                  "Versão Aplicativo: " + verAplic + nl + "Status Código: " + rtl::IntToStr(cStat) + nl +
-                  "Status Descrição: " + xMotivo + nl + "UF: " + foundation::CodigoIBGEParaUF(cUF) + nl;
-  if (RespostaSincrona())
-    return m + "dhRecbto: " + DataHoraTexto(dhRecbto) + nl + "chNFe: " + FRetConsSitNFe->protNFe.chNFe + nl;
-  return m + "Recibo: " + nRec + nl + "Recebimento: " + DataHoraTexto(dhRecbto) + nl +
-         "Tempo Médio: " + rtl::IntToStr(tMed) + nl;
+  const std::string UF = foundation::CodigoIBGEParaUF(cUF);
+  if (!RespostaSincrona()) return dfe::ResumoDoLoteRecebido(*this, UF, nRec);
+  return dfe::ResumoDoRetorno(*this) + dfe::LinhaResumo("UF", UF) +
+         dfe::LinhaResumo("dhRecbto", DataHoraTexto(dhRecbto)) +
+         dfe::LinhaResumo("chNFe", FRetConsSitNFe->protNFe.chNFe);
 }
 
 }  // namespace nfe

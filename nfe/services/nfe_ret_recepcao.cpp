@@ -33,10 +33,7 @@ void TNFeReciboBase::DefinirDadosMsg() {
   TConsReciNFe m;
   m.tpAmb = tpAmb;
   m.nRec = rtl::Trim(nRec);
-  m.Versao = VersaoDados;
-  CopiarOpcoesGerador(m.Gerador().Opcoes);
-  m.GerarXML();
-  DadosMsg = m.Gerador().ArquivoFormatoXML;
+  DadosMsg = GerarPedido(m);
 }
 
 int TNFeReciboBase::LerResposta() {
