@@ -22,10 +22,18 @@ void TGeralConfMDFe::CarregarIni(const rtl::TMemIniFile& AIni) {
 
 // ---------------------------------------------------------------------------
 
-TArquivosConfMDFe::TArquivosConfMDFe(dfe::TConfiguracoes* AConfiguracoes)
-    : TArquivosConf(AConfiguracoes), FDownloadMDFe(std::make_unique<TDownloadConfMDFe>()) {}
-
-TArquivosConfMDFe::~TArquivosConfMDFe() = default;
+const std::vector<dfe::TChaveArquivos<TArquivosConfMDFe>>& TArquivosConfMDFe::ChavesIni() {
+  using A = TArquivosConfMDFe;
+  static const std::vector<dfe::TChaveArquivos<A>> k = {
+      {"SalvarApenasMDFeProcessados", &A::SalvarApenasMDFeProcessados},
+      {"EmissaoPathMDFe", &A::EmissaoPathMDFe},
+      {"NormatizarMunicipios", &A::NormatizarMunicipios},
+      {"PathMDFe", nullptr, &A::PathMDFe},
+      {"PathEvento", nullptr, &A::PathEvento},
+      {"PathArquivoMunicipios", nullptr, &A::PathArquivoMunicipios},
+  };
+  return k;
+}
 
 std::string TArquivosConfMDFe::GetPathMDFe(rtl::TDateTime Data, const std::string& CNPJ) {
   return MontarPasta(PathMDFe, "MDFe", CNPJ, Data, "MDFe");
@@ -33,64 +41,12 @@ std::string TArquivosConfMDFe::GetPathMDFe(rtl::TDateTime Data, const std::strin
 
 std::string TArquivosConfMDFe::GetPathEvento(foundation::TfisTpEvento TipoEvento,
                                              const std::string& CNPJ, rtl::TDateTime Data) {
-  std::string pasta = MontarPasta(PathEvento, "Evento", CNPJ, Data, "");
-  if (AdicionarLiteral) {
-    pasta = rtl::IncludeTrailingPathDelimiter(pasta) + foundation::TpEventoToLiteral(TipoEvento);
-    if (!rtl::DirectoryExists(pasta) && !rtl::ForceDirectories(pasta))
-      throw rtl::EInOutError("Não foi possível criar a pasta: " + pasta);
-  }
-  return pasta;
+  return PastaEvento(TipoEvento, CNPJ, Data, "");
 }
 
 std::string TArquivosConfMDFe::GetPathDownload(const std::string& Nome, const std::string& CNPJ,
                                                rtl::TDateTime Data) {
-  return PastaDownload(FDownloadMDFe->PathDownload, FDownloadMDFe->SepararPorNome, Nome, CNPJ, Data,
-                       "");
-}
-
-void TArquivosConfMDFe::SalvarIni(rtl::TMemIniFile& AIni) const {
-  TArquivosConf::SalvarIni(AIni);
-  const std::string& s = fpConfiguracoes->SecaoIni;
-  if (s.empty()) return;
-  AIni.WriteBool(s, "SalvarApenasMDFeProcessados", SalvarApenasMDFeProcessados);
-  AIni.WriteBool(s, "EmissaoPathMDFe", EmissaoPathMDFe);
-  AIni.WriteBool(s, "NormatizarMunicipios", NormatizarMunicipios);
-  AIni.WriteString(s, "PathMDFe", PathMDFe);
-  AIni.WriteString(s, "PathEvento", PathEvento);
-  AIni.WriteString(s, "PathArquivoMunicipios", PathArquivoMunicipios);
-  AIni.WriteString(s, "Download.PathDownload", FDownloadMDFe->PathDownload);
-  AIni.WriteBool(s, "Download.SepararPorNome", FDownloadMDFe->SepararPorNome);
-}
-
-void TArquivosConfMDFe::CarregarIni(const rtl::TMemIniFile& AIni) {
-  TArquivosConf::CarregarIni(AIni);
-  const std::string& s = fpConfiguracoes->SecaoIni;
-  if (s.empty()) return;
-  SalvarApenasMDFeProcessados =
-      AIni.ReadBool(s, "SalvarApenasMDFeProcessados", SalvarApenasMDFeProcessados);
-  EmissaoPathMDFe = AIni.ReadBool(s, "EmissaoPathMDFe", EmissaoPathMDFe);
-  NormatizarMunicipios = AIni.ReadBool(s, "NormatizarMunicipios", NormatizarMunicipios);
-  PathMDFe = AIni.ReadString(s, "PathMDFe", PathMDFe);
-  PathEvento = AIni.ReadString(s, "PathEvento", PathEvento);
-  PathArquivoMunicipios = AIni.ReadString(s, "PathArquivoMunicipios", PathArquivoMunicipios);
-  auto& d = *FDownloadMDFe;
-  d.PathDownload = AIni.ReadString(s, "Download.PathDownload", d.PathDownload);
-  d.SepararPorNome = AIni.ReadBool(s, "Download.SepararPorNome", d.SepararPorNome);
-}
-
-// ---------------------------------------------------------------------------
-
-TConfiguracoesMDFe::TConfiguracoesMDFe(dfe::TVstDFe* AOwner) : TConfiguracoes(AOwner) {
-  SecaoIni = "MDFe";
-  WebServices().NomeRecurso = "VstMDFeServicos";
-}
-
-std::unique_ptr<dfe::TGeralConf> TConfiguracoesMDFe::CriarGeral() {
-  return std::make_unique<TGeralConfMDFe>(this);
-}
-
-std::unique_ptr<dfe::TArquivosConf> TConfiguracoesMDFe::CriarArquivos() {
-  return std::make_unique<TArquivosConfMDFe>(this);
+  return PastaDownload(Nome, CNPJ, Data, "");
 }
 
 }  // namespace mdfe

@@ -6,7 +6,9 @@
 // the settings file section "MDFe".
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "dfe/arquivos_conf_dfe.h"
 #include "dfe/configuracoes.h"
 #include "foundation/codes/event_codes.h"
 #include "mdfe/conversao_mdfe.h"
@@ -25,23 +27,11 @@ public:
   TVersaoMDFe VersaoDF = ve100;
 };
 
-class TDownloadConfMDFe {
-public:
-  std::string PathDownload;
-  bool SepararPorNome = false;
-  void Assign(const TDownloadConfMDFe& Source) {
-    PathDownload = Source.PathDownload;
-    SepararPorNome = Source.SepararPorNome;
-  }
-};
+using TDownloadConfMDFe = dfe::TDownloadConfDFe;
 
-class TArquivosConfMDFe : public dfe::TArquivosConf {
+class TArquivosConfMDFe : public dfe::TArquivosConfDFe<TArquivosConfMDFe> {
 public:
-  explicit TArquivosConfMDFe(dfe::TConfiguracoes* AConfiguracoes);
-  ~TArquivosConfMDFe() override;
-
-  void SalvarIni(rtl::TMemIniFile& AIni) const override;
-  void CarregarIni(const rtl::TMemIniFile& AIni) override;
+  using TArquivosConfDFe::TArquivosConfDFe;
 
   // The folders of manifests, events and downloads, created when missing.
   // Data 0 stands for now.
@@ -55,29 +45,19 @@ public:
 
   bool EmissaoPathMDFe = false;
   bool SalvarApenasMDFeProcessados = false;
-  bool NormatizarMunicipios = false;
   std::string PathMDFe;
-  std::string PathEvento;
-  std::string PathArquivoMunicipios;
-  TDownloadConfMDFe& DownloadMDFe() { return *FDownloadMDFe; }
-  const TDownloadConfMDFe& DownloadMDFe() const { return *FDownloadMDFe; }
+  TDownloadConfMDFe& DownloadMDFe() { return Download(); }
+  const TDownloadConfMDFe& DownloadMDFe() const { return Download(); }
 
 private:
-  std::unique_ptr<TDownloadConfMDFe> FDownloadMDFe;
+  friend class dfe::TArquivosConfDFe<TArquivosConfMDFe>;
+  static const std::vector<dfe::TChaveArquivos<TArquivosConfMDFe>>& ChavesIni();
 };
 
-class TConfiguracoesMDFe : public dfe::TConfiguracoes {
+class TConfiguracoesMDFe : public dfe::TConfiguracoesDFe<TGeralConfMDFe, TArquivosConfMDFe> {
 public:
-  explicit TConfiguracoesMDFe(dfe::TVstDFe* AOwner);
-
-  TGeralConfMDFe& Geral() const { return static_cast<TGeralConfMDFe&>(TConfiguracoes::Geral()); }
-  TArquivosConfMDFe& Arquivos() const {
-    return static_cast<TArquivosConfMDFe&>(TConfiguracoes::Arquivos());
-  }
-
-protected:
-  std::unique_ptr<dfe::TGeralConf> CriarGeral() override;
-  std::unique_ptr<dfe::TArquivosConf> CriarArquivos() override;
+  explicit TConfiguracoesMDFe(dfe::TVstDFe* AOwner)
+      : TConfiguracoesDFe(AOwner, "MDFe", "VstMDFeServicos") {}
 };
 
 }  // namespace mdfe

@@ -91,10 +91,20 @@ void TGeralConfNFe::CarregarIni(const rtl::TMemIniFile& AIni) {
 
 // ---------------------------------------------------------------------------
 
-TArquivosConfNFe::TArquivosConfNFe(dfe::TConfiguracoes* AConfiguracoes)
-    : TArquivosConf(AConfiguracoes), FDownloadNFe(std::make_unique<TDownloadConfNFe>()) {}
-
-TArquivosConfNFe::~TArquivosConfNFe() = default;
+const std::vector<dfe::TChaveArquivos<TArquivosConfNFe>>& TArquivosConfNFe::ChavesIni() {
+  using A = TArquivosConfNFe;
+  static const std::vector<dfe::TChaveArquivos<A>> k = {
+      {"SalvarEvento", &A::SalvarEvento},
+      {"SalvarApenasNFeProcessadas", &A::SalvarApenasNFeProcessadas},
+      {"EmissaoPathNFe", &A::EmissaoPathNFe},
+      {"NormatizarMunicipios", &A::NormatizarMunicipios},
+      {"PathNFe", nullptr, &A::PathNFe},
+      {"PathInu", nullptr, &A::PathInu},
+      {"PathEvento", nullptr, &A::PathEvento},
+      {"PathArquivoMunicipios", nullptr, &A::PathArquivoMunicipios},
+  };
+  return k;
+}
 
 std::string TArquivosConfNFe::NomeModeloDoComponente() const {
   dfe::TVstDFe* o = Owner();
@@ -112,13 +122,7 @@ std::string TArquivosConfNFe::MontarPastaNFe(rtl::TDateTime Data, const std::str
 
 std::string TArquivosConfNFe::MontarPastaEvento(foundation::TfisTpEvento TipoEvento,
                                                 const std::string& CNPJ, rtl::TDateTime Data) {
-  std::string pasta = MontarPasta(PathEvento, "Evento", CNPJ, Data, NomeModeloDoComponente());
-  if (AdicionarLiteral) {
-    pasta = rtl::IncludeTrailingPathDelimiter(pasta) + foundation::TpEventoToLiteral(TipoEvento);
-    if (!rtl::DirectoryExists(pasta) && !rtl::ForceDirectories(pasta))
-      throw rtl::EInOutError("Não foi possível criar a pasta: " + pasta);
-  }
-  return pasta;
+  return PastaEvento(TipoEvento, CNPJ, Data, NomeModeloDoComponente());
 }
 
 std::string TArquivosConfNFe::MontarPastaInutilizacao(const std::string& CNPJ) {
@@ -127,55 +131,7 @@ std::string TArquivosConfNFe::MontarPastaInutilizacao(const std::string& CNPJ) {
 
 std::string TArquivosConfNFe::MontarPastaDownload(const std::string& Nome, const std::string& CNPJ,
                                                   rtl::TDateTime Data) {
-  return PastaDownload(FDownloadNFe->PathDownload, FDownloadNFe->SepararPorNome, Nome, CNPJ, Data,
-                       NomeModeloDoComponente());
-}
-
-void TArquivosConfNFe::SalvarIni(rtl::TMemIniFile& AIni) const {
-  TArquivosConf::SalvarIni(AIni);
-  const std::string& s = fpConfiguracoes->SecaoIni;
-  if (s.empty()) return;
-  AIni.WriteBool(s, "SalvarEvento", SalvarEvento);
-  AIni.WriteBool(s, "SalvarApenasNFeProcessadas", SalvarApenasNFeProcessadas);
-  AIni.WriteBool(s, "EmissaoPathNFe", EmissaoPathNFe);
-  AIni.WriteBool(s, "NormatizarMunicipios", NormatizarMunicipios);
-  AIni.WriteString(s, "PathNFe", PathNFe);
-  AIni.WriteString(s, "PathInu", PathInu);
-  AIni.WriteString(s, "PathEvento", PathEvento);
-  AIni.WriteString(s, "PathArquivoMunicipios", PathArquivoMunicipios);
-  AIni.WriteString(s, "Download.PathDownload", FDownloadNFe->PathDownload);
-  AIni.WriteBool(s, "Download.SepararPorNome", FDownloadNFe->SepararPorNome);
-}
-
-void TArquivosConfNFe::CarregarIni(const rtl::TMemIniFile& AIni) {
-  TArquivosConf::CarregarIni(AIni);
-  const std::string& s = fpConfiguracoes->SecaoIni;
-  if (s.empty()) return;
-  SalvarEvento = AIni.ReadBool(s, "SalvarEvento", SalvarEvento);
-  SalvarApenasNFeProcessadas = AIni.ReadBool(s, "SalvarApenasNFeProcessadas", SalvarApenasNFeProcessadas);
-  EmissaoPathNFe = AIni.ReadBool(s, "EmissaoPathNFe", EmissaoPathNFe);
-  NormatizarMunicipios = AIni.ReadBool(s, "NormatizarMunicipios", NormatizarMunicipios);
-  PathNFe = AIni.ReadString(s, "PathNFe", PathNFe);
-  PathInu = AIni.ReadString(s, "PathInu", PathInu);
-  PathEvento = AIni.ReadString(s, "PathEvento", PathEvento);
-  PathArquivoMunicipios = AIni.ReadString(s, "PathArquivoMunicipios", PathArquivoMunicipios);
-  FDownloadNFe->PathDownload = AIni.ReadString(s, "Download.PathDownload", FDownloadNFe->PathDownload);
-  FDownloadNFe->SepararPorNome = AIni.ReadBool(s, "Download.SepararPorNome", FDownloadNFe->SepararPorNome);
-}
-
-// ---------------------------------------------------------------------------
-
-TConfiguracoesNFe::TConfiguracoesNFe(dfe::TVstDFe* AOwner) : TConfiguracoes(AOwner) {
-  SecaoIni = "NFe";
-  WebServices().NomeRecurso = "VstNFeServicos";
-}
-
-std::unique_ptr<dfe::TGeralConf> TConfiguracoesNFe::CriarGeral() {
-  return std::make_unique<TGeralConfNFe>(this);
-}
-
-std::unique_ptr<dfe::TArquivosConf> TConfiguracoesNFe::CriarArquivos() {
-  return std::make_unique<TArquivosConfNFe>(this);
+  return PastaDownload(Nome, CNPJ, Data, NomeModeloDoComponente());
 }
 
 }  // namespace nfe

@@ -7,7 +7,9 @@
 // encrypted (dfe/secret_store.h).
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "dfe/arquivos_conf_dfe.h"
 #include "dfe/configuracoes.h"
 #include "foundation/codes/event_codes.h"
 #include "nfe/model/nfe_conversao.h"
@@ -46,23 +48,11 @@ private:
   std::string FK;
 };
 
-class TDownloadConfNFe {
-public:
-  std::string PathDownload;
-  bool SepararPorNome = false;
-  void Assign(const TDownloadConfNFe& Source) {
-    PathDownload = Source.PathDownload;
-    SepararPorNome = Source.SepararPorNome;
-  }
-};
+using TDownloadConfNFe = dfe::TDownloadConfDFe;
 
-class TArquivosConfNFe : public dfe::TArquivosConf {
+class TArquivosConfNFe : public dfe::TArquivosConfDFe<TArquivosConfNFe> {
 public:
-  explicit TArquivosConfNFe(dfe::TConfiguracoes* AConfiguracoes);
-  ~TArquivosConfNFe() override;
-
-  void SalvarIni(rtl::TMemIniFile& AIni) const override;
-  void CarregarIni(const rtl::TMemIniFile& AIni) override;
+  using TArquivosConfDFe::TArquivosConfDFe;
 
   // The folders of invoices, events, voidings and downloads (created when missing).
   // Modelo: 55, 65, or 0 for the component's model.
@@ -76,32 +66,22 @@ public:
   bool EmissaoPathNFe = false;
   bool SalvarEvento = false;
   bool SalvarApenasNFeProcessadas = false;
-  bool NormatizarMunicipios = false;
   std::string PathNFe;
   std::string PathInu;
-  std::string PathEvento;
-  std::string PathArquivoMunicipios;
-  TDownloadConfNFe& DownloadNFe() { return *FDownloadNFe; }
-  const TDownloadConfNFe& DownloadNFe() const { return *FDownloadNFe; }
+  TDownloadConfNFe& DownloadNFe() { return Download(); }
+  const TDownloadConfNFe& DownloadNFe() const { return Download(); }
 
 private:
-  std::string NomeModeloDoComponente() const;
+  friend class dfe::TArquivosConfDFe<TArquivosConfNFe>;
+  static const std::vector<dfe::TChaveArquivos<TArquivosConfNFe>>& ChavesIni();
 
-  std::unique_ptr<TDownloadConfNFe> FDownloadNFe;
+  std::string NomeModeloDoComponente() const;
 };
 
-class TConfiguracoesNFe : public dfe::TConfiguracoes {
+class TConfiguracoesNFe : public dfe::TConfiguracoesDFe<TGeralConfNFe, TArquivosConfNFe> {
 public:
-  explicit TConfiguracoesNFe(dfe::TVstDFe* AOwner);
-
-  TGeralConfNFe& Geral() const { return static_cast<TGeralConfNFe&>(TConfiguracoes::Geral()); }
-  TArquivosConfNFe& Arquivos() const {
-    return static_cast<TArquivosConfNFe&>(TConfiguracoes::Arquivos());
-  }
-
-protected:
-  std::unique_ptr<dfe::TGeralConf> CriarGeral() override;
-  std::unique_ptr<dfe::TArquivosConf> CriarArquivos() override;
+  explicit TConfiguracoesNFe(dfe::TVstDFe* AOwner)
+      : TConfiguracoesDFe(AOwner, "NFe", "VstNFeServicos") {}
 };
 
 }  // namespace nfe
