@@ -20,7 +20,7 @@
 #include "plugin/services/impressoras.h"
 #include "plugin/shell/controles.h"
 #include "plugin/configuration/emitente.h"
-#include "plugin/shell/form_principal.h"
+#include "plugin/services/servicos_janela.h"
 #include "plugin/configuration/protecao_senhas.h"
 #include "plugin/shell/prompter.h"
 #include "rtl/files.h"
@@ -33,13 +33,6 @@ namespace {
 
 const char* const kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO", "MA", "MT", "MS", "MG", "PA",
                             "PB", "PR", "PE", "PI", "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
-
-template <class T>
-T* Controle(QWidget* pai, const char* nome) {
-  auto* c = new T(pai);
-  c->setObjectName(QString::fromLatin1(nome));
-  return c;
-}
 
 QToolButton* BotaoArquivo(QWidget* pai, const char* nome) {
   auto* b = Controle<QToolButton>(pai, nome);
@@ -253,12 +246,10 @@ void TFormConfigNFe::sbtnPathSalvarClick() {
   if (r.aceito && !r.valor.empty()) edtPathLogs->setText(Q(r.valor));
 }
 
-void BtNotaClick(TFormPrincipal& w) {
-  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
-  danfe.SetVstNFe(w.NfeConsulta.get());
-  w.NfeConsulta->SetDANFE(&danfe);
+void BtNotaClick(const TServicosJanela& w) {
+  LigarImpressora(*w.NfeConsulta);
   const TLinhaEmitente linha = w.LerEmitente();
-  TFormConfigNFe f(&w);
+  TFormConfigNFe f(w.Janela);
   f.Carregar(linha);
   if (f.exec() != QDialog::Accepted) return;
   f.Gravar(*w.AIBZendro, w.ChaveEmitente(), linha);

@@ -20,7 +20,7 @@ class TIBDatabase;
 
 namespace plugin {
 
-class TFormPrincipal;
+struct TServicosJanela;
 
 class TFormConfigNFe : public QDialog {
 public:
@@ -54,6 +54,6 @@ public:
 };
 
 // "Configurações" of the orders page.
-void BtNotaClick(TFormPrincipal& w);
+void BtNotaClick(const TServicosJanela& w);
 
 }  // namespace plugin

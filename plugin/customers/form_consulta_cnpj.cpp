@@ -15,8 +15,6 @@
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "plugin/shell/guarda.h"
-#include "plugin/shell/form_principal.h"
-#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/shell/prompter.h"
 #include "rtl/text.h"
 #include "plugin/services/conexao_propria.h"
@@ -198,29 +196,28 @@ void TFormConsultaCNPJ::BtGravarClick() {
   accept();
 }
 
-void BtCadastroClick(TFormPrincipal& w) {
-  if (!w.Qry_Pedidos->Active() || w.Qry_Pedidos->IsEmpty()) return;
+void BtCadastroClick(hostdb::TQuorIBDatabase& banco, const hostdb::TQuorIBQuery& pedidos, QWidget* pai) {
+  if (!pedidos.Active() || pedidos.IsEmpty()) return;
   hostdb::TQuorIBTransaction tr;
-  tr.SetDefaultDatabase(w.AIBZendro.get());
+  tr.SetDefaultDatabase(&banco);
   hostdb::TQuorIBQuery q;
-  q.Database = w.AIBZendro.get();
+  q.Database = &banco;
   q.Transaction = &tr;
   q.SetSQL({"select cpf_cnpj from clientes where codigo = :xCODIGO"});
-  q.ParamByName("xCODIGO").SetAsInteger(w.Qry_Pedidos->FieldByName("COD_CLIENTE").AsInteger());
+  q.ParamByName("xCODIGO").SetAsInteger(pedidos.FieldByName("COD_CLIENTE").AsInteger());
   q.Open();
   const std::string cnpj = q.IsEmpty() ? std::string() : q.Fields(0).AsString();
   q.Close();
   if (tr.InTransaction()) tr.Commit();
-  MostrarConsultaCNPJ(*w.AIBZendro, cnpj, &w);
+  MostrarConsultaCNPJ(banco, cnpj, pai);
 }
 
-void AtualizarCadastros1Click(TFormPrincipal& w) {
-  hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
+void AtualizarCadastros1Click(hostdb::TQuorIBDatabase& banco, hostdb::TQuorIBQuery& lista, QWidget* pai) {
   if (!lista.Active()) return;
   for (lista.First(); !lista.Eof(); lista.Next()) {
     const std::string cnpj = lista.FieldByName("CNPJ").AsString();
     if (cnpj.size() > 13 && lista.FieldByName("TIPO_ESTABELECIMENTO").AsString().empty())
-      MostrarConsultaCNPJ(*w.AIBZendro, cnpj, &w);
+      MostrarConsultaCNPJ(banco, cnpj, pai);
   }
 }
 

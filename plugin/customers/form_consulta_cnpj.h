@@ -15,13 +15,12 @@ class QTimer;
 
 namespace hostdb {
 class TIBDatabase;
+class TQuorIBDatabase;
 class TQuorIBQuery;
 class TQuorIBTransaction;
 }  // namespace hostdb
 
 namespace plugin {
-
-class TFormPrincipal;
 
 // "ATACADISTA", "VAREJISTA" or "OUTRO" from the two activity texts: the
 // first decides unless it names neither; "varej" wins over "atacad".
@@ -57,10 +56,12 @@ private:
   std::unique_ptr<hostdb::TQuorIBQuery> q_;
 };
 
-// "Consultar CPF/CNPJ" of the orders page: the dialog for the current order's customer.
-void BtCadastroClick(TFormPrincipal& w);
-// "Atualizar Cadastros": the dialog for every listed legal-person invoice
-// whose customer has no establishment type yet, in list order.
-void AtualizarCadastros1Click(TFormPrincipal& w);
+// "Consultar CPF/CNPJ" of the orders page: the dialog for the customer of the
+// current order of `pedidos`.
+void BtCadastroClick(hostdb::TQuorIBDatabase& banco, const hostdb::TQuorIBQuery& pedidos, QWidget* pai);
+// "Atualizar Cadastros" of the issued-invoice page: the dialog for every
+// invoice of `lista` to a legal person whose customer has no establishment
+// type yet, in list order.
+void AtualizarCadastros1Click(hostdb::TQuorIBDatabase& banco, hostdb::TQuorIBQuery& lista, QWidget* pai);
 
 }  // namespace plugin

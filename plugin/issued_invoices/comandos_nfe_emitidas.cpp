@@ -9,7 +9,6 @@
 
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/vst_nfe.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/services/localizar_arquivos.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/shell/prompter.h"
@@ -23,21 +22,21 @@ namespace plugin {
 
 namespace fs = std::filesystem;
 
-TComandosNFeEmitidas::TComandosNFeEmitidas(TFormPrincipal& w) : w_(w) {
-  auto* lay = qobject_cast<QBoxLayout*>(w.TabNFeEmitidas->layout());
-  ProgressBar1 = new QProgressBar(w.TabNFeEmitidas);
+TComandosNFeEmitidas::TComandosNFeEmitidas(TPaginaNFeEmitidas& p) : p_(p) {
+  auto* lay = qobject_cast<QBoxLayout*>(p.TabNFeEmitidas->layout());
+  ProgressBar1 = new QProgressBar(p.TabNFeEmitidas);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar2 = new QProgressBar(w.TabNFeEmitidas);
+  ProgressBar2 = new QProgressBar(p.TabNFeEmitidas);
   ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
   for (QProgressBar* b : {ProgressBar1, ProgressBar2}) {
     b->setVisible(false);
     if (lay) lay->addWidget(b);
   }
-  w.NfeConsulta->SetMAIL(&Correio);
+  p.Janela.NfeConsulta->SetMAIL(&Correio);
 }
 
 TComandosNFeEmitidas::~TComandosNFeEmitidas() {
-  if (w_.NfeConsulta) w_.NfeConsulta->SetMAIL(nullptr);
+  if (p_.Janela.NfeConsulta) p_.Janela.NfeConsulta->SetMAIL(nullptr);
 }
 
 void TComandosNFeEmitidas::MostrarProgresso(QProgressBar* b, int maximo) {
@@ -52,7 +51,7 @@ void TComandosNFeEmitidas::EsconderProgresso(QProgressBar* b) {
 }
 
 std::vector<std::string> TComandosNFeEmitidas::ArquivosDaLista(bool comProgresso) {
-  hostdb::TQuorIBQuery& q = *w_.PaginaNFe->Qry_NFe;
+  hostdb::TQuorIBQuery& q = *p_.Qry_NFe;
   std::vector<std::string> arquivos;
   if (!q.Active()) return arquivos;
   if (comProgresso) MostrarProgresso(ProgressBar1, q.RecordCount());
@@ -61,7 +60,7 @@ std::vector<std::string> TComandosNFeEmitidas::ArquivosDaLista(bool comProgresso
       ProgressBar1->setValue(ProgressBar1->value() + 1);
       ProgressBar1->repaint();
     }
-    const std::string arquivo = LocalizarArquivoNFe(*w_.NfeConsulta, q.FieldByName("CHAVE").AsString());
+    const std::string arquivo = LocalizarArquivoNFe(*p_.Janela.NfeConsulta, q.FieldByName("CHAVE").AsString());
     if (!arquivo.empty()) arquivos.push_back(arquivo);
   }
   q.First();
@@ -91,7 +90,7 @@ void TComandosNFeEmitidas::ExportarMes(bool somenteArquivo) {
     return;
   }
   mes = rtl::Trim(mes);
-  const std::string pasta = rtl::IncludeTrailingPathDelimiter(w_.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
+  const std::string pasta = rtl::IncludeTrailingPathDelimiter(p_.Janela.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
   const std::string caminho = pasta + NomeArquivoExportacao(mes);
   TArquivoRar rar(caminho);
   for (const std::string& a : ArquivosDaLista(true)) rar.Adicionar(a);

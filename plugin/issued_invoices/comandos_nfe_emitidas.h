@@ -22,7 +22,7 @@ class TReport;
 
 namespace plugin {
 
-class TFormPrincipal;
+class TPaginaNFeEmitidas;
 namespace reports {
 class TFormGNRE;
 }
@@ -30,7 +30,7 @@ class TFormGNRE;
 class TComandosNFeEmitidas {
 public:
   // Adds the progress bars (hidden) under the page's totals.
-  explicit TComandosNFeEmitidas(TFormPrincipal& w);
+  explicit TComandosNFeEmitidas(TPaginaNFeEmitidas& p);
   ~TComandosNFeEmitidas();
 
   QProgressBar *ProgressBar1, *ProgressBar2;
@@ -62,7 +62,7 @@ public:
   std::vector<std::string> ArquivosDaLista(bool comProgresso);
 
 private:
-  TFormPrincipal& w_;
+  TPaginaNFeEmitidas& p_;
   std::string EmailDoCliente();
   // The customer's address and the current row's invoice file, loaded, with the
   // printer set up; false (after its message) when the e-mail cannot go.

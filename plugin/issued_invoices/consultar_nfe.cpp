@@ -11,7 +11,6 @@
 #include "nfe/services/web_services.h"
 #include "plugin/services/impressoras.h"
 #include "plugin/services/arquivo_escolhido.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/services/localizar_arquivos.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/shell/prompter.h"
@@ -33,11 +32,11 @@ struct TListaLimpa {
 // The cancellation of the invoice loaded for a reprint: from the processed
 // cancellation event saved in the output folder, else from the row of the
 // page (`linha`), whose protocol and receipt the cancellation rewrote.
-bool Cancelamento(TFormPrincipal& w, bool linha, std::string& protocolo) {
-  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+bool Cancelamento(TPaginaNFeEmitidas& p, bool linha, std::string& protocolo) {
+  nfe::TNotasFiscais& notas = p.Janela.NfeConsulta->NotasFiscais();
   if (notas.Empty()) return false;
   const std::string chave = rtl::KeepDigits(notas[0].NFe().infNFe.ID);
-  const std::string arquivo = LocalizarArquivoEventoNFe(*w.NfeConsulta, foundation::teCancelamento, chave, 1);
+  const std::string arquivo = LocalizarArquivoEventoNFe(*p.Janela.NfeConsulta, foundation::teCancelamento, chave, 1);
   if (!arquivo.empty()) {
     nfe::TEventoNFe lido;
     if (lido.LerXML(arquivo) && lido.Evento.Count() > 0) {
@@ -50,7 +49,7 @@ bool Cancelamento(TFormPrincipal& w, bool linha, std::string& protocolo) {
     }
   }
   if (!linha) return false;
-  hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
+  hostdb::TQuorIBQuery& lista = *p.Qry_NFe;
   if (!lista.Active() || lista.IsEmpty() || rtl::Trim(lista.FieldByName("STATUS").AsString()) != "CANCELADA" ||
       rtl::Trim(lista.FieldByName("CHAVE").AsString()) != chave)
     return false;
@@ -72,109 +71,82 @@ struct TMarcasDaReimpressao {
 };
 
 // `linha`: the invoice is the one of the selected row.
-void Imprimir(TFormPrincipal& w, bool linha) {
-  LigarImpressora(w);
-  AplicarConfiguracaoImpressao(w);
+void Imprimir(TPaginaNFeEmitidas& p, bool linha) {
+  LigarImpressora(*p.Janela.NfeConsulta);
+  AplicarConfiguracaoImpressao(*p.Janela.NfeConsulta);
   nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
   TMarcasDaReimpressao marcas{danfe};
-  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+  nfe::TNotasFiscais& notas = p.Janela.NfeConsulta->NotasFiscais();
   if (!notas.Empty() && notas[0].NFe().Ide.modelo == 65) danfe.FastFile = rtl::HostFolder() + "Report/DANFeNFCe.fr3";
   std::string protocolo;
-  danfe.NFeCancelada = Cancelamento(w, linha, protocolo);
+  danfe.NFeCancelada = Cancelamento(p, linha, protocolo);
   if (danfe.NFeCancelada) danfe.ProtocoloNFe = protocolo;
   notas.Imprimir();
 }
 
 }  // namespace
 
-void LigarImpressora(TFormPrincipal& w) {
-  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
-  danfe.SetVstNFe(w.NfeConsulta.get());
-  w.NfeConsulta->SetDANFE(&danfe);
-}
-
-void AplicarConfiguracaoImpressao(TFormPrincipal& w) {
-  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
-  danfe.FastFile = rtl::HostFolder() + "Report/DANFeRetrato.fr3";
-  danfe.FastFileEvento = rtl::HostFolder() + "Report/EVENTOS.fr3";
-  danfe.SetPathPDF(w.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
-}
-
-std::string ChaveDaLinha(TFormPrincipal& w) {
-  hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
+std::string ChaveDaLinha(TPaginaNFeEmitidas& p) {
+  hostdb::TQuorIBQuery& lista = *p.Qry_NFe;
   if (!lista.Active() || lista.IsEmpty()) return "";
   return rtl::Trim(lista.FieldByName("CHAVE").AsString());
 }
 
-std::string ArquivoNFeDaLinha(TFormPrincipal& w) { return LocalizarArquivoNFe(*w.NfeConsulta, ChaveDaLinha(w)); }
+std::string ArquivoNFeDaLinha(TPaginaNFeEmitidas& p) { return LocalizarArquivoNFe(*p.Janela.NfeConsulta, ChaveDaLinha(p)); }
 
-void BtStatusServicoClick(TFormPrincipal& w) {
-  LigarImpressora(w);
-  nfe::TNFeStatusServico& s = w.NfeConsulta->WebServices().StatusServico;
-  s.Executar();
-  const std::string nl = "\r\n";
-  // A time the answer does not carry is shown as nothing, not as the zero date.
-  auto data = [](rtl::TDateTime d) { return d == 0 ? std::string() : rtl::DateTimeToStr(d); };
-  MostrarAviso("tpAmb: " + foundation::TipoAmbienteToStr(s.tpAmb) + nl + "verAplic: " + s.verAplic + nl +
-               "cStat: " + rtl::IntToStr(s.cStat) + nl + "xMotivo: " + s.xMotivo + nl +
-               "cUF: " + rtl::IntToStr(s.cUF) + nl + "dhRecbto: " + data(s.dhRecbto) + nl +
-               "tMed: " + rtl::IntToStr(s.tMed) + nl + "dhRetorno: " + data(s.dhRetorno) + nl +
-               "xObs: " + s.xObs);
-}
-
-void Imprimir1Click(TFormPrincipal& w) {
-  LigarImpressora(w);
-  const std::string arquivo = ArquivoNFeDaLinha(w);
+void Imprimir1Click(TPaginaNFeEmitidas& p) {
+  LigarImpressora(*p.Janela.NfeConsulta);
+  const std::string arquivo = ArquivoNFeDaLinha(p);
   if (arquivo.empty()) {
     MostrarAviso("Arquivo não encontrado");
     return;
   }
-  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+  nfe::TNotasFiscais& notas = p.Janela.NfeConsulta->NotasFiscais();
   notas.Clear();
   TListaLimpa limpa{notas};
   notas.LoadFromFile(arquivo);
-  Imprimir(w, true);
+  Imprimir(p, true);
 }
 
-void ImprimirpeloXML1Click(TFormPrincipal& w) {
-  LigarImpressora(w);
-  PrepararDialogoNFe(w.OpenDialog1, w.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
-  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+void ImprimirpeloXML1Click(TPaginaNFeEmitidas& p) {
+  LigarImpressora(*p.Janela.NfeConsulta);
+  PrepararDialogoNFe(*p.Janela.OpenDialog1, p.Janela.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
+  nfe::TNotasFiscais& notas = p.Janela.NfeConsulta->NotasFiscais();
   TListaLimpa limpa{notas};
-  if (!w.OpenDialog1.Execute()) return;
+  if (!p.Janela.OpenDialog1->Execute()) return;
   notas.Clear();
-  CarregarNFeEscolhida(*w.NfeConsulta, w.OpenDialog1.FileName);
-  Imprimir(w, false);
+  CarregarNFeEscolhida(*p.Janela.NfeConsulta, p.Janela.OpenDialog1->FileName);
+  Imprimir(p, false);
 }
 
-void Consultar3Click(TFormPrincipal& w) {
-  LigarImpressora(w);
-  w.NfeConsulta->NotasFiscais().Clear();
-  nfe::TNFeConsulta& c = w.NfeConsulta->WebServices().Consulta;
-  c.DefinirChave(ChaveDaLinha(w));
+void Consultar3Click(TPaginaNFeEmitidas& p) {
+  LigarImpressora(*p.Janela.NfeConsulta);
+  p.Janela.NfeConsulta->NotasFiscais().Clear();
+  nfe::TNFeConsulta& c = p.Janela.NfeConsulta->WebServices().Consulta;
+  c.DefinirChave(ChaveDaLinha(p));
   c.Executar();
   MostrarAviso(c.xMotivo);
 }
 
-void Consultar2Click(TFormPrincipal& w) {
-  LigarImpressora(w);
+void Consultar2Click(TPaginaNFeEmitidas& p) {
+  LigarImpressora(*p.Janela.NfeConsulta);
   std::string chave;
   if (!InputQuery("WebServices Consultar", "Chave da NF-e:", chave)) return;
-  w.NfeConsulta->NotasFiscais().Clear();
-  nfe::TNFeConsulta& c = w.NfeConsulta->WebServices().Consulta;
+  p.Janela.NfeConsulta->NotasFiscais().Clear();
+  nfe::TNFeConsulta& c = p.Janela.NfeConsulta->WebServices().Consulta;
   c.DefinirChave(chave);
   c.Executar();
   MostrarAviso(c.Msg);
 }
 
-void ConsultarpeloXML1Click(TFormPrincipal& w) {
-  LigarImpressora(w);
-  PrepararDialogoNFe(w.OpenDialog1, w.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
-  if (!w.OpenDialog1.Execute()) return;
-  w.NfeConsulta->NotasFiscais().Clear();
-  CarregarNFeEscolhida(*w.NfeConsulta, w.OpenDialog1.FileName);
-  w.NfeConsulta->Consultar();
-  MostrarAviso(w.NfeConsulta->WebServices().Consulta.Msg);
+void ConsultarpeloXML1Click(TPaginaNFeEmitidas& p) {
+  LigarImpressora(*p.Janela.NfeConsulta);
+  PrepararDialogoNFe(*p.Janela.OpenDialog1, p.Janela.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
+  if (!p.Janela.OpenDialog1->Execute()) return;
+  p.Janela.NfeConsulta->NotasFiscais().Clear();
+  CarregarNFeEscolhida(*p.Janela.NfeConsulta, p.Janela.OpenDialog1->FileName);
+  p.Janela.NfeConsulta->Consultar();
+  MostrarAviso(p.Janela.NfeConsulta->WebServices().Consulta.Msg);
 }
 
 }  // namespace plugin

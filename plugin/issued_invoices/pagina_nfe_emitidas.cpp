@@ -18,6 +18,7 @@
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "plugin/shell/guarda.h"
+#include "plugin/shell/controles.h"
 #include "plugin/shell/grade.h"
 #include "plugin/issued_invoices/nfe_emitidas.h"
 #include "plugin/shell/prompter.h"
@@ -35,18 +36,6 @@ QCheckBox* Caixa(QWidget* pai, const char* nome, const char* texto, bool marcada
   return c;
 }
 
-QComboBox* Lista(QWidget* pai, const char* nome, std::initializer_list<const char*> itens) {
-  auto* c = new QComboBox(pai);
-  c->setObjectName(QString::fromLatin1(nome));
-  for (const char* i : itens) c->addItem(QString::fromUtf8(i));
-  c->setCurrentIndex(0);
-  return c;
-}
-
-rtl::TDateTime DataDe(const QDateEdit* d) {
-  const QDate q = d->date();
-  return rtl::EncodeDate(q.year(), q.month(), q.day());
-}
 
 const char* const kRotulosTotais[14] = {
     "Valor Total ICMS:",    "Valor Total ICMS ST:",  "Valor Total Frete:",     "Valor Total NFE:",
@@ -140,14 +129,30 @@ private:
 
 }  // namespace
 
-TPaginaNFeEmitidas::TPaginaNFeEmitidas(QWidget* pagina, QWidget* grupo, QBoxLayout* lg, QBoxLayout* lp,
-                                       hostdb::TQuorIBDatabase& banco, QDateEdit* data1, QDateEdit* data2)
-    : data1_(data1), data2_(data2) {
+TPaginaNFeEmitidas::TPaginaNFeEmitidas(QWidget* pagina, const TServicosJanela& janela)
+    : Janela(janela), TabNFeEmitidas(pagina) {
+  hostdb::TQuorIBDatabase& banco = *janela.AIBZendro;
   IBTransNFe = std::make_unique<hostdb::TQuorIBTransaction>();
   IBTransNFe->SetDefaultDatabase(&banco);
   Qry_NFe = std::make_unique<hostdb::TQuorIBQuery>();
   Qry_NFe->Database = &banco;
   Qry_NFe->Transaction = IBTransNFe.get();
+  Razao = janela.ChaveEmitente;
+  UfEmitente = [&janela] { return Coluna(janela.LerEmitente(), "UF"); };
+
+  auto* grupo = new QGroupBox(QString::fromUtf8("Opções de Consulta"), pagina);
+  // Two rows: the dates and the status ticks, then the lists; one row would squeeze every control.
+  auto* linhas = new QVBoxLayout(grupo);
+  auto* lg = new QHBoxLayout;
+  linhas->addLayout(lg);
+  lg->addWidget(Rotulo(grupo, "De:"));
+  DConsultaNFe1 = CampoData(grupo, "DConsultaNFe1");
+  lg->addWidget(DConsultaNFe1);
+  lg->addWidget(Rotulo(grupo, "Até:"));
+  DConsultaNFe2 = CampoData(grupo, "DConsultaNFe2");
+  lg->addWidget(DConsultaNFe2);
+  auto* lp = new QVBoxLayout(pagina);
+  lp->addWidget(grupo);
 
   CAutorizadas = Caixa(grupo, "CAutorizadas", "Autorizadas", true);
   CRejeitadas = Caixa(grupo, "CRejeitadas", "Rejeitadas", true);
@@ -155,22 +160,20 @@ TPaginaNFeEmitidas::TPaginaNFeEmitidas(QWidget* pagina, QWidget* grupo, QBoxLayo
   COutro = Caixa(grupo, "COutro", "Outro", true);
   CEntradas = Caixa(grupo, "CEntradas", "Entradas", true);
   CSaidas = Caixa(grupo, "CSaidas", "Saídas", true);
-  CPessoa = Lista(grupo, "CPessoa", {"TODAS", "FISICA", "JURIDICA"});
-  CDestino = Lista(grupo, "CDestino", {"TODAS", "INTERNAS", "INTERESTADUAIS"});
-  CTipo = Lista(grupo, "CTipo", {"TODAS", "NORMAL", "COMPLEMENTAR", "AJUSTE", "DEVOLUCAO"});
-  CEstabelecimento = Lista(grupo, "CEstabelecimento", {"TODOS", "ATACADISTA", "VAREJISTA"});
+  CPessoa = CriarLista(grupo, "CPessoa", {"TODAS", "FISICA", "JURIDICA"});
+  CDestino = CriarLista(grupo, "CDestino", {"TODAS", "INTERNAS", "INTERESTADUAIS"});
+  CTipo = CriarLista(grupo, "CTipo", {"TODAS", "NORMAL", "COMPLEMENTAR", "AJUSTE", "DEVOLUCAO"});
+  CEstabelecimento = CriarLista(grupo, "CEstabelecimento", {"TODOS", "ATACADISTA", "VAREJISTA"});
   CSelecao = Caixa(grupo, "CSelecao", "Seleção", false);
   CCliente = Caixa(grupo, "CCliente", "Associar cliente", true);
   for (QWidget* w : {static_cast<QWidget*>(CAutorizadas), static_cast<QWidget*>(CRejeitadas),
                      static_cast<QWidget*>(CCanceladas), static_cast<QWidget*>(COutro),
                      static_cast<QWidget*>(CEntradas), static_cast<QWidget*>(CSaidas)})
     lg->addWidget(w);
-  // The lists go on a row of their own below the ticks when the group is laid out in rows.
-  QBoxLayout* ll = lg;
-  if (auto* linhas = qobject_cast<QBoxLayout*>(grupo->layout()); linhas && linhas != lg) {
-    ll = new QHBoxLayout;
-    linhas->addLayout(ll);
-  }
+  lg->addStretch(1);
+  // The lists go on a row of their own below the ticks.
+  auto* ll = new QHBoxLayout;
+  linhas->addLayout(ll);
   const std::pair<const char*, QComboBox*> listas[] = {
       {"F/J:", CPessoa}, {"Dest:", CDestino}, {"Tipo:", CTipo}, {"Est:", CEstabelecimento}};
   for (const auto& [rotulo, c] : listas) {
@@ -179,7 +182,7 @@ TPaginaNFeEmitidas::TPaginaNFeEmitidas(QWidget* pagina, QWidget* grupo, QBoxLayo
   }
   ll->addWidget(CSelecao);
   ll->addWidget(CCliente);
-  if (ll != lg) ll->addStretch(1);
+  ll->addStretch(1);
 
   auto* botoes = new QHBoxLayout;
   BtArquivosXML = BotaoComMenu(pagina, "BtArquivosXML", "Consultar", MenuArquivos);
@@ -344,8 +347,8 @@ void TPaginaNFeEmitidas::ConsultarNFe(bool porStatus, const std::string& razao, 
   IBTransNFe->SetActive(true);
   Qry_NFe->Close();
   Qry_NFe->SetSQL(c.linhas);
-  Qry_NFe->ParamByName("xDATA1").SetAsDate(DataDe(data1_));
-  Qry_NFe->ParamByName("xDATA2").SetAsDate(DataDe(data2_));
+  Qry_NFe->ParamByName("xDATA1").SetAsDate(DataDe(DConsultaNFe1));
+  Qry_NFe->ParamByName("xDATA2").SetAsDate(DataDe(DConsultaNFe2));
   Qry_NFe->ParamByName("xEMITENTE").SetAsString(razao);
   if (c.comTipo) Qry_NFe->ParamByName("xTIPO").SetAsString(f.tipo);
   if (c.comEstabelecimento) Qry_NFe->ParamByName("xTIPO_ESTABELECIMENTO").SetAsString(f.estabelecimento);

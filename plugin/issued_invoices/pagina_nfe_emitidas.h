@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "plugin/services/servicos_janela.h"
+
 class QAbstractButton;
 class QAction;
 class QCheckBox;
@@ -18,7 +20,6 @@ class QPushButton;
 class QTableView;
 #include <QToolButton>
 class QWidget;
-class QBoxLayout;
 
 namespace hostdb {
 class TDataSetModel;
@@ -31,11 +32,15 @@ namespace plugin {
 
 class TPaginaNFeEmitidas {
 public:
-  // The controls go into `grupo` ("Opções de Consulta") and `pagina`; the
-  // list runs on `banco` with a transaction of its own.
-  TPaginaNFeEmitidas(QWidget* pagina, QWidget* grupo, QBoxLayout* layoutGrupo, QBoxLayout* layoutPagina,
-                     hostdb::TQuorIBDatabase& banco, QDateEdit* data1, QDateEdit* data2);
+  // The controls go into `pagina`; the list runs on the window's host
+  // database with a transaction of its own.
+  TPaginaNFeEmitidas(QWidget* pagina, const TServicosJanela& janela);
   ~TPaginaNFeEmitidas();
+
+  // What the window lends the page's commands.
+  const TServicosJanela& Janela;
+  QWidget* TabNFeEmitidas;
+  QDateEdit *DConsultaNFe1, *DConsultaNFe2;  // the period of the list
 
   std::unique_ptr<hostdb::TQuorIBTransaction> IBTransNFe;
   std::unique_ptr<hostdb::TQuorIBQuery> Qry_NFe;
@@ -84,7 +89,6 @@ public:
   void DS_NFeDataChange();
 
 private:
-  QDateEdit *data1_, *data2_;
   int ouvinte_ = 0;
 };
 

@@ -22,11 +22,11 @@
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/web_services.h"
+#include "plugin/services/servicos_janela.h"
 #include "plugin/shell/guarda.h"
 #include "plugin/services/impressoras.h"
 #include "plugin/configuration/configurar_componentes.h"
 #include "plugin/shell/controles.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/services/lote_evento.h"
 #include "plugin/shell/prompter.h"
 #include "rtl/data_set.h"
@@ -40,7 +40,7 @@ namespace {
 
 constexpr int kTipoNaoRealizada = 3;  // "210240 - Operação não Realizada"
 
-QPushButton* Botao(QWidget* pai, const char* nome, const char* texto) {
+QPushButton* BotaoDialogo(QWidget* pai, const char* nome, const char* texto) {
   auto* b = new QPushButton(QString::fromUtf8(texto), pai);
   b->setObjectName(QString::fromLatin1(nome));
   b->setAutoDefault(false);
@@ -81,8 +81,8 @@ TFormManifestacao::TFormManifestacao(QWidget* pai) : QDialog(pai) {
   MJustificativa->CharCase = hostdb::ecUpperCase;
   LCaracteres = new QLabel(QString::fromUtf8("Mínimo 15 - Restam: 255"), this);
   LCaracteres->setObjectName(QStringLiteral("LCaracteres"));
-  BtEnviar = Botao(this, "BtEnviar", "Enviar");
-  BtFechar = Botao(this, "BtFechar", "Fechar");
+  BtEnviar = BotaoDialogo(this, "BtEnviar", "Enviar");
+  BtFechar = BotaoDialogo(this, "BtFechar", "Fechar");
 
   auto* grade = new QGridLayout;
   grade->addWidget(new QLabel(QStringLiteral("Chave:"), this), 0, 0);
@@ -186,10 +186,10 @@ TFormDestinadas::TFormDestinadas(const std::string& cnpj, nfe::TVstNFe& componen
   GradeNFE->setModel(DS_NFe);
   GradeNFE->horizontalHeader()->setSectionsClickable(true);
 
-  BtEnviar = Botao(this, "BtEnviar", "Consultar");
-  BtFechar = Botao(this, "BtFechar", "Fechar");
-  BtDownload = Botao(this, "BtDownload", "Download");
-  BtManifestacao = Botao(this, "BtManifestacao", "Manif. Dest.");
+  BtEnviar = BotaoDialogo(this, "BtEnviar", "Consultar");
+  BtFechar = BotaoDialogo(this, "BtFechar", "Fechar");
+  BtDownload = BotaoDialogo(this, "BtDownload", "Download");
+  BtManifestacao = BotaoDialogo(this, "BtManifestacao", "Manif. Dest.");
 
   auto* filtros = new QGridLayout;
   filtros->addWidget(new QLabel(QStringLiteral("NF-e:"), this), 0, 0);
@@ -245,28 +245,28 @@ void TFormDestinadas::GradeNFETitleBtnClick(int coluna) {
   if (rtl::TField* f = DS_NFe->FieldOfColumn(coluna)) hostdb::utils::OrdenarPorColuna(*Dados, f->FieldName());
 }
 
-void ManifestaodoDestinatrio1Click(TFormPrincipal& w) {
-  PrepararImpressora(*w.NfeConsulta);
-  EnviarManifestacao(Coluna(w.LerEmitente(), "CNPJ"), "", *w.NfeConsulta);
+void ManifestaodoDestinatrio1Click(const TServicosJanela& j) {
+  PrepararImpressora(*j.NfeConsulta);
+  EnviarManifestacao(Coluna(j.LerEmitente(), "CNPJ"), "", *j.NfeConsulta);
 }
 
-void Destinadas1Click(TFormPrincipal& w) {
-  PrepararImpressora(*w.NfeConsulta);
-  w.NfeConsulta->NotasFiscais().Clear();
-  const TLinhaEmitente linha = w.LerEmitente();
-  TFormDestinadas f(Coluna(linha, "CNPJ"), *w.NfeConsulta, &w);
+void Destinadas1Click(const TServicosJanela& j) {
+  PrepararImpressora(*j.NfeConsulta);
+  j.NfeConsulta->NotasFiscais().Clear();
+  const TLinhaEmitente linha = j.LerEmitente();
+  TFormDestinadas f(Coluna(linha, "CNPJ"), *j.NfeConsulta, j.Janela);
   const std::string nsu = Coluna(linha, "ULTNSU");
   f.ENSU->setText(rtl::KeepDigits(nsu).empty() ? QStringLiteral("0") : QString::fromStdString(nsu));
   hostdb::utils::FormatarTitulosGrade(f.GradeNFE);
   f.exec();
 }
 
-void Download2Click(TFormPrincipal& w) {
-  PrepararImpressora(*w.NfeConsulta);
-  const TLinhaEmitente linha = w.LerEmitente();
+void Download2Click(const TServicosJanela& j) {
+  PrepararImpressora(*j.NfeConsulta);
+  const TLinhaEmitente linha = j.LerEmitente();
   std::string chave;
   if (!InputQuery("WebServices Consultar", "Chave da NF-e:", chave)) return;
-  BaixarNFe(Coluna(linha, "CNPJ"), chave, *w.NfeConsulta);
+  BaixarNFe(Coluna(linha, "CNPJ"), chave, *j.NfeConsulta);
 }
 
 }  // namespace plugin

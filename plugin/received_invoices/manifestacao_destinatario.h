@@ -28,7 +28,7 @@ class TClientDataSet;
 
 namespace plugin {
 
-class TFormPrincipal;
+struct TServicosJanela;
 
 class TFormManifestacao : public QDialog {
 public:
@@ -75,8 +75,8 @@ private:
 
 // The event command "Manifestação do Destinatário" and the file commands
 // "Destinadas" and "Download" of the issued-invoice page.
-void ManifestaodoDestinatrio1Click(TFormPrincipal& w);
-void Destinadas1Click(TFormPrincipal& w);
-void Download2Click(TFormPrincipal& w);
+void ManifestaodoDestinatrio1Click(const TServicosJanela& j);
+void Destinadas1Click(const TServicosJanela& j);
+void Download2Click(const TServicosJanela& j);
 
 }  // namespace plugin

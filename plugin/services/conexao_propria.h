@@ -2,7 +2,9 @@
 // A connection of its own to the database of a database component (its name
 // and parameter lines, no login prompt), with a transaction and a query on it:
 // the row writers work outside the window's transactions.
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
@@ -40,5 +42,24 @@ struct TConexaoPropria {
   hostdb::TQuorIBTransaction tr;
   hostdb::TQuorIBQuery q;
 };
+
+// The first column of the first row of a statement with one bound text
+// parameter, on a connection of its own; Null when there is no row.
+inline rtl::Variant PrimeiroValor(const hostdb::TIBDatabase& banco, const std::vector<std::string>& sql,
+                                  const char* parametro, const std::string& valor) {
+  hostdb::TQuorIBDatabase db;
+  db.LoginPrompt = false;
+  db.DatabaseName = banco.DatabaseName;
+  db.Params.SetText(banco.Params.Text());
+  hostdb::TQuorIBTransaction tr;
+  tr.SetDefaultDatabase(&db);
+  hostdb::TQuorIBQuery q;
+  q.Database = &db;
+  q.Transaction = &tr;
+  q.SetSQL(sql);
+  q.ParamByName(parametro).SetAsString(valor);
+  q.Open();
+  return q.IsEmpty() ? rtl::Variant() : q.Fields(0).Value();
+}
 
 }  // namespace plugin

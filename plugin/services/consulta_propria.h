@@ -1,10 +1,22 @@
 #pragma once
 // A read-only statement on a connection of its own (each transaction holds
 // its own connection), so the page's lists and their transactions stay as they are.
+#include <memory>
+
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 
 namespace plugin {
+
+// A transaction and a query of their own on `banco`, for a list a window keeps.
+inline void CriarConsulta(hostdb::TQuorIBDatabase& banco, std::unique_ptr<hostdb::TQuorIBTransaction>& tr,
+                          std::unique_ptr<hostdb::TQuorIBQuery>& q) {
+  tr = std::make_unique<hostdb::TQuorIBTransaction>();
+  tr->SetDefaultDatabase(&banco);
+  q = std::make_unique<hostdb::TQuorIBQuery>();
+  q->Database = &banco;
+  q->Transaction = tr.get();
+}
 
 class TConsultaPropria {
 public:

@@ -3,6 +3,7 @@
 #include "mdfe/damdfe/damdfe_fr.h"
 #include "mdfe/vst_mdfe.h"
 #include "nfe/services/danfe/danfe_fr.h"
+#include "nfe/services/vst_nfe.h"
 #include "rtl/files.h"
 
 namespace plugin {
@@ -56,5 +57,20 @@ void VincularImpressoraDAMDFE(mdfe::TVstMDFe& componente) {
   damdfe.Sistema = "QuorCorvan";
   componente.SetDAMDFE(&damdfe);
 }
+
+void LigarImpressora(nfe::TVstNFe& componente) {
+  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
+  danfe.SetVstNFe(&componente);
+  componente.SetDANFE(&danfe);
+}
+
+void AplicarConfiguracaoImpressao(nfe::TVstNFe& componente) {
+  nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
+  danfe.FastFile = rtl::HostFolder() + "Report/DANFeRetrato.fr3";
+  danfe.FastFileEvento = rtl::HostFolder() + "Report/EVENTOS.fr3";
+  danfe.SetPathPDF(componente.Configuracoes().Arquivos().PathSalvar());
+}
+
+void LigarDAMDFE(mdfe::TVstMDFe& componente) { ImpressoraDAMDFE().SetVstMDFe(&componente); }
 
 }  // namespace plugin

@@ -233,4 +233,11 @@ void GravarNFeAutorizada(const hostdb::TIBDatabase& banco, nfe::TVstNFe& compone
   GravarPassos(conexao, fato, passos, completar);
 }
 
+int ProximoNumeroNFe(const hostdb::TIBDatabase& banco, const std::string& emitente) {
+  const rtl::Variant ultimo = PrimeiroValor(
+      banco, {"select numero_nfe as numero from emitente_nfe where razao = :xRazao"}, "xRazao", emitente);
+  return (ultimo.IsNull() ? 0 : ultimo.AsInteger()) + 1;
+}
+
+
 }  // namespace plugin

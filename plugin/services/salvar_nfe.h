@@ -41,4 +41,8 @@ void SalvarNFe(const hostdb::TIBDatabase& banco, nfe::TVstNFe& nfe, const TProgr
 void GravarNFeAutorizada(const hostdb::TIBDatabase& banco, nfe::TVstNFe& componente, const std::string& sufixo,
                          const std::string& emitente, int pedido, const char* completar = kCompletarEnvio);
 
+// The number after the issuer's last invoice (EMITENTE_NFE.NUMERO_NFE of the
+// issuer key `emitente`, none counting as 0), read on a connection of its own.
+int ProximoNumeroNFe(const hostdb::TIBDatabase& banco, const std::string& emitente);
+
 }  // namespace plugin

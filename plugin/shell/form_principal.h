@@ -5,20 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "plugin/shell/guarda.h"
-#include "plugin/services/arquivo_escolhido.h"
 #include "plugin/configuration/configurar_componentes.h"
+#include "plugin/services/arquivo_escolhido.h"
+#include "plugin/services/servicos_janela.h"
+#include "plugin/shell/guarda.h"
 
 class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTabWidget;
-class QTableView;
 
 namespace hostdb {
-class TDataSetModel;
 class TQuorCDDBComboBox;
 class TQuorIBDatabase;
 class TQuorIBQuery;
@@ -39,6 +34,7 @@ class TClientDataSet;
 
 namespace plugin {
 
+class TPaginaPedidos;
 class TPaginaNFeEmitidas;
 class TComandosNFeEmitidas;
 class TPaginaMDFeEmitidos;
@@ -53,9 +49,8 @@ public:
   // Databases first: the transactions and queries on them go before them.
   std::unique_ptr<hostdb::TQuorIBDatabase> AIBZendro;
   std::unique_ptr<hostdb::TQuorIBDatabase> DBSuporte;
-  std::unique_ptr<hostdb::TQuorIBTransaction> IBTransEmitentes, IBTransGeral, IBTransPedidos,
-      IBTransProdutos;
-  std::unique_ptr<hostdb::TQuorIBQuery> Qry_Emitentes, Qry_Geral, Qry_Pedidos, Qry_Produtos_Pedido;
+  std::unique_ptr<hostdb::TQuorIBTransaction> IBTransEmitentes, IBTransGeral;
+  std::unique_ptr<hostdb::TQuorIBQuery> Qry_Emitentes, Qry_Geral;
   std::unique_ptr<nfe::TVstNFe> NfeConsulta;
   std::unique_ptr<mdfe::TVstMDFe> MDFeConsulta;
 
@@ -67,51 +62,28 @@ public:
   QWidget* TabNFeEmitidas = nullptr;
   QWidget* TabMDFeEmitidos = nullptr;
 
-  // Orders page ("Emissão").
-  QLineEdit* EPedido = nullptr;
-  QDateEdit* DPedidos1 = nullptr;
-  QDateEdit* DPedidos2 = nullptr;
-  QComboBox* CVendedor = nullptr;
-  QPushButton* BtConsultar3 = nullptr;
-  QTableView* Grade = nullptr;
-  QTableView* Grade1 = nullptr;
-  QLabel* PanelProdutos = nullptr;
-  hostdb::TDataSetModel* DS_Pedidos = nullptr;
-  hostdb::TDataSetModel* DS_Produtos = nullptr;
-  QPushButton* BtNfe = nullptr;
-  QPushButton* BtProdutos = nullptr;
-  QPushButton* BtCadastro = nullptr;       // "Consultar CPF/CNPJ"
-  QPushButton* BtNota = nullptr;           // "Configurações"
-  QPushButton* BtNFCe = nullptr;           // "Emitir NFC-e": not built yet
-  QPushButton* BtStatusServico = nullptr;  // "Status Serviço"
-
-  // Issued-invoice page ("NF-e Emitidas").
-  QDateEdit* DConsultaNFe1 = nullptr;
-  QDateEdit* DConsultaNFe2 = nullptr;
-  std::unique_ptr<TPaginaNFeEmitidas> PaginaNFe;  // its filters, list, grid and totals
   // The file dialog the XML commands share; each leaves its settings for the next.
   TOpenDialog OpenDialog1;
-  std::unique_ptr<TComandosNFeEmitidas> ComandosNFe;  // summaries, export, e-mails
-  // Manifest page ("MDF-e Emitidos").
-  std::unique_ptr<TPaginaMDFeEmitidos> PaginaMDFe;
+  // What the pages and their commands are lent; it outlives them.
+  TServicosJanela Servicos;
+
+  std::unique_ptr<TPaginaPedidos> PaginaPedidos;      // "Emissão"
+  std::unique_ptr<TPaginaNFeEmitidas> PaginaNFe;      // "NF-e Emitidas"
+  std::unique_ptr<TComandosNFeEmitidas> ComandosNFe;  // its summaries, export, e-mails
+  std::unique_ptr<TPaginaMDFeEmitidos> PaginaMDFe;    // "MDF-e Emitidos"
 
   // Start-up: the host database on the path given by the host with its user
   // and password, then the support database of the settings file with the
   // same parameter lines; both connected at once.
   void ConectarBancos(const std::string& banco, const std::string& usuario, const std::string& senha);
-  // The issuer selector from EMITENTE_NFE, the salesman selector from the
-  // host's salesman cache; both on their first entry.
+  // The issuer selector from EMITENTE_NFE, on its first entry.
   void CarregarEmitentes();
-  void CarregarVendedores();
   // The centre selector from the host's centre cache, on the settings' default centre.
   void CarregarCentros();
   // Rewrites the vehicle, driver and operation-nature caches from the host database.
   void AtualizarCaches();
   // The text after the first "|" of the selected issuer entry, trimmed.
   std::string ChaveEmitente() const;
-  // The order list: one order (number 1 or more), or salesman and period, or period.
-  void ConsultarPedidos(int numeroPedido, const std::string& razao);
-  void ConsultarProdutosPedido();
   // The selected issuer's row of EMITENTE_NFE, every column as text.
   TLinhaEmitente LerEmitente();
   void ConfigurarNFe(nfe::TVstNFe& componente);
@@ -120,9 +92,6 @@ public:
   // Handlers.
   void CCDsClick();  // after the selector reconnected the host database
   void CRazaoChange();
-  void EPedidoKeyDown();        // Enter in the order-number box
-  void BtConsultar3Click();
-  void DS_PedidosDataChange();
 
   // The application's exception event.
   void TratarExcecao(const TExcecao& e);
@@ -131,7 +100,7 @@ public:
   // The window's caption (the module's name in the error log).
   std::string Modulo() const;
 
-  // Sets the four date fields to today.
+  // Sets the pages' four date fields to today.
   void DatasDeHoje();
   // Fills the host's window (the form is maximised inside it).
   void MostrarMaximizada();
@@ -142,7 +111,6 @@ protected:
 
 private:
   std::unique_ptr<rtl::TClientDataSet> centros_;  // the selector's centre list
-  int ouvintePedidos_ = 0;
   void FormCreate();
   void CriarPaginaPedidos();
   void CriarPaginaNFe();

@@ -14,6 +14,7 @@
 #include "plugin/shell/guarda.h"
 #include "plugin/shell/host_calls.h"
 #include "plugin/shell/form_principal.h"
+#include "plugin/orders/pagina_pedidos.h"
 #include "plugin/configuration/protecao_senhas.h"
 #include "plugin/shell/tratar_excecao.h"
 #include "plugin/shell/prompter.h"
@@ -54,8 +55,8 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
     janela->DatasDeHoje();
     janela->AtualizarCaches();
     janela->CarregarEmitentes();
-    janela->CarregarVendedores();
-    janela->ConsultarPedidos(0, janela->ChaveEmitente());
+    janela->PaginaPedidos->CarregarVendedores();
+    janela->PaginaPedidos->ConsultarPedidos(0, janela->ChaveEmitente());
     nfe::TVstNFeDANFEFR& danfe = ImpressoraDANFE();
     danfe.SetVstNFe(janela->NfeConsulta.get());
     ConfigurarImpressoraDANFE(danfe);
@@ -68,7 +69,7 @@ TFormPrincipal* IniciarPlugin(const TParametrosInicio& p) noexcept {
     LerPadroes();
     hostdb::utils::IniciarSelecao("NFE");
     janela->MostrarMaximizada();
-    janela->EPedido->setFocus();
+    janela->PaginaPedidos->EPedido->setFocus();
     return janela;
   } catch (...) {
     const TExcecao e = DescreverExcecao(std::current_exception());

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/orders/invoice/aliquotas_icms.h"
+#include "plugin/invoice/aliquotas_icms.h"
 #include "rtl/datetime.h"
 
 using plugin::AliquotaInterestadual;

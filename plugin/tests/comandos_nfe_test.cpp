@@ -17,13 +17,14 @@
 #include "foundation/chave_acesso.h"
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/danfe/danfe_fr.h"
+#include "plugin/orders/pagina_pedidos.h"
 #include "plugin/shell/estado.h"
 #include "plugin/services/impressoras.h"
 #include "plugin/services/arquivo_escolhido.h"
 #include "plugin/issued_invoices/cancellation/cancelar_nfe.h"
 #include "plugin/issued_invoices/consultar_nfe.h"
 #include "plugin/orders/emitir_nfe.h"
-#include "plugin/orders/invoice/form_nfe.h"
+#include "plugin/orders/form_nfe.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin/services/localizar_arquivos.h"
 #include "plugin/services/lote_evento.h"
@@ -57,8 +58,8 @@ protected:
     danfe.dmDanfe().frxReport().PrintOptions.OutputFile = impresso_;
     // The preview is closed at once; the commands print to the file.
     danfe.dmDanfe().frxReport().OnPreview = [](QDialog& d) { QTimer::singleShot(0, &d, &QDialog::reject); };
-    w.DConsultaNFe1->setDate(QDate(2024, 5, 1));
-    w.DConsultaNFe2->setDate(QDate(2024, 5, 31));
+    w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 5, 1));
+    w.PaginaNFe->DConsultaNFe2->setDate(QDate(2024, 5, 31));
   }
   ~ComandosNFeTest() override {
     danfe.dmDanfe().frxReport().OnPreview = nullptr;
@@ -84,10 +85,10 @@ protected:
       EXPECT_EQ(f->result(), QDialog::Accepted);
     }
     danfe.MostrarPreview = false;
-    plugin::LigarImpressora(w);
+    plugin::LigarImpressora(*w.NfeConsulta);
     w.PaginaNFe->Consultar1Click();
     EXPECT_TRUE(w.PaginaNFe->Qry_NFe->Locate("NUMERO", rtl::Variant(1001)));
-    return plugin::ChaveDaLinha(w);
+    return plugin::ChaveDaLinha(*w.PaginaNFe);
   }
 
   static std::string InfoPdf(const std::string& pdf) {
@@ -126,7 +127,7 @@ TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
   EXPECT_EQ(w.NfeConsulta->WebServices().Consulta.cStat, 100);
 
   p->EsperaComeco(TTipoPrompt::Aviso, "tpAmb: 2\r\nverAplic: ");
-  w.BtStatusServico->click();
+  w.PaginaPedidos->BtStatusServico->click();
   const std::string status = p->vistos.back().texto;
   EXPECT_NE(status.find("\r\ncStat: 107\r\nxMotivo: Serviço em Operação\r\ncUF: 24\r\ndhRecbto: 10/05/2024"),
             std::string::npos)
@@ -137,7 +138,7 @@ TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
   for (int vez = 0; vez < 2; ++vez) {
     SCOPED_TRACE(vez);
     std::filesystem::remove(impresso_);
-    plugin::Imprimir1Click(w);
+    plugin::Imprimir1Click(*w.PaginaNFe);
     const std::string texto = Pdf();
     EXPECT_NE(texto.find("Nº 000.001.001"), std::string::npos) << texto;
     EXPECT_NE(texto.find("45.678.901/0001-75"), std::string::npos);
@@ -150,14 +151,14 @@ TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
   // By a typed key, and by a chosen file (which it prints too).
   p->Espera(TTipoPrompt::Entrada, "Chave da NF-e:", {true, chave});
   p->EsperaComeco(TTipoPrompt::Aviso, "Autorizado o uso da NF-e");
-  plugin::Consultar2Click(w);
+  plugin::Consultar2Click(*w.PaginaNFe);
   // The chosen file is never rewritten: the query's copy goes to the document folder.
   const std::string escolhido = host_ / "escolhida.xml";
   rtl::WriteFileBytes(escolhido, rtl::ReadFileBytes(saida_ + chave + "-nfe.xml") + "\n<!-- do cliente -->\n");
   const std::string antes = rtl::ReadFileBytes(escolhido);
   p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, escolhido});
   p->EsperaComeco(TTipoPrompt::Aviso, "Autorizado o uso da NF-e");
-  plugin::ConsultarpeloXML1Click(w);
+  plugin::ConsultarpeloXML1Click(*w.PaginaNFe);
   EXPECT_EQ(p->vistos.back().texto.find("Autorizado"), 0u);
   EXPECT_EQ(rtl::ReadFileBytes(escolhido), antes);
   EXPECT_TRUE(rtl::FileExists(w.NfeConsulta->NotasFiscais()[0].CalcularNomeArquivoCompleto()));
@@ -166,7 +167,7 @@ TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
             "Arquivos NFE (*-nfe.XML)|*-nfe.XML|Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*");
   std::filesystem::remove(impresso_);
   p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, saida_ + chave + "-nfe.xml"});
-  plugin::ImprimirpeloXML1Click(w);
+  plugin::ImprimirpeloXML1Click(*w.PaginaNFe);
   EXPECT_NE(Pdf().find(foundation::FormatarChaveAcesso(chave)), std::string::npos);
   EXPECT_TRUE(w.NfeConsulta->NotasFiscais().Empty());
 
@@ -183,7 +184,7 @@ TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
   rtl::WriteFileBytes(nfce, xml);
   std::filesystem::remove(impresso_);
   p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, nfce});
-  plugin::ImprimirpeloXML1Click(w);
+  plugin::ImprimirpeloXML1Click(*w.PaginaNFe);
   const std::string rolo = Pdf();
   EXPECT_NE(rolo.find("DANFE NFC-e"), std::string::npos) << rolo;
   EXPECT_NE(InfoPdf(impresso_).find("227 x"), std::string::npos);
@@ -197,7 +198,7 @@ TEST_F(ComandosNFeTest, QueryReprintAndServiceStatus) {
   // A row whose file is nowhere.
   for (std::string f; !(f = plugin::LocalizarArquivoNFe(*w.NfeConsulta, chave)).empty();) std::filesystem::remove(f);
   p->Espera(TTipoPrompt::Aviso, "Arquivo não encontrado");
-  plugin::Imprimir1Click(w);
+  plugin::Imprimir1Click(*w.PaginaNFe);
 }
 
 TEST_F(ComandosNFeTest, CancellationByRowMarksTheRowAndFreesTheOrdersNumber) {
@@ -208,10 +209,10 @@ TEST_F(ComandosNFeTest, CancellationByRowMarksTheRowAndFreesTheOrdersNumber) {
   {
     vst_test::PrompterNoEscopo p;
     p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente cancelar essa NFe?", {false, {}});
-    plugin::CancelarNFe1Click(w);
+    plugin::CancelarNFe1Click(*w.PaginaNFe);
     p->Espera(TTipoPrompt::Confirmacao, "Deseja realmente cancelar essa NFe?");
     p->Espera(TTipoPrompt::Entrada, "Justificativa", {false, {}});
-    plugin::CancelarNFe1Click(w);
+    plugin::CancelarNFe1Click(*w.PaginaNFe);
   }
   EXPECT_TRUE(autoridade_.Pedidos("NFeRecepcaoEvento4").empty());
 
@@ -223,7 +224,7 @@ TEST_F(ComandosNFeTest, CancellationByRowMarksTheRowAndFreesTheOrdersNumber) {
   p->Espera(TTipoPrompt::Entrada, "Justificativa", {true, kJustificativa});
   p->EsperaComeco(TTipoPrompt::Aviso, "Motivo: Evento registrado e vinculado a NF-e\rChave: " + chave +
                                           "\rTipo de Evento: 110111\rData/Hora do Registro de Evento: 10/05/2024 ");
-  plugin::CancelarNFe1Click(w);
+  plugin::CancelarNFe1Click(*w.PaginaNFe);
   EXPECT_EQ(p->vistos[3].valor, "curta");
   const nfe::TRetInfEvento& r = w.NfeConsulta->WebServices().EnvEvento.RetEventoNFe().retEvento[0].RetInfEvento;
   EXPECT_EQ(r.cStat, 135);
@@ -241,7 +242,7 @@ TEST_F(ComandosNFeTest, CancellationByRowMarksTheRowAndFreesTheOrdersNumber) {
   EXPECT_EQ("0", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
 
   p->EsperaComeco(TTipoPrompt::Aviso, "Cancelamento de NF-e homologado");
-  plugin::Consultar3Click(w);
+  plugin::Consultar3Click(*w.PaginaNFe);
   EXPECT_EQ(w.NfeConsulta->WebServices().Consulta.cStat, 101);
 
   // Reprinted from its row or from its file, it prints as cancelled under the cancellation's protocol:
@@ -251,9 +252,9 @@ TEST_F(ComandosNFeTest, CancellationByRowMarksTheRowAndFreesTheOrdersNumber) {
     std::filesystem::remove(impresso_);
     if (porArquivo) {
       p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, saida_ + chave + "-nfe.xml"});
-      plugin::ImprimirpeloXML1Click(w);
+      plugin::ImprimirpeloXML1Click(*w.PaginaNFe);
     } else {
-      plugin::Imprimir1Click(w);
+      plugin::Imprimir1Click(*w.PaginaNFe);
     }
     EXPECT_FALSE(danfe.NFeCancelada);  // the mark ends with the reprint
     EXPECT_TRUE(danfe.ProtocoloNFe.empty());
@@ -279,7 +280,7 @@ TEST_F(ComandosNFeTest, CancellationByRowMarksTheRowAndFreesTheOrdersNumber) {
   p->Espera(TTipoPrompt::Entrada, "Justificativa", {true, kJustificativa});
   p->EsperaComeco(TTipoPrompt::Erro, "Motivo: ");
   p->Espera(TTipoPrompt::Entrada, "Justificativa", {false, {}});
-  plugin::CancelarNFe1Click(w);
+  plugin::CancelarNFe1Click(*w.PaginaNFe);
   EXPECT_EQ(p->vistos.back().valor, kJustificativa);
   EXPECT_EQ(w.NfeConsulta->EventoNFe().Evento[0].RetInfEvento.cStat, 573);  // a duplicate
   EXPECT_EQ("AUTORIZADA", Valor("select status from nfe where chave = '" + chave + "'"));
@@ -307,7 +308,7 @@ TEST_F(ComandosNFeTest, CancellationByFileChecksTheFileAndItsIssuerFirst) {
   for (const Caso& c : casos) {
     vst_test::PrompterNoEscopo p;
     p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, c.arquivo});
-    EXPECT_EQ(Mensagem([&] { plugin::CancelarpeloXML1Click(w); }).rfind(c.erro, 0), 0u) << c.arquivo;
+    EXPECT_EQ(Mensagem([&] { plugin::CancelarpeloXML1Click(*w.PaginaNFe); }).rfind(c.erro, 0), 0u) << c.arquivo;
     EXPECT_TRUE(w.NfeConsulta->NotasFiscais().Empty());
   }
   // Another issuer selected: its certificate never signs this invoice's event.
@@ -315,7 +316,7 @@ TEST_F(ComandosNFeTest, CancellationByFileChecksTheFileAndItsIssuerFirst) {
   {
     vst_test::PrompterNoEscopo p;
     p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, arquivo});
-    EXPECT_EQ(Mensagem([&] { plugin::CancelarpeloXML1Click(w); }),
+    EXPECT_EQ(Mensagem([&] { plugin::CancelarpeloXML1Click(*w.PaginaNFe); }),
               "A NF-e do arquivo não é do emitente selecionado: " + chave);
   }
   EXPECT_TRUE(autoridade_.Pedidos("NFeRecepcaoEvento4").empty());
@@ -325,7 +326,7 @@ TEST_F(ComandosNFeTest, CancellationByFileChecksTheFileAndItsIssuerFirst) {
   p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, arquivo});
   p->Espera(TTipoPrompt::Entrada, "Justificativa", {true, kJustificativa});
   p->EsperaComeco(TTipoPrompt::Aviso, "Motivo: Evento registrado e vinculado a NF-e\rChave: " + chave);
-  plugin::CancelarpeloXML1Click(w);
+  plugin::CancelarpeloXML1Click(*w.PaginaNFe);
   EXPECT_EQ(autoridade_.Pedidos("NFeRecepcaoEvento4").size(), 1u);
   EXPECT_EQ("CANCELADA", Valor("select status from nfe where chave = '" + chave + "'"));
   EXPECT_EQ("0", Valor("select numero_nfe from pedidos_mestre where pedido = 5001"));
@@ -388,7 +389,7 @@ TEST_F(ComandosNFeTest, ACancellationAcceptedWithTheOrderLockedEndsCancelledAndC
     p->EsperaComeco(TTipoPrompt::Confirmacao, "A NF-e 1001 (chave " + chave + ") teve o cancelamento registrado", {true, {}})
         .Enquanto([&] { bloqueio->Liberar(); });
     p->EsperaComeco(TTipoPrompt::Aviso, "Motivo: Evento registrado e vinculado a NF-e");
-    plugin::CancelarNFe1Click(w);
+    plugin::CancelarNFe1Click(*w.PaginaNFe);
     const std::string& texto = p->vistos.at(2).texto;
     EXPECT_NE(texto.find("mas o banco de dados não gravou o número da NF-e liberado no pedido."), std::string::npos)
         << texto;

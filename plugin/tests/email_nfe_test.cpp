@@ -24,7 +24,7 @@
 #include "hostdb/controles_xp.h"
 #include "plugin/issued_invoices/events/form_carta_correcao.h"
 #include "plugin/issued_invoices/events/form_eventos.h"
-#include "plugin/orders/invoice/form_nfe.h"
+#include "plugin/orders/form_nfe.h"
 #include "plugin/orders/emitir_nfe.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
@@ -70,8 +70,8 @@ protected:
     ASSERT_EQ(f->result(), QDialog::Accepted);
     w.ConfigurarNFe(*w.NfeConsulta);
     Apontar(*w.NfeConsulta);
-    w.DConsultaNFe1->setDate(QDate(2024, 5, 10));
-    w.DConsultaNFe2->setDate(QDate(2024, 5, 10));
+    w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 5, 10));
+    w.PaginaNFe->DConsultaNFe2->setDate(QDate(2024, 5, 10));
     w.PaginaNFe->Consultar1Click();
     ASSERT_EQ(1, w.PaginaNFe->Qry_NFe->RecordCount());
   }

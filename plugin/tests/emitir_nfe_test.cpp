@@ -17,10 +17,12 @@
 
 #include "envio_nfe_test_util.h"
 #include "nfe/services/danfe/danfe_fr.h"
+#include "plugin/issued_invoices/nfe_complementar.h"
+#include "plugin/orders/pagina_pedidos.h"
 #include "plugin/shell/estado.h"
 #include "plugin/services/impressoras.h"
 #include "plugin/orders/emitir_nfe.h"
-#include "plugin/orders/invoice/form_nfe.h"
+#include "plugin/orders/form_nfe.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "prompter_roteirizado.h"
@@ -45,8 +47,8 @@ protected:
   std::unique_ptr<plugin::TFormNFe> Dialogo(int numero) { return DialogoPedido(w, numero); }
 
   void Pedido(int numero) {
-    w.ConsultarPedidos(numero, w.ChaveEmitente());
-    w.ConsultarProdutosPedido();
+    w.PaginaPedidos->ConsultarPedidos(numero, w.ChaveEmitente());
+    w.PaginaPedidos->ConsultarProdutosPedido();
   }
 
   // Order 5001 sent through the dialog as the issuer's first invoice: authorised,
@@ -88,7 +90,7 @@ TEST_F(EmitirNFeTest, AnOrderTypedOnThePageIsSentThroughTheDialog) {
   EXPECT_EQ(autoridade_.Pedidos("NFeAutorizacao4").size(), 1u);
   EXPECT_EQ(1, previas) << "without direct printing the DANFE is previewed";
   Pedido(5001);
-  EXPECT_EQ(w.Qry_Pedidos->FieldByName("NUMERO_NFE").AsInteger(), 1001);
+  EXPECT_EQ(w.PaginaPedidos->Qry_Pedidos->FieldByName("NUMERO_NFE").AsInteger(), 1001);
 }
 
 TEST_F(EmitirNFeTest, DirectPrintingSwitchesTheSharedPrinterForLaterPrints) {
@@ -202,8 +204,8 @@ TEST_F(EmitirNFeTest, AComplementaryInvoiceOfAnIssuedOneIsAuthorised) {
   // The main window's component as the start-up leaves it, with the printer.
   danfe.SetVstNFe(w.NfeConsulta.get());
   Apontar(*w.NfeConsulta);
-  w.DConsultaNFe1->setDate(QDate(2024, 5, 1));
-  w.DConsultaNFe2->setDate(QDate(2024, 5, 31));
+  w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 5, 1));
+  w.PaginaNFe->DConsultaNFe2->setDate(QDate(2024, 5, 31));
   w.PaginaNFe->BtArquivosXML->click();
   hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
   ASSERT_TRUE(lista.Locate("NUMERO", rtl::Variant(1001)));
@@ -218,7 +220,7 @@ TEST_F(EmitirNFeTest, AComplementaryInvoiceOfAnIssuedOneIsAuthorised) {
     p->Espera(TTipoPrompt::Informacao,
               "LEMBRETE: Se essa nf-e somada a outras fazem parte de um \n"
               "carregamento que deverá ser entregue pela Empresa. Emita o MDF-e");
-    plugin::EmitirNFeComplementar(w);
+    plugin::EmitirNFeComplementar(*w.PaginaNFe, *w.PaginaPedidos->Qry_Pedidos, *w.PaginaPedidos->Qry_Produtos_Pedido);
     ASSERT_FALSE(p->vistos.empty());
     EXPECT_EQ("NF-e", p->vistos[0].titulo);
     EXPECT_EQ("1002", p->vistos[0].valor) << "the issuer's last number plus one";
@@ -243,13 +245,13 @@ TEST_F(EmitirNFeTest, AComplementaryInvoiceNeedsTheSavedFile) {
   Executar({"INSERT INTO NFE (NUMERO, STATUS, PESSOA_F_J, CNPJ, UF_DESTINO, TOTAL_NFE, E_S, DATA_EMISSAO, "
             "EMITENTE, CHAVE) VALUES (77, 'AUTORIZADA', 'J', '45678901000175', 'RN', 10, 'S', '2024-05-10', '" +
             std::string(vst_test::kRazaoRN) + "', '24240511222333000181550010000000771000000771')"});
-  w.DConsultaNFe1->setDate(QDate(2024, 5, 1));
-  w.DConsultaNFe2->setDate(QDate(2024, 5, 31));
+  w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 5, 1));
+  w.PaginaNFe->DConsultaNFe2->setDate(QDate(2024, 5, 31));
   w.PaginaNFe->BtArquivosXML->click();
   ASSERT_EQ(77, w.PaginaNFe->Qry_NFe->FieldByName("NUMERO").AsInteger());
   vst_test::PrompterNoEscopo p;
   p->Espera(TTipoPrompt::Informacao, "Arquivo não encontrado");
-  plugin::EmitirNFeComplementar(w);
+  plugin::EmitirNFeComplementar(*w.PaginaNFe, *w.PaginaPedidos->Qry_Pedidos, *w.PaginaPedidos->Qry_Produtos_Pedido);
   EXPECT_TRUE(autoridade_.Pedidos("NFeAutorizacao4").empty());
 }
 
@@ -261,7 +263,7 @@ TEST_F(EmitirNFeTest, TheChecksOfTheOrderStopTheCommand) {
     p->Espera(TTipoPrompt::Informacao,
               "Esse pedido ainda não foi conferido no sistema WMS. A nota não poderá ser gerada.");
     Pedido(5002);
-    EXPECT_FALSE(plugin::PrepararNFePedido(w));
+    EXPECT_FALSE(plugin::PrepararNFePedido(*w.PaginaPedidos));
   }
   // Order 5001 is checked but already has an invoice.
   {
@@ -269,7 +271,7 @@ TEST_F(EmitirNFeTest, TheChecksOfTheOrderStopTheCommand) {
     p->Espera(TTipoPrompt::Confirmacao, "Já existe uma nota associada a esse pedido. Deseja continuar?",
               plugin::TResposta{false, {}});
     Pedido(5001);
-    EXPECT_FALSE(plugin::PrepararNFePedido(w));
+    EXPECT_FALSE(plugin::PrepararNFePedido(*w.PaginaPedidos));
   }
   EXPECT_TRUE(autoridade_.Pedidos("NFeAutorizacao4").empty());
 }
@@ -279,8 +281,8 @@ TEST_F(EmitirNFeTest, TheChecksOfTheOrderStopTheCommand) {
 TEST_F(EmitirNFeTest, ThePBMonthlyLimitForANaturalPerson) {
   w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(vst_test::kRazaoPB), Qt::MatchEndsWith));
   Pedido(5003);  // customer 3: PB, CPF of 11 digits
-  ASSERT_FALSE(w.Qry_Pedidos->IsEmpty());
-  const rtl::Currency pedido = w.Qry_Pedidos->FieldByName("TOTAL").AsCurrency();
+  ASSERT_FALSE(w.PaginaPedidos->Qry_Pedidos->IsEmpty());
+  const rtl::Currency pedido = w.PaginaPedidos->Qry_Pedidos->FieldByName("TOTAL").AsCurrency();
   const rtl::Currency restante = rtl::Currency(2000) - pedido;
   const auto nota = [](int numero, const std::string& valor, const std::string& status, const std::string& data) {
     return "INSERT INTO NFE (NUMERO, CHAVE, CNPJ, TOTAL_NFE, STATUS, DATA_EMISSAO, EMITENTE) VALUES (" +
@@ -295,7 +297,7 @@ TEST_F(EmitirNFeTest, ThePBMonthlyLimitForANaturalPerson) {
                 std::string(44, '4') + "', '99988877766', 900, 'AUTORIZADA', CURRENT_DATE)"});
   {
     vst_test::PrompterNoEscopo p;
-    std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
+    std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(*w.PaginaPedidos);
     ASSERT_TRUE(f) << "exactly 2,000.00 is within the limit";
     // A Simples issuer's lines, with their spelling.
     EXPECT_EQ(0, f->MInfo->toPlainText().indexOf(
@@ -309,14 +311,14 @@ TEST_F(EmitirNFeTest, ThePBMonthlyLimitForANaturalPerson) {
     p->Espera(TTipoPrompt::Informacao,
               "Com a emissão dessa nf-e para esse cliente pessoa física, fará com que sua cota ultrapasse 2.000,00, "
               "que é o limite mensal");
-    EXPECT_FALSE(plugin::PrepararNFePedido(w));
+    EXPECT_FALSE(plugin::PrepararNFePedido(*w.PaginaPedidos));
   }
   // A CPF stored with its punctuation is not taken for a natural person's.
   Executar({"UPDATE CLIENTES SET CPF_CNPJ = '111.444.777-35' WHERE CODIGO = 3"});
   Pedido(5003);
   {
     vst_test::PrompterNoEscopo p;
-    EXPECT_TRUE(plugin::PrepararNFePedido(w));
+    EXPECT_TRUE(plugin::PrepararNFePedido(*w.PaginaPedidos));
   }
   // The RN issuer: no limit.
   w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(vst_test::kRazaoRN), Qt::MatchEndsWith));
@@ -324,7 +326,7 @@ TEST_F(EmitirNFeTest, ThePBMonthlyLimitForANaturalPerson) {
   Pedido(5003);
   {
     vst_test::PrompterNoEscopo p;
-    EXPECT_TRUE(plugin::PrepararNFePedido(w));
+    EXPECT_TRUE(plugin::PrepararNFePedido(*w.PaginaPedidos));
   }
   EXPECT_TRUE(autoridade_.Pedidos("NFeAutorizacao4").empty());
 }

@@ -25,11 +25,12 @@
 #include <memory>
 
 #include "nfe/services/danfe/danfe_fr.h"
+#include "plugin/orders/pagina_pedidos.h"
 #include "plugin/shell/estado.h"
 #include "plugin/services/impressoras.h"
 #include "plugin/orders/consulta_pedidos.h"
 #include "plugin/orders/emitir_nfe.h"
-#include "plugin/orders/invoice/form_nfe.h"
+#include "plugin/orders/form_nfe.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin_test_util.h"
 #include "rtl/datetime.h"
@@ -98,9 +99,9 @@ protected:
 
   // The invoice dialog prepared for the order, its component pointed at the authority.
   std::unique_ptr<plugin::TFormNFe> DialogoPedido(plugin::TFormPrincipal& w, int numero) {
-    w.ConsultarPedidos(numero, w.ChaveEmitente());
-    w.ConsultarProdutosPedido();
-    std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(w);
+    w.PaginaPedidos->ConsultarPedidos(numero, w.ChaveEmitente());
+    w.PaginaPedidos->ConsultarProdutosPedido();
+    std::unique_ptr<plugin::TFormNFe> f = plugin::PrepararNFePedido(*w.PaginaPedidos);
     if (!f) return f;
     Apontar(*f->NfeEmissao);
     return f;

@@ -29,7 +29,7 @@
 #include "plugin/orders/emitir_nfe.h"
 #include "plugin/issued_invoices/events/form_carta_correcao.h"
 #include "plugin/issued_invoices/events/form_eventos.h"
-#include "plugin/orders/invoice/form_nfe.h"
+#include "plugin/orders/form_nfe.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "dialogo_modal.h"
@@ -49,8 +49,8 @@ protected:
     AbrirJanelaRN(w);
     w.ConfigurarNFe(*w.NfeConsulta);
     Apontar(*w.NfeConsulta);
-    w.DConsultaNFe1->setDate(QDate(2024, 5, 1));
-    w.DConsultaNFe2->setDate(QDate(2024, 5, 31));
+    w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 5, 1));
+    w.PaginaNFe->DConsultaNFe2->setDate(QDate(2024, 5, 31));
     // A preview shows what would be printed: the test keeps it as a PDF file.
     plugin::ImpressoraDANFE().dmDanfe().frxReport().OnPreview = [this](QDialog& d) {
       report::TPdfExport pdf;
@@ -279,7 +279,7 @@ TEST_F(EventosNFeTest, TheLetterIsRefusedForAnUnauthorisedOrOldInvoice) {
   Executar({"INSERT INTO NFE (NUMERO, STATUS, PESSOA_F_J, CNPJ, UF_DESTINO, TOTAL_NFE, E_S, DATA_EMISSAO, EMITENTE, "
             "CHAVE) VALUES (777, 'AUTORIZADA', 'J', '45678901000175', 'RN', 10, 'S', '2024-04-10', '" +
             std::string(vst_test::kRazaoRN) + "', '" + chave + "')"});
-  w.DConsultaNFe1->setDate(QDate(2024, 1, 1));
+  w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 1, 1));
   Listar();
   auto servidor = [&](int dia, int mes) {
     rtl::TClientDataSet seg00;

@@ -109,7 +109,7 @@ TEST_F(ConfigNFeTest, OpeningAndSavingKeepsEveryColumnAndProtectsPlainPasswords)
     EXPECT_EQ(QStringLiteral("SIM"), f.CCat->currentText());
     f.BtSalvar->click();
   });
-  plugin::BtNotaClick(w);
+  plugin::BtNotaClick(w.Servicos);
   ASSERT_EQ(1, d.quantidade);
 
   const auto depois = Linha();
@@ -150,7 +150,7 @@ TEST_F(ConfigNFeTest, SavingWritesEveryControlButNeverTheNumberReadAtOpening) {
     Executar("UPDATE EMITENTE_NFE SET NUMERO_NFE = 251 WHERE CD = 'FILIAL PB'");  // an invoice sent meanwhile
     f.BtSalvar->click();
   });
-  plugin::BtNotaClick(w);
+  plugin::BtNotaClick(w.Servicos);
 
   const auto r = Linha();
   EXPECT_EQ("/novo/cert.pfx", r.at("CERTIFICADO_CAMINHO"));
@@ -180,7 +180,7 @@ TEST_F(ConfigNFeTest, CancelOrABadPortWritesNothing) {
       f.edtSenha->setText(QStringLiteral("x"));
       f.BtFechar->click();
     });
-    plugin::BtNotaClick(w);
+    plugin::BtNotaClick(w.Servicos);
   }
   EXPECT_EQ(antes, Linha());
 
@@ -190,7 +190,7 @@ TEST_F(ConfigNFeTest, CancelOrABadPortWritesNothing) {
       f.edtProxyPorta->setText(QStringLiteral("31a8"));
       f.BtSalvar->click();
     });
-    EXPECT_THROW(plugin::BtNotaClick(w), rtl::EConvertError);
+    EXPECT_THROW(plugin::BtNotaClick(w.Servicos), rtl::EConvertError);
   }
   EXPECT_EQ(antes, Linha());
 
@@ -198,7 +198,7 @@ TEST_F(ConfigNFeTest, CancelOrABadPortWritesNothing) {
     f.edtProxyPorta->setText(QStringLiteral("8080"));
     f.BtSalvar->click();
   });
-  plugin::BtNotaClick(w);
+  plugin::BtNotaClick(w.Servicos);
   EXPECT_EQ("8080", Linha().at("PROXY_PORTA"));
 }
 

@@ -13,6 +13,7 @@
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "plugin/customers/form_consulta_cnpj.h"
+#include "plugin/orders/pagina_pedidos.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin_test_util.h"
@@ -114,8 +115,8 @@ TEST_F(ConsultaCNPJTest, AtualizarCadastrosOffersOnlyUnclassifiedLegalPersons) {
     q.ExecSQL();
   }
   tr.Commit();
-  w.DConsultaNFe1->setDate(QDate(2024, 3, 1));
-  w.DConsultaNFe2->setDate(QDate(2024, 3, 31));
+  w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 3, 1));
+  w.PaginaNFe->DConsultaNFe2->setDate(QDate(2024, 3, 31));
   plugin::TPaginaNFeEmitidas& p = *w.PaginaNFe;
 
   // Without the customer joined the type reads "-": nobody is offered.
@@ -123,7 +124,7 @@ TEST_F(ConsultaCNPJTest, AtualizarCadastrosOffersOnlyUnclassifiedLegalPersons) {
   p.BtArquivosXML->click();
   {
     vst_test::DialogosModais<plugin::TFormConsultaCNPJ> d([](plugin::TFormConsultaCNPJ&) {});
-    plugin::AtualizarCadastros1Click(w);
+    plugin::AtualizarCadastros1Click(*w.AIBZendro, *w.PaginaNFe->Qry_NFe, &w);
     EXPECT_EQ(0, d.quantidade);
   }
 
@@ -136,7 +137,7 @@ TEST_F(ConsultaCNPJTest, AtualizarCadastrosOffersOnlyUnclassifiedLegalPersons) {
       f.ECNAE1->setText(QStringLiteral("Comércio atacadista de artigos de escritório"));
       f.BtGravar->click();
     });
-    plugin::AtualizarCadastros1Click(w);
+    plugin::AtualizarCadastros1Click(*w.AIBZendro, *w.PaginaNFe->Qry_NFe, &w);
   }
   EXPECT_EQ(std::vector<std::string>{"24681357000140"}, oferecidos);
   EXPECT_EQ("ATACADISTA", Tipo("24681357000140"));
@@ -149,12 +150,12 @@ namespace {
 
 TEST_F(ConsultaCNPJTest, TheOrdersPageOpensTheDialogForTheOrdersCustomer) {
   w.CRazao->setCurrentIndex(w.CRazao->findText(QStringLiteral("DEMONSTRAÇÃO COMÉRCIO DE PEÇAS LTDA"), Qt::MatchEndsWith));
-  w.ConsultarPedidos(5001, w.ChaveEmitente());
-  ASSERT_FALSE(w.Qry_Pedidos->IsEmpty());
+  w.PaginaPedidos->ConsultarPedidos(5001, w.ChaveEmitente());
+  ASSERT_FALSE(w.PaginaPedidos->Qry_Pedidos->IsEmpty());
   std::string mostrado;
   vst_test::DialogosModais<plugin::TFormConsultaCNPJ> d(
       [&](plugin::TFormConsultaCNPJ& f) { mostrado = f.ECNPJ->text().toStdString(); });
-  w.BtCadastro->click();
+  w.PaginaPedidos->BtCadastro->click();
   EXPECT_EQ(1, d.quantidade);
   EXPECT_EQ("45678901000175", mostrado);
 }

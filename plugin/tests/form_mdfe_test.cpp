@@ -50,8 +50,8 @@ protected:
     w.AtualizarCaches();
     w.CarregarEmitentes();
     w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(kRazaoRN), Qt::MatchEndsWith));
-    w.DConsultaNFe1->setDate(QDate(2025, 3, 1));
-    w.DConsultaNFe2->setDate(QDate(2025, 3, 31));
+    w.PaginaNFe->DConsultaNFe1->setDate(QDate(2025, 3, 1));
+    w.PaginaNFe->DConsultaNFe2->setDate(QDate(2025, 3, 31));
     hostdb::utils::IniciarSelecao("NFE");
     hostdb::utils::LimparSelecao();
   }
@@ -60,7 +60,7 @@ protected:
   std::unique_ptr<plugin::TFormMDFe> Abrir() {
     w.PaginaNFe->Consultar1Click();
     plugin::SelecaoTodosNFe(*w.PaginaNFe->Qry_NFe);
-    return plugin::PrepararMDFe(w);
+    return plugin::PrepararMDFe(*w.PaginaNFe);
   }
 
   vst_test::HostTemporario host;

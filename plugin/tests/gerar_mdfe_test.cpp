@@ -8,7 +8,7 @@
 #include "mdfe/vst_mdfe.h"
 #include "plugin/services/lote_evento.h"
 #include "plugin/issued_invoices/manifest/gerar_mdfe.h"
-#include "plugin/manifests/pagina_mdfe.h"
+#include "plugin/issued_manifests/pagina_mdfe.h"
 #include "plugin/services/salvar_mdfe.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"

@@ -9,7 +9,7 @@
 
 #include "envio_nfe_test_util.h"
 #include "nfe/services/notas_fiscais.h"
-#include "plugin/orders/invoice/gerar_nfe.h"
+#include "plugin/invoice/gerar_nfe.h"
 #include "plugin/services/salvar_nfe.h"
 
 namespace {

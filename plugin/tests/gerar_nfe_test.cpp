@@ -11,7 +11,7 @@
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/tests/nfe_services_test_util.h"
 #include "nfe/services/vst_nfe.h"
-#include "plugin/orders/invoice/gerar_nfe.h"
+#include "plugin/invoice/gerar_nfe.h"
 #include "plugin/services/salvar_nfe.h"
 #include "prompter_roteirizado.h"
 #include "rtl/data_set.h"

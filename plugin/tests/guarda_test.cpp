@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "plugin/orders/pagina_pedidos.h"
 #include "plugin/shell/guarda.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin/shell/tratar_excecao.h"
@@ -62,18 +63,18 @@ TEST(Guarda, AnExceptionInAWindowHandlerIsLoggedShownAndTheWindowKeepsWorking) {
   EXPECT_EQ(hostJanela.rect(), janela->geometry());
 
   int cliques = 0;
-  QObject::connect(janela->BtProdutos, &QPushButton::clicked, janela, plugin::Protegido([&] {
+  QObject::connect(janela->PaginaPedidos->BtProdutos, &QPushButton::clicked, janela, plugin::Protegido([&] {
                      if (++cliques == 1) throw rtl::EConvertError("'abc' is not a valid integer value");
                    }));
   QApplication::setActiveWindow(&hostJanela);
-  janela->EPedido->setFocus();
+  janela->PaginaPedidos->EPedido->setFocus();
   ASSERT_EQ("EPedido", janela->ControleComFoco());
   // The click moves the focus to the button: the log names it.
 
   prompter->Espera(TTipoPrompt::Erro, std::string("'abc' is not a valid integer value\n\n") +
                                                 plugin::kDicaAdministrador);
-  QTest::mouseClick(janela->BtProdutos, Qt::LeftButton);
-  QTest::mouseClick(janela->BtProdutos, Qt::LeftButton);
+  QTest::mouseClick(janela->PaginaPedidos->BtProdutos, Qt::LeftButton);
+  QTest::mouseClick(janela->PaginaPedidos->BtProdutos, Qt::LeftButton);
   EXPECT_EQ(2, cliques);
 
   const std::string log = vst_test::LerWin1252(plugin::ArquivoLogErro());

@@ -13,7 +13,7 @@
 #include "envio_nfe_test_util.h"
 #include "nfe/model/tests/nfe_builder.h"
 #include "plugin/shell/form_principal.h"
-#include "plugin/received_invoices/importar_xml.h"
+#include "plugin/issued_invoices/import/importar_xml.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/issued_invoices/saltos_nfe.h"
 #include "prompter_roteirizado.h"
@@ -33,8 +33,8 @@ protected:
     w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(vst_test::kRazaoRN), Qt::MatchEndsWith));
     w.ConfigurarNFe(*w.NfeConsulta);
     Configurar(*w.NfeConsulta, "SP");  // output folder host/docs, the authority's certificate
-    w.DConsultaNFe1->setDate(QDate(2024, 3, 1));
-    w.DConsultaNFe2->setDate(QDate(2024, 3, 31));
+    w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 3, 1));
+    w.PaginaNFe->DConsultaNFe2->setDate(QDate(2024, 3, 31));
     w.PaginaNFe->CCliente->setChecked(false);  // the invoices' customer is not in the demo data
   }
 
@@ -151,7 +151,7 @@ TEST_F(ImportarXMLTest, AFolderWritesTheGoodFilesAndReportsEachRefusal) {
                                      " não confere: DigestValue não confere. Conteúdo de \"infNFe\" foi alterado\n" +
                                      pasta + "i-nfe.xml");
     p->EsperaComeco(TTipoPrompt::Erro, "Erro:O protocolo da NF-e " + b + " não é desta assinatura: o digVal \"");
-    plugin::Pasta1Click(w, barras);
+    plugin::Pasta1Click(*w.PaginaNFe, barras);
     EXPECT_NE(std::string::npos, p->vistos.back().texto.find(pasta + "j-nfe.xml"));
     EXPECT_NE(std::string::npos, p->vistos[2].texto.find(pasta + "e-nfe.xml"));
   }
@@ -178,7 +178,7 @@ TEST_F(ImportarXMLTest, AllFilesOfThePeriodReplaceItsRowsAndGapsAreReported) {
     vst_test::PrompterNoEscopo p;
     p->Espera(TTipoPrompt::Confirmacao, "Deseja consultar diretamente na Receita?", {false, {}});
     p->Espera(TTipoPrompt::Erro, "Há um salto de notas: \n12\n16");
-    plugin::odos1Click(w, barras);
+    plugin::odos1Click(*w.PaginaNFe, barras);
   }
   EXPECT_EQ("10 AUTORIZADA\n11 AUTORIZADA\n14 AUTORIZADA\n15 AUTORIZADA\n20 AUTORIZADA\n98 AUTORIZADA\n", Linhas());
 
@@ -190,7 +190,7 @@ TEST_F(ImportarXMLTest, AllFilesOfThePeriodReplaceItsRowsAndGapsAreReported) {
     p->Espera(TTipoPrompt::Confirmacao, "Deseja consultar diretamente na Receita?", {false, {}});
     p->EsperaComeco(TTipoPrompt::Erro, "Erro:Arquivo XML inválido");
     p->Espera(TTipoPrompt::Erro, "Há um salto de notas: \n12\n16");
-    plugin::odos1Click(w, barras);
+    plugin::odos1Click(*w.PaginaNFe, barras);
   }
   EXPECT_EQ("10 AUTORIZADA\n11 AUTORIZADA\n14 AUTORIZADA\n15 OUTRO\n20 AUTORIZADA\n98 AUTORIZADA\n", Linhas());
   rtl::DeleteFile(host_ / "docs/000-nfe.xml");
@@ -203,7 +203,7 @@ TEST_F(ImportarXMLTest, AllFilesOfThePeriodReplaceItsRowsAndGapsAreReported) {
   {
     vst_test::PrompterNoEscopo p;
     p->Espera(TTipoPrompt::SalvarArquivo, "Salvar", {true, lista});
-    plugin::VerificarArquivos1Click(w, barras);
+    plugin::VerificarArquivos1Click(*w.PaginaNFe, barras);
   }
   EXPECT_EQ("11:" + chaves.at(11) + "\r\n30:35240311222333000181550010000000301000000030\r\n",
             rtl::ReadFileBytes(lista));
@@ -216,7 +216,7 @@ TEST_F(ImportarXMLTest, OneFileAskedAtTheAuthority) {
     vst_test::PrompterNoEscopo p;
     p->Espera(TTipoPrompt::AbrirArquivo, "Selecione a NFE", {true, Arquivo(a)});
     p->Espera(TTipoPrompt::Confirmacao, "Deseja consultar diretamente na Receita?", {true, {}});
-    plugin::ArquivoXML1Click(w, barras);
+    plugin::ArquivoXML1Click(*w.PaginaNFe, barras);
   }
   EXPECT_EQ(1u, autoridade_.Pedidos("NFeConsultaProtocolo4").size());
   EXPECT_EQ("40 AUTORIZADA\n", Linhas());

@@ -17,6 +17,8 @@
 #include "mdfe/vst_mdfe.h"
 #include "nfe/services/danfe/danfe_fr.h"
 #include "nfe/services/vst_nfe.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
+#include "plugin/orders/pagina_pedidos.h"
 #include "plugin/shell/estado.h"
 #include "plugin/services/impressoras.h"
 #include "plugin/shell/form_principal.h"
@@ -129,7 +131,7 @@ TEST_F(CallProcTest, OpensTheWindowWithItsDatabasesListsAndComponentReady) {
   EXPECT_EQ("masterkey", w->DBSuporte->ParamValue("password"));
   EXPECT_EQ(0, w->PageControl->currentIndex());
   EXPECT_EQ("Emissão", w->PageControl->tabText(0).toStdString());
-  for (QDateEdit* d : {w->DPedidos1, w->DPedidos2, w->DConsultaNFe1, w->DConsultaNFe2})
+  for (QDateEdit* d : {w->PaginaPedidos->DPedidos1, w->PaginaPedidos->DPedidos2, w->PaginaNFe->DConsultaNFe1, w->PaginaNFe->DConsultaNFe2})
     EXPECT_EQ(QDate(2026, 12, 27), d->date()) << d->objectName().toStdString();
 
   EXPECT_EQ((std::vector<std::string>{"FILIAL PB            | " + kDemoPB,
@@ -137,8 +139,8 @@ TEST_F(CallProcTest, OpensTheWindowWithItsDatabasesListsAndComponentReady) {
             Itens(w->CRazao));
   EXPECT_EQ(0, w->CRazao->currentIndex());
   EXPECT_EQ(kDemoPB, w->ChaveEmitente());
-  EXPECT_EQ((std::vector<std::string>{"TODOS", "0001 - ANA VENDAS", "0002 - JOÃO BALCÃO"}), Itens(w->CVendedor));
-  EXPECT_EQ(0, w->CVendedor->currentIndex());
+  EXPECT_EQ((std::vector<std::string>{"TODOS", "0001 - ANA VENDAS", "0002 - JOÃO BALCÃO"}), Itens(w->PaginaPedidos->CVendedor));
+  EXPECT_EQ(0, w->PaginaPedidos->CVendedor->currentIndex());
   // The centres of the host's cache, on the settings' default centre; the
   // host database stays on the path the host gave.
   EXPECT_EQ((std::vector<std::string>{"LOJA 2", "CORVAN"}), Itens(w->CCDs));
@@ -152,8 +154,8 @@ TEST_F(CallProcTest, OpensTheWindowWithItsDatabasesListsAndComponentReady) {
   EXPECT_EQ(2, motoristas.RecordCount()) << "the active drivers";
   EXPECT_TRUE(rtl::FileExists(host / "NFE.selist"));
   // Today's period: the demo orders are of 2024.
-  EXPECT_TRUE(w->Qry_Pedidos->Active());
-  EXPECT_EQ(0, w->Qry_Pedidos->RecordCount());
+  EXPECT_TRUE(w->PaginaPedidos->Qry_Pedidos->Active());
+  EXPECT_EQ(0, w->PaginaPedidos->Qry_Pedidos->RecordCount());
 
   // The main window's component is configured from the first issuer.
   EXPECT_EQ("PB", w->NfeConsulta->Configuracoes().WebServices().UF());
@@ -219,7 +221,7 @@ TEST_F(CallProcTest, AnEmptySalesmanCacheLeavesOnlyTodos) {
   rtl::DeleteFile(host / "TempData/seg04.data");
   plugin::TFormPrincipal* w = Abrir();
   ASSERT_NE(nullptr, w);
-  EXPECT_EQ(std::vector<std::string>{"TODOS"}, Itens(w->CVendedor));
+  EXPECT_EQ(std::vector<std::string>{"TODOS"}, Itens(w->PaginaPedidos->CVendedor));
 }
 
 TEST_F(CallProcTest, TwiceGivesTwoWindowsAndNewPositionActsOnTheLast) {
@@ -270,7 +272,7 @@ TEST_F(CallProcTest, ChoosingAnotherCentreReconnectsAndRefreshesTheLists) {
   EXPECT_TRUE(rtl::FileExists(host / "TempData/seg10.data"));
   EXPECT_EQ(2, w->CRazao->count());
   EXPECT_EQ(0, w->CRazao->currentIndex());
-  EXPECT_TRUE(w->Qry_Pedidos->Active());
+  EXPECT_TRUE(w->PaginaPedidos->Qry_Pedidos->Active());
   EXPECT_EQ("PB", w->NfeConsulta->Configuracoes().WebServices().UF()) << "the components keep their issuer";
   w->close();
 }

@@ -26,8 +26,8 @@ protected:
     w.ConectarBancos(bancos.Host(), "SYSDBA", "");
     w.CarregarEmitentes();
     w.NfeConsulta->Configuracoes().Arquivos().SetPathSalvar(Saida());
-    w.DConsultaNFe1->setDate(QDate(2024, 3, 1));
-    w.DConsultaNFe2->setDate(QDate(2024, 3, 31));
+    w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 3, 1));
+    w.PaginaNFe->DConsultaNFe2->setDate(QDate(2024, 3, 31));
   }
 
   std::string Saida() const { return host / "docs/"; }

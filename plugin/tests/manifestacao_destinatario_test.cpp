@@ -72,7 +72,7 @@ TEST_F(ManifestacaoTest, TheFourEventsAreRegisteredAtTheNationalEnvironment) {
       f.CTipo->setCurrentIndex(tipo);  // another type: the text is not sent
       f.BtEnviar->click();
     });
-    plugin::ManifestaodoDestinatrio1Click(w);
+    plugin::ManifestaodoDestinatrio1Click(w.Servicos);
     ASSERT_EQ(1, d.quantidade);
     const nfe::TInfEvento& enviado = w.NfeConsulta->EventoNFe().Evento[0].InfEvento;
     EXPECT_EQ(tipo == 3 ? "MERCADORIA DEVOLVIDA NA PORTARIA" : "", enviado.detEvento.xJust);
@@ -89,7 +89,7 @@ TEST_F(ManifestacaoTest, TheFourEventsAreRegisteredAtTheNationalEnvironment) {
 TEST_F(ManifestacaoTest, ClosingTheDialogSendsNothing) {
   vst_test::PrompterNoEscopo p;
   vst_test::DialogosModais<TFormManifestacao> d([](TFormManifestacao& f) { f.BtFechar->click(); });
-  plugin::ManifestaodoDestinatrio1Click(w);
+  plugin::ManifestaodoDestinatrio1Click(w.Servicos);
   EXPECT_EQ(1, d.quantidade);
   EXPECT_TRUE(autoridade_.Processo().Log().empty());
 }
@@ -105,7 +105,7 @@ TEST_F(ManifestacaoTest, TheWithdrawnQueriesAnswerTheirFixedTextsAndNeverReachTh
       EXPECT_EQ(QString::fromLatin1(c.mostrado), f.ENSU->text());
       f.BtFechar->click();
     });
-    plugin::Destinadas1Click(w);
+    plugin::Destinadas1Click(w.Servicos);
     EXPECT_EQ(1, d.quantidade);
   }
 
@@ -129,14 +129,14 @@ TEST_F(ManifestacaoTest, TheWithdrawnQueriesAnswerTheirFixedTextsAndNeverReachTh
     f.BtManifestacao->click();
     f.BtFechar->click();
   });
-  plugin::Destinadas1Click(w);
+  plugin::Destinadas1Click(w.Servicos);
   EXPECT_EQ(1, manifestacoes);
 
   p->Espera(TTipoPrompt::Entrada, "Chave da NF-e:", {true, "35240511222333000181550010000000441000000011"});
   p->EsperaComeco(TTipoPrompt::Erro,
                   "Após 02/05/2017 o Web Service DownloadNFe foi desativado pela SEFAZ.\r"
                   "Favor utilizar o método DistribuicaoDFe.");
-  plugin::Proteger([&] { plugin::Download2Click(w); });
+  plugin::Proteger([&] { plugin::Download2Click(w.Servicos); });
   EXPECT_EQ("35240511222333000181550010000000441000000011", w.NfeConsulta->Download().Chaves[0].chNFe);
   EXPECT_TRUE(autoridade_.Processo().Log().empty());
 }

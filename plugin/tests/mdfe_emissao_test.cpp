@@ -36,7 +36,7 @@
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/issued_invoices/manifest/emitir_mdfe.h"
 #include "plugin/issued_invoices/manifest/form_mdfe.h"
-#include "plugin/manifests/pagina_mdfe.h"
+#include "plugin/issued_manifests/pagina_mdfe.h"
 #include "gravacao_teste.h"
 #include "hostdb/zendro_consts.h"
 #include "plugin/services/salvar_mdfe.h"
@@ -87,8 +87,8 @@ protected:
     w.CRazao->setCurrentIndex(w.CRazao->findText(QString::fromUtf8(kRazaoRN), Qt::MatchEndsWith));
     w.ConfigurarMDFe(*w.MDFeConsulta);
     Apontar(*w.MDFeConsulta);
-    w.DConsultaNFe1->setDate(QDate(2025, 3, 1));
-    w.DConsultaNFe2->setDate(QDate(2025, 3, 31));
+    w.PaginaNFe->DConsultaNFe1->setDate(QDate(2025, 3, 1));
+    w.PaginaNFe->DConsultaNFe2->setDate(QDate(2025, 3, 31));
     hostdb::utils::IniciarSelecao("NFE");
     hostdb::utils::LimparSelecao();
   }
@@ -130,7 +130,7 @@ protected:
     p.Consultar1Click();
     hostdb::utils::LimparSelecao();
     plugin::SelecaoTodosNFe(*p.Qry_NFe);
-    auto f = plugin::PrepararMDFe(w);
+    auto f = plugin::PrepararMDFe(*w.PaginaNFe);
     if (f) Apontar(*f->MDFeEmissao);
     return f;
   }

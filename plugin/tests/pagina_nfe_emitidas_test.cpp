@@ -16,6 +16,8 @@
 #include "hostdb/data_set_model.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
+#include "plugin/issued_invoices/nfe_complementar.h"
+#include "plugin/orders/pagina_pedidos.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin/shell/grade.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
@@ -54,8 +56,8 @@ protected:
       ins.ExecSQL();
     }
     tr.Commit();
-    w.DConsultaNFe1->setDate(QDate(2024, 3, 1));
-    w.DConsultaNFe2->setDate(QDate(2024, 3, 31));
+    w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 3, 1));
+    w.PaginaNFe->DConsultaNFe2->setDate(QDate(2024, 3, 31));
   }
 
   vst_test::HostTemporario host;
@@ -164,7 +166,7 @@ TEST_F(PaginaNFeEmitidasTest, TheMenusHoldEveryEntryDisabledUntilItsCommandIsCon
   EXPECT_TRUE(p.EmitirNFeComplementar1->isEnabled());
 
   prompter->Espera(TTipoPrompt::Informacao, "Em construção");
-  w.BtNFCe->click();
+  w.PaginaPedidos->BtNFCe->click();
 }
 
 TEST_F(PaginaNFeEmitidasTest, Grade2ShowsItsColumnsAndPaintsItsRows) {

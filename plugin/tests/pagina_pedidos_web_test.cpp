@@ -10,6 +10,7 @@
 
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/zendro_consts.h"
+#include "plugin/orders/pagina_pedidos.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
@@ -28,9 +29,9 @@ protected:
     servidor.LoginPassword = "";
     w.ConectarBancos(bancos.Host(), "SYSDBA", "");
     w.CarregarEmitentes();
-    w.CarregarVendedores();
-    w.DPedidos1->setDate(QDate(2024, 3, 1));
-    w.DPedidos2->setDate(QDate(2024, 3, 31));
+    w.PaginaPedidos->CarregarVendedores();
+    w.PaginaPedidos->DPedidos1->setDate(QDate(2024, 3, 1));
+    w.PaginaPedidos->DPedidos2->setDate(QDate(2024, 3, 31));
   }
 
   // The statements of the products of an order that reached the server.
@@ -52,8 +53,8 @@ protected:
 };
 
 TEST_F(PaginaPedidosWebTest, ProductsAreFetchedOnlyByTheButton) {
-  w.ConsultarPedidos(0, w.ChaveEmitente());
-  hostdb::TQuorIBQuery& pedidos = *w.Qry_Pedidos;
+  w.PaginaPedidos->ConsultarPedidos(0, w.ChaveEmitente());
+  hostdb::TQuorIBQuery& pedidos = *w.PaginaPedidos->Qry_Pedidos;
   ASSERT_TRUE(pedidos.Active());
   ASSERT_GE(pedidos.RecordCount(), 2);
   const auto requisicoes = servidor.Requests();
@@ -61,22 +62,22 @@ TEST_F(PaginaPedidosWebTest, ProductsAreFetchedOnlyByTheButton) {
     const auto q = r.form.find("q");
     return q != r.form.end() && q->second.find("FROM PEDIDOS_MESTRE") != std::string::npos;
   }));
-  EXPECT_FALSE(w.Qry_Produtos_Pedido->Active());
+  EXPECT_FALSE(w.PaginaPedidos->Qry_Produtos_Pedido->Active());
   pedidos.Next();
-  EXPECT_FALSE(w.Qry_Produtos_Pedido->Active());
+  EXPECT_FALSE(w.PaginaPedidos->Qry_Produtos_Pedido->Active());
   EXPECT_TRUE(PedidosDeProdutos().empty());
 
   const int pedido = pedidos.FieldByName("PEDIDO").AsInteger();
-  w.BtProdutos->click();
-  ASSERT_TRUE(w.Qry_Produtos_Pedido->Active());
-  EXPECT_GT(w.Qry_Produtos_Pedido->RecordCount(), 0);
+  w.PaginaPedidos->BtProdutos->click();
+  ASSERT_TRUE(w.PaginaPedidos->Qry_Produtos_Pedido->Active());
+  EXPECT_GT(w.PaginaPedidos->Qry_Produtos_Pedido->RecordCount(), 0);
   const std::vector<std::string> pedidosProdutos = PedidosDeProdutos();
   ASSERT_EQ(pedidosProdutos.size(), 1u);
   EXPECT_NE(pedidosProdutos[0].find(std::to_string(pedido)), std::string::npos) << pedidosProdutos[0];
 
   // Another row: the products of the last one are not left on show.
   pedidos.First();
-  EXPECT_FALSE(w.Qry_Produtos_Pedido->Active());
+  EXPECT_FALSE(w.PaginaPedidos->Qry_Produtos_Pedido->Active());
   EXPECT_EQ(PedidosDeProdutos().size(), 1u);
 }
 

@@ -16,7 +16,7 @@
 #include "nfe/services/configuracoes_nfe.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/shell/estado.h"
-#include "plugin/orders/invoice/form_nfe.h"
+#include "plugin/orders/form_nfe.h"
 #include "prompter_roteirizado.h"
 #include "rtl/files.h"
 

@@ -177,8 +177,8 @@ TEST_F(RelatoriosNFeTest, SaltosNamesTheFirstMissingNumberOfEachGap) {
   Listar();  // 401 402 403 407 408
   prompter->Espera(TTipoPrompt::Erro, "Há um salto de notas: \n404");
   c.Saltos2Click();
-  w.DConsultaNFe1->setDate(QDate(2024, 4, 1));
-  w.DConsultaNFe2->setDate(QDate(2024, 4, 30));
+  w.PaginaNFe->DConsultaNFe1->setDate(QDate(2024, 4, 1));
+  w.PaginaNFe->DConsultaNFe2->setDate(QDate(2024, 4, 30));
   Listar();  // 409 alone: no gap, no message
   ASSERT_EQ(1, w.PaginaNFe->Qry_NFe->RecordCount());
   c.Saltos2Click();

@@ -28,7 +28,7 @@
 #include "plugin/configuration/emitente.h"
 #include "plugin/orders/emitir_nfe.h"
 #include "plugin/configuration/form_config_nfe.h"
-#include "plugin/orders/invoice/form_nfe.h"
+#include "plugin/orders/form_nfe.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin/shell/inicio.h"
 #include "plugin/configuration/protecao_senhas.h"
@@ -168,7 +168,7 @@ TEST_F(SenhasEmpresaTest, TheCompanysKeyServesEveryUserAndAPasswordUnderAnotherK
       f.edtSenha->setText(QString::fromStdString(vst_test::kSenhaCertificados));
       f.BtSalvar->click();
     });
-    plugin::BtNotaClick(*w);
+    plugin::BtNotaClick(w->Servicos);
     EXPECT_EQ(d.quantidade, 1);
   }
   const std::string guardada = Valor("select certificado_senha from emitente_nfe where cd = 'CORVAN'");

@@ -13,10 +13,10 @@
 #include "plugin/services/arquivo_escolhido.h"
 #include "plugin/configuration/configurar_componentes.h"
 #include "plugin/issued_invoices/consultar_nfe.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/services/lote_evento.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/shell/prompter.h"
+#include "plugin/services/impressoras.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
 
@@ -29,9 +29,9 @@ const char* const kCompletarCancelamento = "Deseja tentar gravar de novo?";
 // Steps 5 to 9 of both commands: the event of the loaded invoice sent under
 // the lot number, the rows updated when the authority registered it, the
 // answer shown.
-bool EnviarCancelamento(TFormPrincipal& w, int64_t lote, const std::string& chave, const std::string& protocolo,
+bool EnviarCancelamento(TPaginaNFeEmitidas& p, int64_t lote, const std::string& chave, const std::string& protocolo,
                         const std::string& justificativa) {
-  nfe::TVstNFe& n = *w.NfeConsulta;
+  nfe::TVstNFe& n = *p.Janela.NfeConsulta;
   const nfe::TNFe& nota = n.NotasFiscais()[0].NFe();
   n.EventoNFe().Evento.Clear();
   nfe::TInfEvento& e = n.EventoNFe().Evento.New().InfEvento;
@@ -58,7 +58,7 @@ bool EnviarCancelamento(TFormPrincipal& w, int64_t lote, const std::string& chav
   bool linhaGravada = false;
   for (;;) {
     try {
-      AtualizarCancelamento(*w.AIBZendro, r.xMotivo, r.nProt, r.chNFe, nota.Dest.CNPJCPF, r.dhRegEvento,
+      AtualizarCancelamento(*p.Janela.AIBZendro, r.xMotivo, r.nProt, r.chNFe, nota.Dest.CNPJCPF, r.dhRegEvento,
                             nota.Ide.nNF, linhaGravada);
       break;
     } catch (const EGravacaoIncompleta& e) {
@@ -70,9 +70,9 @@ bool EnviarCancelamento(TFormPrincipal& w, int64_t lote, const std::string& chav
 }
 
 // Until the authority registers the cancellation or the user gives up.
-void EnviarAteRegistrar(TFormPrincipal& w, int64_t lote, const std::string& chave, const std::string& protocolo,
+void EnviarAteRegistrar(TPaginaNFeEmitidas& p, int64_t lote, const std::string& chave, const std::string& protocolo,
                         std::string justificativa) {
-  while (!EnviarCancelamento(w, lote, chave, protocolo, justificativa))
+  while (!EnviarCancelamento(p, lote, chave, protocolo, justificativa))
     if (!InputQuery("WebServices Cancelamento", "Justificativa", justificativa)) return;
 }
 
@@ -83,39 +83,39 @@ bool PedirJustificativa(std::string& justificativa) {
 
 }  // namespace
 
-void CancelarNFe1Click(TFormPrincipal& w) {
+void CancelarNFe1Click(TPaginaNFeEmitidas& p) {
   const int64_t lote = LoteEvento();
-  LigarImpressora(w);
+  LigarImpressora(*p.Janela.NfeConsulta);
   if (!Confirmar("Deseja realmente cancelar essa NFe?")) return;
-  const std::string arquivo = ArquivoNFeDaLinha(w);
+  const std::string arquivo = ArquivoNFeDaLinha(p);
   if (arquivo.empty()) {
     MostrarAviso("Arquivo não encontrado");
     return;
   }
   std::string justificativa;
   if (!PedirJustificativa(justificativa)) return;
-  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+  nfe::TNotasFiscais& notas = p.Janela.NfeConsulta->NotasFiscais();
   notas.Clear();
   notas.LoadFromFile(arquivo);
   if (notas.Empty()) throw rtl::Exception("Nenhuma NF-e encontrada no arquivo: " + arquivo);
-  hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
-  EnviarAteRegistrar(w, lote, ChaveDaLinha(w), lista.FieldByName("PROTOCOLO").AsString(), justificativa);
+  hostdb::TQuorIBQuery& lista = *p.Qry_NFe;
+  EnviarAteRegistrar(p, lote, ChaveDaLinha(p), lista.FieldByName("PROTOCOLO").AsString(), justificativa);
 }
 
-void CancelarpeloXML1Click(TFormPrincipal& w) {
+void CancelarpeloXML1Click(TPaginaNFeEmitidas& p) {
   const int64_t lote = LoteEvento();
-  LigarImpressora(w);
-  PrepararDialogoNFe(w.OpenDialog1, w.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
-  if (!w.OpenDialog1.Execute()) return;
-  nfe::TNotasFiscais& notas = w.NfeConsulta->NotasFiscais();
+  LigarImpressora(*p.Janela.NfeConsulta);
+  PrepararDialogoNFe(*p.Janela.OpenDialog1, p.Janela.NfeConsulta->Configuracoes().Arquivos().PathSalvar());
+  if (!p.Janela.OpenDialog1->Execute()) return;
+  nfe::TNotasFiscais& notas = p.Janela.NfeConsulta->NotasFiscais();
   notas.Clear();
-  CarregarNFeEscolhida(*w.NfeConsulta, w.OpenDialog1.FileName);
+  CarregarNFeEscolhida(*p.Janela.NfeConsulta, p.Janela.OpenDialog1->FileName);
   // Only the selected issuer's own invoices are cancelled with its certificate.
-  ConferirEmitenteNFe(*w.NfeConsulta, Coluna(w.LerEmitente(), "CNPJ"));
+  ConferirEmitenteNFe(*p.Janela.NfeConsulta, Coluna(p.Janela.LerEmitente(), "CNPJ"));
   std::string justificativa;
   if (!PedirJustificativa(justificativa)) return;
   const nfe::NotaFiscal& nota = notas[0];
-  EnviarAteRegistrar(w, lote, nota.NumID(), nota.NFe().procNFe.nProt, justificativa);
+  EnviarAteRegistrar(p, lote, nota.NumID(), nota.NFe().procNFe.nProt, justificativa);
 }
 
 void AtualizarCancelamento(const hostdb::TIBDatabase& banco, const std::string& xMotivo, const std::string& nProt,

@@ -12,10 +12,10 @@ class TIBDatabase;
 
 namespace plugin {
 
-class TFormPrincipal;
+class TPaginaNFeEmitidas;
 
-void CancelarNFe1Click(TFormPrincipal& w);      // "Cancelar"
-void CancelarpeloXML1Click(TFormPrincipal& w);  // "Cancelar pelo XML"
+void CancelarNFe1Click(TPaginaNFeEmitidas& p);      // "Cancelar"
+void CancelarpeloXML1Click(TPaginaNFeEmitidas& p);  // "Cancelar pelo XML"
 
 // On a connection of its own (the database's name and parameter lines):
 // the row of NFE with this key marked "CANCELADA" with the event's reason,

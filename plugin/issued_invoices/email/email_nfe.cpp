@@ -14,10 +14,10 @@
 #include "plugin/issued_invoices/consultar_nfe.h"
 #include "plugin/issued_invoices/events/eventos_nfe.h"
 #include "plugin/issued_invoices/events/form_eventos.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/services/localizar_arquivos.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/shell/prompter.h"
+#include "plugin/services/impressoras.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
@@ -28,18 +28,18 @@ namespace plugin {
 namespace fs = std::filesystem;
 
 std::string TComandosNFeEmitidas::EmailDoCliente() {
-  hostdb::TQuorIBQuery& lista = *w_.PaginaNFe->Qry_NFe;
-  TConsultaPropria c(*w_.AIBZendro);
+  hostdb::TQuorIBQuery& lista = *p_.Qry_NFe;
+  TConsultaPropria c(*p_.Janela.AIBZendro);
   c.Q.SetSQL({"select clientes.e_mail from clientes, nfe where (nfe.cnpj = clientes.cpf_cnpj) and "
               "(nfe.numero = :xNUMERO) and (nfe.emitente = :xEMITENTE)"});
   c.Q.ParamByName("xNUMERO").SetAsInteger(lista.FieldByName("NUMERO").AsInteger());
-  c.Q.ParamByName("xEMITENTE").SetAsString(w_.ChaveEmitente());
+  c.Q.ParamByName("xEMITENTE").SetAsString(p_.Janela.ChaveEmitente());
   c.Q.Open();
   return c.Q.IsEmpty() ? std::string() : rtl::LowerCase(rtl::Trim(c.Q.Fields(0).AsString()));
 }
 
 bool TComandosNFeEmitidas::PrepararEmail(bool avisarSemEmail, std::string& para, std::string& arquivo) {
-  hostdb::TQuorIBQuery& lista = *w_.PaginaNFe->Qry_NFe;
+  hostdb::TQuorIBQuery& lista = *p_.Qry_NFe;
   if (!lista.Active() || lista.IsEmpty()) return false;
   para = EmailDoCliente();
   if (para.empty()) {
@@ -50,9 +50,9 @@ bool TComandosNFeEmitidas::PrepararEmail(bool avisarSemEmail, std::string& para,
     MostrarErro("E-mail do cliente inválido: " + para);
     return false;
   }
-  LigarImpressora(w_);
-  AplicarConfiguracaoImpressao(w_);
-  arquivo = LocalizarArquivoNFe(*w_.NfeConsulta, lista.FieldByName("CHAVE").AsString());
+  LigarImpressora(*p_.Janela.NfeConsulta);
+  AplicarConfiguracaoImpressao(*p_.Janela.NfeConsulta);
+  arquivo = LocalizarArquivoNFe(*p_.Janela.NfeConsulta, lista.FieldByName("CHAVE").AsString());
   if (arquivo.empty()) {
     MostrarAviso("Arquivo da NF-e não encontrado");
     return false;
@@ -64,7 +64,7 @@ bool TComandosNFeEmitidas::PrepararEmail(bool avisarSemEmail, std::string& para,
 void TComandosNFeEmitidas::EnviarporEmail1Click() {
   std::string para, arquivo;
   if (!PrepararEmail(true, para, arquivo)) return;
-  nfe::TVstNFe& n = *w_.NfeConsulta;
+  nfe::TVstNFe& n = *p_.Janela.NfeConsulta;
   std::string copia = arquivo;
   copia.replace(copia.size() - std::string("-nfe.xml").size(), std::string::npos, "-Bck.xml");
   std::error_code ec;
@@ -94,9 +94,9 @@ rtl::TStringList TComandosNFeEmitidas::CopiaEmail() {
 void TComandosNFeEmitidas::EnviarporEmail2Click() {
   std::string para, arquivo;
   if (!PrepararEmail(false, para, arquivo)) return;
-  nfe::TVstNFe& n = *w_.NfeConsulta;
-  const std::string chave = w_.PaginaNFe->Qry_NFe->FieldByName("CHAVE").AsString();
-  TFormEventos f(&w_);
+  nfe::TVstNFe& n = *p_.Janela.NfeConsulta;
+  const std::string chave = p_.Qry_NFe->FieldByName("CHAVE").AsString();
+  TFormEventos f(p_.Janela.Janela);
   OferecerEventosNFe(n, f);
   if (f.exec() != QDialog::Accepted || f.CEventos->currentIndex() < 0) return;
   bool ok = false;

@@ -20,7 +20,6 @@
 #include "plugin/issued_invoices/consultar_nfe.h"
 #include "plugin/issued_invoices/events/form_carta_correcao.h"
 #include "plugin/issued_invoices/events/form_eventos.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/issued_invoices/voiding/inutilizar_faixa.h"
 #include "plugin/services/localizar_arquivos.h"
 #include "plugin/services/lote_evento.h"
@@ -48,10 +47,10 @@ nfe::TNFeConsulta& Consultar(nfe::TVstNFe& nfe) {
 
 }  // namespace
 
-void CartaCorrecaoNFe(TFormPrincipal& w) {
-  nfe::TVstNFe& nfe = *w.NfeConsulta;
-  LigarImpressora(w);
-  hostdb::TQuorIBQuery& linha = *w.PaginaNFe->Qry_NFe;
+void CartaCorrecaoNFe(TPaginaNFeEmitidas& p) {
+  nfe::TVstNFe& nfe = *p.Janela.NfeConsulta;
+  LigarImpressora(*p.Janela.NfeConsulta);
+  hostdb::TQuorIBQuery& linha = *p.Qry_NFe;
   if (rtl::AnsiLowerCase(linha.FieldByName("STATUS").AsString()) != "autorizada") {
     MostrarErro(std::string(kSemEvento) + ": Não autorizada");
     return;
@@ -60,7 +59,7 @@ void CartaCorrecaoNFe(TFormPrincipal& w) {
     MostrarErro(std::string(kSemEvento) + ": Ultrapassou 30 dias desde a emissão");
     return;
   }
-  const std::string arquivo = ArquivoNFeDaLinha(w);
+  const std::string arquivo = ArquivoNFeDaLinha(p);
   if (arquivo.empty()) {
     MostrarAviso("Arquivo não encontrado");
     return;
@@ -86,7 +85,7 @@ void CartaCorrecaoNFe(TFormPrincipal& w) {
   // A letter the authority refuses is shown again, with its text, after the reason.
   std::string texto;
   for (;;) {
-    TFormCartaCorrecao f(&w);
+    TFormCartaCorrecao f(p.Janela.Janela);
     f.ENumeroOcorrencia->setText(QString::number(cartas + 1));
     if (!texto.empty()) {
       f.MCorrecao->setPlainText(QString::fromStdString(texto));
@@ -137,19 +136,19 @@ void OferecerEventosNFe(nfe::TVstNFe& nfe, TFormEventos& f) {
     }
 }
 
-void ImprimirEventoNFe(TFormPrincipal& w) {
-  nfe::TVstNFe& nfe = *w.NfeConsulta;
-  LigarImpressora(w);
-  AplicarConfiguracaoImpressao(w);
+void ImprimirEventoNFe(TPaginaNFeEmitidas& p) {
+  nfe::TVstNFe& nfe = *p.Janela.NfeConsulta;
+  LigarImpressora(*p.Janela.NfeConsulta);
+  AplicarConfiguracaoImpressao(*p.Janela.NfeConsulta);
   const bool porArquivo = Confirmar(
       "Deseja abrir por arquivo XML?\rEm caso afirmativo: Selecione a NF-e na primeira opção e o Evento na segunda");
   std::string arquivo;
   if (porArquivo) {
-    PrepararDialogoNFe(w.OpenDialog1, nfe.Configuracoes().Arquivos().PathSalvar());
-    if (!w.OpenDialog1.Execute()) return;
-    arquivo = w.OpenDialog1.FileName;
+    PrepararDialogoNFe(*p.Janela.OpenDialog1, nfe.Configuracoes().Arquivos().PathSalvar());
+    if (!p.Janela.OpenDialog1->Execute()) return;
+    arquivo = p.Janela.OpenDialog1->FileName;
   } else {
-    arquivo = ArquivoNFeDaLinha(w);
+    arquivo = ArquivoNFeDaLinha(p);
   }
   if (arquivo.empty() || !rtl::FileExists(arquivo)) {
     MostrarAviso("Arquivo da NF-e não encontrado");
@@ -158,23 +157,23 @@ void ImprimirEventoNFe(TFormPrincipal& w) {
   nfe.NotasFiscais().Clear();
   if (porArquivo) {
     CarregarNFeEscolhida(nfe, arquivo);
-    ConferirEmitenteNFe(nfe, Coluna(w.LerEmitente(), "CNPJ"));
+    ConferirEmitenteNFe(nfe, Coluna(p.Janela.LerEmitente(), "CNPJ"));
   } else {
     nfe.NotasFiscais().LoadFromFile(arquivo);
   }
-  TFormEventos f(&w);
+  TFormEventos f(p.Janela.Janela);
   OferecerEventosNFe(nfe, f);
   if (f.exec() != QDialog::Accepted) return;
 
   std::string evento, nome;
   if (porArquivo) {
-    if (!w.OpenDialog1.Execute()) return;
-    evento = nome = w.OpenDialog1.FileName;
+    if (!p.Janela.OpenDialog1->Execute()) return;
+    evento = nome = p.Janela.OpenDialog1->FileName;
   } else if (f.CEventos->currentIndex() >= 0) {
     // Printing by list looks in the folder of the correction letters, whatever the event.
     const std::string codigo = f.CEventos->currentText().left(6).toStdString();
     const int sequencia = f.CEventos->currentData().toInt();
-    const std::string chave = ChaveDaLinha(w);
+    const std::string chave = ChaveDaLinha(p);
     bool ok = false;
     const foundation::TfisTpEvento tipo = foundation::StrToTpEvento(ok, codigo);
     if (ok) evento = LocalizarArquivoSaida(nfe, "Evento/CCe", NomeArquivoEventoNFe(tipo, chave, sequencia));
@@ -191,11 +190,10 @@ void ImprimirEventoNFe(TFormPrincipal& w) {
   nfe.ImprimirLoteEventos();
 }
 
-void LigarEventosNFe(TFormPrincipal& w) {
-  TPaginaNFeEmitidas& p = *w.PaginaNFe;
-  TPaginaNFeEmitidas::Ligar(p.CartadeCorreo1, [&w] { CartaCorrecaoNFe(w); });
-  TPaginaNFeEmitidas::Ligar(p.Imprimir2, [&w] { ImprimirEventoNFe(w); });
-  TPaginaNFeEmitidas::Ligar(p.InutilizarFaixa1, [&w] { InutilizarFaixaNFe(w); });
+void LigarEventosNFe(TPaginaNFeEmitidas& p) {
+  TPaginaNFeEmitidas::Ligar(p.CartadeCorreo1, [&p] { CartaCorrecaoNFe(p); });
+  TPaginaNFeEmitidas::Ligar(p.Imprimir2, [&p] { ImprimirEventoNFe(p); });
+  TPaginaNFeEmitidas::Ligar(p.InutilizarFaixa1, [&p] { InutilizarFaixaNFe(p); });
 }
 
 }  // namespace plugin

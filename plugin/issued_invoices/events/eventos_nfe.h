@@ -8,7 +8,7 @@ class TVstNFe;
 
 namespace plugin {
 
-class TFormPrincipal;
+class TPaginaNFeEmitidas;
 class TFormEventos;
 
 // The authority asked for the invoice loaded in the component's list, and the
@@ -17,10 +17,10 @@ class TFormEventos;
 void OferecerEventosNFe(nfe::TVstNFe& nfe, TFormEventos& f);
 
 // "Carta de Correção" (CartadeCorreo1Click).
-void CartaCorrecaoNFe(TFormPrincipal& w);
+void CartaCorrecaoNFe(TPaginaNFeEmitidas& p);
 // "Imprimir" of the event commands (Imprimir2Click).
-void ImprimirEventoNFe(TFormPrincipal& w);
+void ImprimirEventoNFe(TPaginaNFeEmitidas& p);
 // These two and "Inutilizar Faixa" on the issued-invoice page's menus.
-void LigarEventosNFe(TFormPrincipal& w);
+void LigarEventosNFe(TPaginaNFeEmitidas& p);
 
 }  // namespace plugin

@@ -14,7 +14,6 @@
 #include "mdfe/damdfe/damdfe_fr.h"
 #include "mdfe/vst_mdfe.h"
 #include "plugin/services/impressoras.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/issued_invoices/manifest/form_mdfe.h"
 #include "plugin/shell/prompter.h"
@@ -32,23 +31,21 @@ void PreencherLista(QComboBox* c, rtl::TClientDataSet& ds, const char* campo) {
 
 }  // namespace
 
-void LigarDAMDFE(mdfe::TVstMDFe& componente) { ImpressoraDAMDFE().SetVstMDFe(&componente); }
-
-std::unique_ptr<TFormMDFe> PrepararMDFe(TFormPrincipal& w) {
+std::unique_ptr<TFormMDFe> PrepararMDFe(TPaginaNFeEmitidas& p) {
   if (hostdb::utils::QuantidadeSelecionados() <= 0) {
     MostrarAviso("Selecione pelo menos uma nf-e para emitir o MDF-e");
     return nullptr;
   }
-  TPaginaNFeEmitidas& pagina = *w.PaginaNFe;
+  TPaginaNFeEmitidas& pagina = p;
   pagina.CSelecao->setChecked(true);
   pagina.Consultar1Click();
 
   auto f = std::make_unique<TFormMDFe>();
   f->Paginas->setCurrentIndex(0);
   LigarDAMDFE(*f->MDFeEmissao);
-  w.ConfigurarMDFe(*f->MDFeEmissao);
-  f->Banco = w.AIBZendro.get();
-  f->Razao = w.ChaveEmitente();
+  p.Janela.ConfigurarMDFe(*f->MDFeEmissao);
+  f->Banco = p.Janela.AIBZendro;
+  f->Razao = p.Janela.ChaveEmitente();
   f->MInfo->clear();
 
   f->Motoristas = hostdb::utils::AbrirTempData("seg11.data");
@@ -95,12 +92,12 @@ std::unique_ptr<TFormMDFe> PrepararMDFe(TFormPrincipal& w) {
   f->CUFDest->setCurrentIndex(f->CUFDest->count() == 1 ? 0 : -1);
 
   f->ENumero->setText(QString::number(f->UltimoNumero() + 1));
-  f->Emitente = w.LerEmitente();
+  f->Emitente = p.Janela.LerEmitente();
   return f;
 }
 
-void EmitirMDFe(TFormPrincipal& w) {
-  std::unique_ptr<TFormMDFe> f = PrepararMDFe(w);
+void EmitirMDFe(TPaginaNFeEmitidas& p) {
+  std::unique_ptr<TFormMDFe> f = PrepararMDFe(p);
   if (f) f->exec();
 }
 

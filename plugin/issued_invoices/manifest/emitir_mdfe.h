@@ -3,23 +3,16 @@
 // for the selected invoices, then shown.
 #include <memory>
 
-namespace mdfe {
-class TVstMDFe;
-}
-
 namespace plugin {
 
-class TFormPrincipal;
+class TPaginaNFeEmitidas;
 class TFormMDFe;
-
-// Links the process's DAMDFE printer and the component to each other (its settings stay).
-void LigarDAMDFE(mdfe::TVstMDFe& componente);
 
 // The dialog filled and not yet shown; nullptr when no invoice is selected
 // (the notice already shown).
-std::unique_ptr<TFormMDFe> PrepararMDFe(TFormPrincipal& w);
+std::unique_ptr<TFormMDFe> PrepararMDFe(TPaginaNFeEmitidas& p);
 
 // BtEmitirMDFeClick.
-void EmitirMDFe(TFormPrincipal& w);
+void EmitirMDFe(TPaginaNFeEmitidas& p);
 
 }  // namespace plugin

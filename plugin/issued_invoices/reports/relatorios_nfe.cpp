@@ -9,8 +9,8 @@
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/issued_invoices/comandos_nfe_emitidas.h"
+#include "plugin/shell/controles.h"
 #include "plugin/services/consulta_propria.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/services/localizar_arquivos.h"
 #include "plugin/issued_invoices/nfe_emitidas.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
@@ -27,30 +27,21 @@
 
 namespace plugin {
 
-namespace {
-
-rtl::TDateTime DataDe(const QDateEdit* d) {
-  const QDate q = d->date();
-  return rtl::EncodeDate(q.year(), q.month(), q.day());
-}
-
-}  // namespace
-
 const nfe::TNFe& TComandosNFeEmitidas::CarregarNota(const std::string& arquivo) {
-  nfe::TNotasFiscais& notas = w_.NfeConsulta->NotasFiscais();
+  nfe::TNotasFiscais& notas = p_.Janela.NfeConsulta->NotasFiscais();
   notas.Clear();
   notas.LoadFromFile(arquivo);
   if (notas.Count() == 0) throw rtl::EInOutError("Arquivo de NF-e inválido: " + arquivo);
   return notas[0].NFe();
 }
 
-void TComandosNFeEmitidas::Saltos2Click() { MostrarSaltosNFe(*w_.PaginaNFe->Qry_NFe); }
+void TComandosNFeEmitidas::Saltos2Click() { MostrarSaltosNFe(*p_.Qry_NFe); }
 
 void TComandosNFeEmitidas::SubTotais2Click() {
-  hostdb::TQuorIBQuery& q = *w_.PaginaNFe->Qry_NFe;
+  hostdb::TQuorIBQuery& q = *p_.Qry_NFe;
   if (!q.Active()) return;
-  nfe::TVstNFe& n = *w_.NfeConsulta;
-  TConsultaPropria produtos(*w_.AIBZendro);
+  nfe::TVstNFe& n = *p_.Janela.NfeConsulta;
+  TConsultaPropria produtos(*p_.Janela.AIBZendro);
   produtos.Q.SetSQL({"select filo from produtos where codigo = :xCODIGO"});
   std::map<int, std::string> linhas;
   auto linhaProduto = [&](const std::string& cProd) {
@@ -91,19 +82,19 @@ void TComandosNFeEmitidas::SubTotais2Click() {
 }
 
 void TComandosNFeEmitidas::ResumoDeFaturamento(bool rn) {
-  TPaginaNFeEmitidas& p = *w_.PaginaNFe;
+  TPaginaNFeEmitidas& p = p_;
   for (QCheckBox* c : {p.CRejeitadas, p.CCanceladas, p.COutro}) c->setChecked(false);
   p.CAutorizadas->setChecked(true);
   p.Consultar1Click();
-  reports::TPeriodoNFe periodo{DataDe(w_.DConsultaNFe1), DataDe(w_.DConsultaNFe2), w_.ChaveEmitente()};
-  const std::string canceladas = reports::NotasNaoAutorizadas(*w_.AIBZendro, periodo);
+  reports::TPeriodoNFe periodo{DataDe(p_.DConsultaNFe1), DataDe(p_.DConsultaNFe2), p_.Janela.ChaveEmitente()};
+  const std::string canceladas = reports::NotasNaoAutorizadas(*p_.Janela.AIBZendro, periodo);
   const std::string vendaTotal = p.Totais[3]->text().toStdString();
   report::TReport r;
   r.LoadFromFile(rtl::HostFolder() + (rn ? "Report/ResumoFaturamentoRN.fr3" : "Report/ResumoFaturamentoPB.fr3"));
   if (rn)
-    reports::PreencherResumoRN(r, *w_.AIBZendro, periodo, canceladas, vendaTotal);
+    reports::PreencherResumoRN(r, *p_.Janela.AIBZendro, periodo, canceladas, vendaTotal);
   else
-    reports::PreencherResumoPB(r, periodo, canceladas, vendaTotal, reports::SomarResumoPB(*w_.AIBZendro, periodo));
+    reports::PreencherResumoPB(r, periodo, canceladas, vendaTotal, reports::SomarResumoPB(*p_.Janela.AIBZendro, periodo));
   r.PrepareReport();
   if (MostrarResumo)
     MostrarResumo(r);
@@ -115,26 +106,26 @@ void TComandosNFeEmitidas::ResumodeFaturamentoPB1Click() { ResumoDeFaturamento(f
 void TComandosNFeEmitidas::ResumodeFaturamentoRN1Click() { ResumoDeFaturamento(true); }
 
 void TComandosNFeEmitidas::RelatrioAcessriodeGNRE1Click() {
-  hostdb::TQuorIBQuery& q = *w_.PaginaNFe->Qry_NFe;
+  hostdb::TQuorIBQuery& q = *p_.Qry_NFe;
   if (!q.Active() || q.IsEmpty()) return;
   if (q.FieldByName("PESSOA_F_J").AsString() == "F") {
     MostrarAviso("Informação não permitida para Contribuintes pessoa Física");
     return;
   }
-  const TLinhaEmitente emitente = w_.LerEmitente();
+  const TLinhaEmitente emitente = p_.Janela.LerEmitente();
   const auto uf = emitente.find("UF");
   if (uf != emitente.end() && q.FieldByName("UF_DESTINO").AsString() == uf->second) {
     MostrarAviso("Informação não permitida para Contribuintes de dentro do estado");
     return;
   }
-  nfe::TVstNFe& n = *w_.NfeConsulta;
+  nfe::TVstNFe& n = *p_.Janela.NfeConsulta;
   const std::string arquivo = LocalizarArquivoNFe(n, q.FieldByName("CHAVE").AsString());
   if (arquivo.empty()) {
     MostrarAviso("Arquivo não encontrado");
     return;
   }
   const nfe::TNFe& nota = CarregarNota(arquivo);
-  reports::TFormGNRE f(&w_);
+  reports::TFormGNRE f(p_.Janela.Janela);
   f.LNumero->setText(QString::fromStdString(q.FieldByName("NUMERO").AsString()));
   f.LRazao->setText(QString::fromStdString(nota.Dest.xNome));
   f.LCNPJ->setText(QString::fromStdString(q.FieldByName("CNPJ").AsString()));

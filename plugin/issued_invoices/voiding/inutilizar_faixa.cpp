@@ -4,22 +4,22 @@
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/web_services.h"
 #include "plugin/configuration/configurar_componentes.h"
-#include "plugin/issued_invoices/consultar_nfe.h"
-#include "plugin/shell/form_principal.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/shell/prompter.h"
+#include "plugin/services/impressoras.h"
 #include "rtl/exception.h"
 #include "rtl/numbers.h"
 
 namespace plugin {
 
-void InutilizarFaixaNFe(TFormPrincipal& w) {
-  nfe::TVstNFe& nfe = *w.NfeConsulta;
-  LigarImpressora(w);
+void InutilizarFaixaNFe(TPaginaNFeEmitidas& p) {
+  nfe::TVstNFe& nfe = *p.Janela.NfeConsulta;
+  LigarImpressora(*p.Janela.NfeConsulta);
   const char* const titulo = "WebServices Inutilização ";
   const char* const perguntas[6] = {"Ano", "Modelo", "Serie", "Número Inicial", "Número Final", "Justificativa"};
   std::string respostas[6];
   int numeros[5];
-  const std::string cnpj = hostdb::utils::SomenteNumeros(Coluna(w.LerEmitente(), "CNPJ"));
+  const std::string cnpj = hostdb::utils::SomenteNumeros(Coluna(p.Janela.LerEmitente(), "CNPJ"));
   nfe::TWebServices& ws = nfe.WebServices();
   // A range the authority refuses is asked again with the answers typed, after its reason.
   for (;;) {

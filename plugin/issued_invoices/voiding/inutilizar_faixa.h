@@ -4,8 +4,8 @@
 // main window's NF-e component.
 namespace plugin {
 
-class TFormPrincipal;
+class TPaginaNFeEmitidas;
 
-void InutilizarFaixaNFe(TFormPrincipal& w);
+void InutilizarFaixaNFe(TPaginaNFeEmitidas& p);
 
 }  // namespace plugin

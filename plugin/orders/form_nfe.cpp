@@ -1,4 +1,4 @@
-#include "plugin/orders/invoice/form_nfe.h"
+#include "plugin/orders/form_nfe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,10 +26,10 @@
 #include "plugin/shell/estado.h"
 #include "plugin/services/gravacao_incompleta.h"
 #include "plugin/shell/guarda.h"
-#include "plugin/orders/invoice/gerar_nfe.h"
+#include "plugin/invoice/gerar_nfe.h"
 #include "plugin/services/salvar_nfe.h"
 #include "plugin/orders/emitir_nfe.h"
-#include "plugin/orders/invoice/form_dados.h"
+#include "plugin/orders/form_dados.h"
 #include "plugin/shell/prompter.h"
 #include "plugin/shell/retencao_entrada.h"
 #include "rtl/ini.h"

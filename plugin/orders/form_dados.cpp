@@ -1,4 +1,4 @@
-#include "plugin/orders/invoice/form_dados.h"
+#include "plugin/orders/form_dados.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -14,7 +14,7 @@ class TVstNFe;
 
 namespace plugin {
 
-class TFormPrincipal;
+class TPaginaNFeEmitidas;
 
 // The page's two progress bars: one counts files, the other follows each
 // row's items. Either may be absent.
@@ -35,16 +35,16 @@ void ConferirNFeImportada(const nfe::TNFe& nfe, const std::string& cnpjEmitente)
 // (digVal) is the signed DigestValue. Raises EVstNFeException with the reason.
 void ConferirAssinaturaNFe(nfe::TVstNFe& componente);
 
-// TFormPrincipal.ImportarXML: `arquivo` empty for every file of the output
+// ImportarXML: `arquivo` empty for every file of the output
 // folder in the page's period; `porPasta` for a file of "Pasta" (no question,
 // no gap report).
-void ImportarXML(TFormPrincipal& w, const std::string& arquivo, bool porPasta, const TBarrasImportacao& barras);
+void ImportarXML(TPaginaNFeEmitidas& p, const std::string& arquivo, bool porPasta, const TBarrasImportacao& barras);
 
 // "Todos", "Arquivo XML", "Pasta".
-void odos1Click(TFormPrincipal& w, const TBarrasImportacao& barras);
-void ArquivoXML1Click(TFormPrincipal& w, const TBarrasImportacao& barras);
-void Pasta1Click(TFormPrincipal& w, const TBarrasImportacao& barras);
+void odos1Click(TPaginaNFeEmitidas& p, const TBarrasImportacao& barras);
+void ArquivoXML1Click(TPaginaNFeEmitidas& p, const TBarrasImportacao& barras);
+void Pasta1Click(TPaginaNFeEmitidas& p, const TBarrasImportacao& barras);
 // "Verificar Arquivos": the listed invoices whose file the component does not find, saved as a list.
-void VerificarArquivos1Click(TFormPrincipal& w, const TBarrasImportacao& barras);
+void VerificarArquivos1Click(TPaginaNFeEmitidas& p, const TBarrasImportacao& barras);
 
 }  // namespace plugin

@@ -1,4 +1,4 @@
-#include "plugin/orders/invoice/aliquotas_icms.h"
+#include "plugin/invoice/aliquotas_icms.h"
 
 #include <string>
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/services/servicos_janela.h"
+
 class QAction;
 class QMenu;
 class QPushButton;
@@ -23,14 +25,13 @@ class TMDFe;
 
 namespace plugin {
 
-class TFormPrincipal;
 
 // The closing's choices: "CODE | NAME" of each unloading municipality of the final unloading state, in order.
 std::vector<std::string> MunicipiosEncerramento(const mdfe::TMDFe& m);
 
 class TPaginaMDFeEmitidos {
 public:
-  TPaginaMDFeEmitidos(TFormPrincipal& janela, QWidget* pagina);
+  TPaginaMDFeEmitidos(const TServicosJanela& janela, QWidget* pagina);
   ~TPaginaMDFeEmitidos();
 
   std::unique_ptr<hostdb::TQuorIBTransaction> IBTransMDFe;
@@ -67,7 +68,7 @@ private:
   void AtualizarArquivo(const std::string& arquivo);
   void EnviarEMostrar(int64_t lote, const std::string& arquivo);
 
-  TFormPrincipal& w_;
+  const TServicosJanela& janela_;
 };
 
 }  // namespace plugin

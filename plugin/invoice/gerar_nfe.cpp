@@ -1,4 +1,4 @@
-#include "plugin/orders/invoice/gerar_nfe.h"
+#include "plugin/invoice/gerar_nfe.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "nfe/services/danfe/danfe_class.h"
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
-#include "plugin/orders/invoice/aliquotas_icms.h"
+#include "plugin/invoice/aliquotas_icms.h"
 #include "plugin/shell/prompter.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
@@ -582,5 +582,16 @@ bool GerarNFe(nfe::TVstNFe& nfe, rtl::TClientDataSet& pedido, rtl::TClientDataSe
   if (!MontarNFe(nfe, pedido, itens, emitentes, dados)) return false;
   return nfe.Enviar(0, true, false, false);
 }
+
+bool LiberadoPeloWMS(const hostdb::TIBDatabase& banco, const rtl::TClientDataSet& pedido) {
+  if (hostdb::utils::ConsultarTexto(banco, "select usa_wms from configuracoes") != "SIM") return true;
+  const int numeroPedido = pedido.Active() && !pedido.IsEmpty() ? pedido.FieldByName("PEDIDO").AsInteger() : 0;
+  if (hostdb::utils::ConsultarInteiro(banco, "select zendro_done from orders where id = " +
+                                             rtl::IntToStr(numeroPedido)) == 1)
+    return true;
+  MostrarInformacao("Esse pedido ainda não foi conferido no sistema WMS. A nota não poderá ser gerada.");
+  return false;
+}
+
 
 }  // namespace plugin

@@ -1,4 +1,4 @@
-#include "plugin/manifests/pagina_mdfe.h"
+#include "plugin/issued_manifests/pagina_mdfe.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -23,10 +23,7 @@
 #include "plugin/services/impressoras.h"
 #include "plugin/services/lote_evento.h"
 #include "plugin/services/arquivo_escolhido.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/services/localizar_arquivos.h"
-#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
-#include "plugin/issued_invoices/manifest/emitir_mdfe.h"
 #include "plugin/services/salvar_mdfe.h"
 #include "plugin/shell/prompter.h"
 #include "plugin/shell/retencao_entrada.h"
@@ -79,11 +76,11 @@ std::vector<std::string> MunicipiosEncerramento(const mdfe::TMDFe& m) {
   return municipios;
 }
 
-TPaginaMDFeEmitidos::TPaginaMDFeEmitidos(TFormPrincipal& janela, QWidget* pagina) : w_(janela) {
+TPaginaMDFeEmitidos::TPaginaMDFeEmitidos(const TServicosJanela& janela, QWidget* pagina) : janela_(janela) {
   IBTransMDFe = std::make_unique<hostdb::TQuorIBTransaction>();
-  IBTransMDFe->SetDefaultDatabase(w_.AIBZendro.get());
+  IBTransMDFe->SetDefaultDatabase(janela_.AIBZendro);
   Qry_MDFe = std::make_unique<hostdb::TQuorIBQuery>();
-  Qry_MDFe->Database = w_.AIBZendro.get();
+  Qry_MDFe->Database = janela_.AIBZendro;
   Qry_MDFe->Transaction = IBTransMDFe.get();
 
   auto* botoes = new QHBoxLayout;
@@ -150,15 +147,10 @@ TPaginaMDFeEmitidos::TPaginaMDFeEmitidos(TFormPrincipal& janela, QWidget* pagina
   lay->addWidget(Grade3, 1);
 
   // The main window's file dialog as the page gives it (the invoice commands set their own).
-  TOpenDialog& dialogo = w_.OpenDialog1;
+  TOpenDialog& dialogo = *janela_.OpenDialog1;
   dialogo.Title = "Selecione a NFe/MDFe";
   dialogo.Filter = "Arquivos NFE (*-nfe.XML)|*-nfe.XML|Arquivos MDFE (*-mdfe.XML)|*-mdfe.XML|"
                    "Arquivos XML (*.XML)|*.XML|Todos os Arquivos (*.*)|*.*";
-
-  // "Emitir MDF-e" of the issued-invoice page.
-  QPushButton* emitir = w_.PaginaNFe->BtEmitirMDFe;
-  emitir->setEnabled(true);
-  QObject::connect(emitir, &QPushButton::clicked, pagina, Protegido([this] { EmitirMDFe(w_); }));
 }
 
 // The grid's model listens to the list, which goes before the page's widgets.
@@ -190,27 +182,27 @@ void TPaginaMDFeEmitidos::ConsultarMDFe(const std::string& razao) {
   Qry_MDFe->First();
 }
 
-void TPaginaMDFeEmitidos::BtConsultarMDFeClick() { ConsultarMDFe(w_.ChaveEmitente()); }
+void TPaginaMDFeEmitidos::BtConsultarMDFeClick() { ConsultarMDFe(janela_.ChaveEmitente()); }
 
 std::string TPaginaMDFeEmitidos::ArquivoDaLinha() {
   if (!Qry_MDFe->Active() || Qry_MDFe->IsEmpty()) return "";
-  return LocalizarArquivoMDFe(*w_.MDFeConsulta, Qry_MDFe->FieldByName("CHAVE").AsString());
+  return LocalizarArquivoMDFe(*janela_.MDFeConsulta, Qry_MDFe->FieldByName("CHAVE").AsString());
 }
 
 void TPaginaMDFeEmitidos::ImportarXMLMDFe(const std::string& arquivo) {
   try {
-    CarregarEscolhido(*w_.MDFeConsulta, arquivo);
-    SalvarMDFe(*w_.AIBZendro, *w_.MDFeConsulta, true, true);
+    CarregarEscolhido(*janela_.MDFeConsulta, arquivo);
+    SalvarMDFe(*janela_.AIBZendro, *janela_.MDFeConsulta, true, true);
   } catch (const std::exception& e) {
     MostrarErro(std::string("Erro:") + e.what() + "\n" + arquivo);
   }
-  ConsultarMDFe(w_.ChaveEmitente());
+  ConsultarMDFe(janela_.ChaveEmitente());
 }
 
 void TPaginaMDFeEmitidos::Importar2Click() {
-  LigarDAMDFE(*w_.MDFeConsulta);
-  if (!w_.OpenDialog1.Execute()) return;
-  ImportarXMLMDFe(w_.OpenDialog1.FileName);
+  LigarDAMDFE(*janela_.MDFeConsulta);
+  if (!janela_.OpenDialog1->Execute()) return;
+  ImportarXMLMDFe(janela_.OpenDialog1->FileName);
 }
 
 namespace {
@@ -237,7 +229,7 @@ struct TMarcasDaReimpressao {
 }  // namespace
 
 void TPaginaMDFeEmitidos::MenuItem6Click() {
-  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  mdfe::TVstMDFe& c = *janela_.MDFeConsulta;
   LigarDAMDFE(c);
   const std::string arquivo = ArquivoDaLinha();
   if (arquivo.empty()) {
@@ -253,10 +245,10 @@ void TPaginaMDFeEmitidos::MenuItem6Click() {
 }
 
 void TPaginaMDFeEmitidos::ImprimirXML1Click() {
-  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  mdfe::TVstMDFe& c = *janela_.MDFeConsulta;
   LigarDAMDFE(c);
-  if (!w_.OpenDialog1.Execute()) return;
-  CarregarEscolhido(c, w_.OpenDialog1.FileName);
+  if (!janela_.OpenDialog1->Execute()) return;
+  CarregarEscolhido(c, janela_.OpenDialog1->FileName);
   {
     TMarcasDaReimpressao marcas(c, "");
     c.Manifestos().Imprimir();
@@ -265,19 +257,19 @@ void TPaginaMDFeEmitidos::ImprimirXML1Click() {
 }
 
 std::string TPaginaMDFeEmitidos::PrepararComando() {
-  LigarDAMDFE(*w_.MDFeConsulta);
-  w_.ConfigurarMDFe(*w_.MDFeConsulta);
+  LigarDAMDFE(*janela_.MDFeConsulta);
+  janela_.ConfigurarMDFe(*janela_.MDFeConsulta);
   const std::string arquivo = ArquivoDaLinha();
   if (arquivo.empty()) MostrarAviso("Arquivo não encontrado");
   return arquivo;
 }
 
 void TPaginaMDFeEmitidos::AtualizarArquivo(const std::string& arquivo) {
-  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  mdfe::TVstMDFe& c = *janela_.MDFeConsulta;
   Carregar(c, arquivo);
   {
-    TRetencaoEntrada retencao(&w_);
-    SalvarMDFe(*w_.AIBZendro, c, true, true);
+    TRetencaoEntrada retencao(janela_.Janela);
+    SalvarMDFe(*janela_.AIBZendro, c, true, true);
   }
   BtConsultarMDFeClick();
   c.Manifestos().Clear();
@@ -289,9 +281,9 @@ void TPaginaMDFeEmitidos::Atualizar1Click() {
 }
 
 void TPaginaMDFeEmitidos::EnviarEMostrar(int64_t lote, const std::string& arquivo) {
-  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  mdfe::TVstMDFe& c = *janela_.MDFeConsulta;
   {
-    TRetencaoEntrada retencao(&w_);
+    TRetencaoEntrada retencao(janela_.Janela);
     c.EnviarEvento(lote);
   }
   auto& retorno = c.WebServices().EnvEvento.RetornoEvento().retEvento;
@@ -306,7 +298,7 @@ void TPaginaMDFeEmitidos::EnviarEMostrar(int64_t lote, const std::string& arquiv
 }
 
 void TPaginaMDFeEmitidos::MenuItem7Click() {
-  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  mdfe::TVstMDFe& c = *janela_.MDFeConsulta;
   const int64_t lote = LoteEvento();
   const std::string arquivo = PrepararComando();
   if (arquivo.empty()) return;
@@ -329,7 +321,7 @@ void TPaginaMDFeEmitidos::MenuItem7Click() {
 }
 
 void TPaginaMDFeEmitidos::Encerrar(const std::string& arquivo, bool daLista) {
-  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  mdfe::TVstMDFe& c = *janela_.MDFeConsulta;
   const int64_t lote = LoteEvento();
   if (daLista)
     Carregar(c, arquivo);
@@ -365,11 +357,11 @@ void TPaginaMDFeEmitidos::Encerrar1Click() {
 }
 
 void TPaginaMDFeEmitidos::EncerrarXML1Click() {
-  mdfe::TVstMDFe& c = *w_.MDFeConsulta;
+  mdfe::TVstMDFe& c = *janela_.MDFeConsulta;
   LigarDAMDFE(c);
-  w_.ConfigurarMDFe(c);
-  if (!w_.OpenDialog1.Execute()) return;
-  Encerrar(w_.OpenDialog1.FileName, false);
+  janela_.ConfigurarMDFe(c);
+  if (!janela_.OpenDialog1->Execute()) return;
+  Encerrar(janela_.OpenDialog1->FileName, false);
 }
 
 }  // namespace plugin

@@ -8,6 +8,10 @@
 #include "rtl/data_set.h"
 #include "rtl/numbers.h"
 
+namespace hostdb {
+class TIBDatabase;
+}
+
 namespace nfe {
 class TVstNFe;
 }
@@ -65,5 +69,10 @@ std::string DescricaoProduto(int codigo, const std::string& nome, const std::str
 std::string NumeroEnderecoDestinatario(const std::string& numero);
 // Values formatted as the computer shows them (Brazilian separators).
 std::string FormatarValor(const char* mascara, rtl::Currency valor);
+
+// With the warehouse integration on, only an order the warehouse has checked
+// may be invoiced: false (after its message) for the current order of
+// `pedido` when it has not been.
+bool LiberadoPeloWMS(const hostdb::TIBDatabase& banco, const rtl::TClientDataSet& pedido);
 
 }  // namespace plugin

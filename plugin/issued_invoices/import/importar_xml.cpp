@@ -1,4 +1,4 @@
-#include "plugin/received_invoices/importar_xml.h"
+#include "plugin/issued_invoices/import/importar_xml.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,10 +17,10 @@
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/vst_nfe_exception.h"
+#include "plugin/shell/controles.h"
 #include "plugin/services/impressoras.h"
 #include "plugin/services/salvar_nfe.h"
 #include "plugin/configuration/configurar_componentes.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/services/localizar_arquivos.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/issued_invoices/saltos_nfe.h"
@@ -38,11 +38,6 @@ namespace plugin {
 namespace {
 
 constexpr const char* kMascaraNFe = "*-nfe.xml";
-
-rtl::TDateTime DataDe(const QDateEdit* d) {
-  const QDate q = d->date();
-  return rtl::EncodeDate(q.year(), q.month(), q.day());
-}
 
 void Mostrar(QProgressBar* barra, int maximo) {
   if (!barra) return;
@@ -86,10 +81,10 @@ void VincularDANFE(nfe::TVstNFe& componente) {
 }
 
 // Reads the issuer's CNPJ, and the page's list runs again after the import.
-std::string CnpjEmitente(TFormPrincipal& w) { return rtl::KeepDigits(Coluna(w.LerEmitente(), "CNPJ")); }
+std::string CnpjEmitente(TPaginaNFeEmitidas& p) { return rtl::KeepDigits(Coluna(p.Janela.LerEmitente(), "CNPJ")); }
 
 struct TImportacao {
-  TFormPrincipal& w;
+  TPaginaNFeEmitidas& p;
   const TBarrasImportacao& barras;
   std::string origem;
   std::function<void()> consultar;
@@ -97,7 +92,7 @@ struct TImportacao {
   std::string razao;
 
   void Gravar(bool substituir) {
-    SalvarNFe(*w.AIBZendro, *w.NfeConsulta, Progresso(barras.itens), origem, razao, substituir, consultar);
+    SalvarNFe(*p.Janela.AIBZendro, *p.Janela.NfeConsulta, Progresso(barras.itens), origem, razao, substituir, consultar);
   }
 };
 
@@ -209,15 +204,15 @@ void ConferirAssinaturaNFe(nfe::TVstNFe& componente) {
             "\" difere do DigestValue \"" + n.signature.DigestValue + "\"");
 }
 
-void ImportarXML(TFormPrincipal& w, const std::string& arquivo, bool porPasta, const TBarrasImportacao& barras) {
-  nfe::TVstNFe& componente = *w.NfeConsulta;
+void ImportarXML(TPaginaNFeEmitidas& p, const std::string& arquivo, bool porPasta, const TBarrasImportacao& barras) {
+  nfe::TVstNFe& componente = *p.Janela.NfeConsulta;
   VincularDANFE(componente);
-  TImportacao imp{w, barras, "Zendro.Net - Arquivo", {}, CnpjEmitente(w), w.ChaveEmitente()};
+  TImportacao imp{p, barras, "Zendro.Net - Arquivo", {}, CnpjEmitente(p), p.Janela.ChaveEmitente()};
   if (!porPasta && Confirmar("Deseja consultar diretamente na Receita?")) {
     imp.origem = "Receita";
     imp.consultar = [&componente] { componente.Consultar(); };
   }
-  TPaginaNFeEmitidas& pagina = *w.PaginaNFe;
+  TPaginaNFeEmitidas& pagina = p;
 
   if (!arquivo.empty()) {
     Mostrar(barras.itens, 0);
@@ -230,10 +225,10 @@ void ImportarXML(TFormPrincipal& w, const std::string& arquivo, bool porPasta, c
       ErroArquivo(e, arquivo);
     }
   } else {
-    const rtl::TDateTime d1 = DataDe(w.DConsultaNFe1), d2 = DataDe(w.DConsultaNFe2);
+    const rtl::TDateTime d1 = DataDe(p.DConsultaNFe1), d2 = DataDe(p.DConsultaNFe2);
     // Each file's row replaces the old one on its own; the rows of the period
     // that no file gives back go only once every file has been written.
-    const std::vector<std::string> antes = ChavesDoPeriodo(*w.AIBZendro, d1, d2, imp.razao);
+    const std::vector<std::string> antes = ChavesDoPeriodo(*p.Janela.AIBZendro, d1, d2, imp.razao);
     Mostrar(barras.itens, 0);
     const std::vector<std::string> arquivos = ArquivosDaSaida(componente);
     Mostrar(barras.arquivos, static_cast<int>(arquivos.size()));
@@ -257,7 +252,7 @@ void ImportarXML(TFormPrincipal& w, const std::string& arquivo, bool porPasta, c
       }
       if (barras.arquivos) barras.arquivos->setValue(barras.arquivos->value() + 1);
     }
-    if (completo) RemoverSemArquivo(*w.AIBZendro, d1, d2, imp.razao, antes, importadas);
+    if (completo) RemoverSemArquivo(*p.Janela.AIBZendro, d1, d2, imp.razao, antes, importadas);
   }
 
   pagina.Consultar1Click();
@@ -267,26 +262,26 @@ void ImportarXML(TFormPrincipal& w, const std::string& arquivo, bool porPasta, c
   if (pagina.Qry_NFe->Active()) pagina.Qry_NFe->First();
 }
 
-void odos1Click(TFormPrincipal& w, const TBarrasImportacao& barras) { ImportarXML(w, "", false, barras); }
+void odos1Click(TPaginaNFeEmitidas& p, const TBarrasImportacao& barras) { ImportarXML(p, "", false, barras); }
 
-void ArquivoXML1Click(TFormPrincipal& w, const TBarrasImportacao& barras) {
+void ArquivoXML1Click(TPaginaNFeEmitidas& p, const TBarrasImportacao& barras) {
   const TResposta r = Prompter().Perguntar(
-      {TTipoPrompt::AbrirArquivo, "Selecione a NFE", "", w.NfeConsulta->Configuracoes().Arquivos().PathSalvar(),
+      {TTipoPrompt::AbrirArquivo, "Selecione a NFE", "", p.Janela.NfeConsulta->Configuracoes().Arquivos().PathSalvar(),
        "Arquivos NFE (*-nfe.XML);;Arquivos XML (*.XML);;Todos os Arquivos (*.*)"});
   if (!r.aceito || r.valor.empty()) return;
-  ImportarXML(w, r.valor, false, barras);
+  ImportarXML(p, r.valor, false, barras);
 }
 
-void Pasta1Click(TFormPrincipal& w, const TBarrasImportacao& barras) {
+void Pasta1Click(TPaginaNFeEmitidas& p, const TBarrasImportacao& barras) {
   const TResposta r = Prompter().Perguntar({TTipoPrompt::EscolherPasta, "Selecione a Pasta", "", "/", ""});
   if (!r.aceito || r.valor.empty()) return;
   const std::string pasta = rtl::IncludeTrailingPathDelimiter(r.valor);
-  for (const std::string& nome : rtl::ListFiles(pasta, kMascaraNFe)) ImportarXML(w, pasta + nome, true, barras);
+  for (const std::string& nome : rtl::ListFiles(pasta, kMascaraNFe)) ImportarXML(p, pasta + nome, true, barras);
 }
 
-void VerificarArquivos1Click(TFormPrincipal& w, const TBarrasImportacao& barras) {
-  hostdb::TQuorIBQuery& lista = *w.PaginaNFe->Qry_NFe;
-  nfe::TVstNFe& componente = *w.NfeConsulta;
+void VerificarArquivos1Click(TPaginaNFeEmitidas& p, const TBarrasImportacao& barras) {
+  hostdb::TQuorIBQuery& lista = *p.Qry_NFe;
+  nfe::TVstNFe& componente = *p.Janela.NfeConsulta;
   rtl::TStringList faltando;
   if (lista.Active()) {
     Mostrar(barras.arquivos, lista.RecordCount());
