@@ -99,6 +99,69 @@ TEST_F(EventoMDFeTest, EachEventKindIsValidSignedAndVerified) {
   }
 }
 
+// The message as the authority receives it, to the byte, for each event the
+// writer knows, with the signature block written from its values.
+TEST_F(EventoMDFeTest, MessageTextByteForByte) {
+  const std::string k = Chave();
+  ASSERT_EQ(k, "52250311222333000181580010000000451876543217");
+  const auto esperado = [&](const char* tipo, const std::string& detalhe) {
+    const std::string id = std::string("ID") + tipo + k + "01";
+    return R"(<eventoMDFe xmlns="http://www.portalfiscal.inf.br/mdfe" versao="3.00"><infEvento Id=")" + id +
+           R"("><cOrgao>52</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chMDFe>)" + k +
+           R"(</chMDFe><dhEvento>2025-03-11T09:15:30-03:00</dhEvento><tpEvento>)" + tipo +
+           R"(</tpEvento><nSeqEvento>1</nSeqEvento><detEvento versaoEvento="3.00">)" + detalhe +
+           R"(</detEvento></infEvento><Signature xmlns="http://www.w3.org/2000/09/xmldsig#"><SignedInfo>)"
+           R"(<CanonicalizationMethod Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/>)"
+           R"(<SignatureMethod Algorithm="http://www.w3.org/2000/09/xmldsig#rsa-sha1"/><Reference URI="#)" + id +
+           R"("><Transforms><Transform Algorithm="http://www.w3.org/2000/09/xmldsig#enveloped-signature"/>)"
+           R"(<Transform Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/></Transforms>)"
+           R"(<DigestMethod Algorithm="http://www.w3.org/2000/09/xmldsig#sha1"/><DigestValue>)"
+           R"(Zm9vYmFyZm9vYmFyZm9vYmFyMTI=</DigestValue></Reference></SignedInfo><SignatureValue>c2lnbmF0dXJl)"
+           R"(</SignatureValue><KeyInfo><X509Data><X509Certificate>Y2VydGlmaWNhZG8=</X509Certificate>)"
+           R"(</X509Data></KeyInfo></Signature></eventoMDFe>)";
+  };
+  struct Caso {
+    foundation::TfisTpEvento tipo;
+    const char* codigo;
+    const char* grupo;
+    const char* detalhe;
+  };
+  const Caso casos[] = {
+      {foundation::teCancelamento, "110111", "evCancMDFe",
+       "<evCancMDFe><descEvento>Cancelamento</descEvento><nProt>952250000000045</nProt><xJust>Manifesto "
+       "emitido com a placa errada &amp; sem carga</xJust></evCancMDFe>"},
+      {foundation::teEncerramento, "110112", "evEncMDFe",
+       "<evEncMDFe><descEvento>Encerramento</descEvento><nProt>952250000000045</nProt><dtEnc>2025-03-11"
+       "</dtEnc><cUF>31</cUF><cMun>3106200</cMun></evEncMDFe>"},
+      {foundation::teInclusaoCondutor, "110114", "evIncCondutorMDFe",
+       "<evIncCondutorMDFe><descEvento>Inclusao Condutor</descEvento><condutor><xNome>MARIA DE SOUZA"
+       "</xNome><CPF>52998224725</CPF></condutor></evIncCondutorMDFe>"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.grupo);
+    ev = TEventoMDFe();
+    TInfEvento& e = Novo(c.tipo);
+    e.detEvento.nProt = "952250000000045";
+    e.detEvento.xJust = "Manifesto emitido com a placa errada & sem carga";
+    e.detEvento.dtEnc = rtl::EncodeDate(2025, 3, 11);
+    e.detEvento.cUF = 31;
+    e.detEvento.cMun = 3106200;
+    e.detEvento.xNome = "MARIA DE SOUZA";
+    e.detEvento.CPF = "52998224725";
+    auto& assinatura = ev.Evento[0].signature;
+    assinatura.URI = std::string("ID") + c.codigo + k + "01";
+    assinatura.DigestValue = "Zm9vYmFyZm9vYmFyZm9vYmFyMTI=";
+    assinatura.SignatureValue = "c2lnbmF0dXJl";
+    assinatura.X509Certificate = "Y2VydGlmaWNhZG8=";
+    ASSERT_TRUE(ev.GerarXML()) << Alertas();
+    EXPECT_EQ(Xml(), esperado(c.codigo, c.detalhe));
+    std::string msg;
+    EXPECT_TRUE(ssl->Validar(Xml(), kSchemas + "/eventoMDFe_v3.00.xsd", msg)) << msg;
+    EXPECT_TRUE(ssl->Validar(Detalhe(Xml(), c.grupo), kSchemas + "/" + c.grupo + "_v3.00.xsd", msg))
+        << msg;
+  }
+}
+
 TEST_F(EventoMDFeTest, ClosingAndDriverDetailsAsTheLayoutWritesThem) {
   TInfEvento& e = Novo(foundation::teEncerramento);
   e.detEvento.nProt = "952250000000045";

@@ -2,6 +2,8 @@
 // and the processed event.
 #include "nfe/services/env_evento.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "foundation/chave_acesso.h"
@@ -198,6 +200,114 @@ TEST_F(Lote, EPECComDestinatarioETotais) {
             std::string::npos)
       << eventos[1];
   EXPECT_EQ(ErrosDeSchema(DetalheComNamespace(eventos[1]), Schema("e110140NFCe_v1.00.xsd")), "");
+}
+
+// The lot as the authority receives it, to the byte, for each kind of detail
+// the writer knows, with the signature block written from its values.
+TEST_F(Lote, TextoDoLoteByteAByte) {
+  const std::string k = Chave(10);
+  ASSERT_EQ(k, "35240611222333000181550010000000101123456785");
+  const auto esperado = [&](const std::string& id, const std::string& corpo) {
+    return R"(<envEvento xmlns="http://www.portalfiscal.inf.br/nfe" versao="1.00"><idLote>2406101015</idLote>)"
+           R"(<evento xmlns="http://www.portalfiscal.inf.br/nfe" versao="1.00"><infEvento Id=")" + id +
+           "\">" + corpo +
+           R"(</infEvento><Signature xmlns="http://www.w3.org/2000/09/xmldsig#"><SignedInfo>)"
+           R"(<CanonicalizationMethod Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/>)"
+           R"(<SignatureMethod Algorithm="http://www.w3.org/2000/09/xmldsig#rsa-sha1"/><Reference URI="#)" + id +
+           R"("><Transforms><Transform Algorithm="http://www.w3.org/2000/09/xmldsig#enveloped-signature"/>)"
+           R"(<Transform Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/></Transforms>)"
+           R"(<DigestMethod Algorithm="http://www.w3.org/2000/09/xmldsig#sha1"/><DigestValue>)"
+           R"(Zm9vYmFyZm9vYmFyZm9vYmFyMTI=</DigestValue></Reference></SignedInfo><SignatureValue>c2lnbmF0dXJl)"
+           R"(</SignatureValue><KeyInfo><X509Data><X509Certificate>Y2VydGlmaWNhZG8=</X509Certificate>)"
+           R"(</X509Data></KeyInfo></Signature></evento></envEvento>)";
+  };
+  struct Caso {
+    const char* nome;
+    std::function<void(TInfEvento&)> montar;
+    const char* schemaDetalhe;
+    std::string id;
+    std::string corpo;
+  };
+  const Caso casos[] = {
+      {"cancelamento",
+       [](TInfEvento& e) {
+         e.tpEvento = teCancelamento;
+         e.detEvento.nProt = "135240000001000";
+         e.detEvento.xJust = "Pedido cancelado pelo cliente & sem entrega";
+       },
+       "e110111_v1.00.xsd", "ID110111" + k + "01",
+       "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + k +
+           "</chNFe><dhEvento>2024-06-10T10:15:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+           "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>"
+           "Cancelamento</descEvento><nProt>135240000001000</nProt><xJust>Pedido cancelado pelo cliente "
+           "&amp; sem entrega</xJust></detEvento>"},
+      {"carta de correção",
+       [](TInfEvento& e) {
+         e.tpEvento = teCCe;
+         e.nSeqEvento = 2;
+         e.detEvento.xCorrecao = "Corrigir o peso bruto para 12,5 kg; volumes: 3";
+       },
+       "e110110_v1.00.xsd", "ID110110" + k + "02",
+       "<cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + k +
+           "</chNFe><dhEvento>2024-06-10T10:15:00-03:00</dhEvento><tpEvento>110110</tpEvento>"
+           "<nSeqEvento>2</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>"
+           "Carta de Correcao</descEvento><xCorrecao>Corrigir o peso bruto para 12,5 kg; volumes: 3"
+           "</xCorrecao><xCondUso>" + std::string(kCondicaoUsoCCe) + "</xCondUso></detEvento>"},
+      {"operação não realizada",
+       [](TInfEvento& e) {
+         e.tpEvento = teManifDestOperNaoRealizada;
+         e.CNPJ = "529.982.247-25";
+         e.detEvento.xJust = "Mercadoria devolvida ao transportador";
+       },
+       "e210240_v1.00.xsd", "ID210240" + k + "01",
+       "<cOrgao>91</cOrgao><tpAmb>2</tpAmb><CPF>52998224725</CPF><chNFe>" + k +
+           "</chNFe><dhEvento>2024-06-10T10:15:00-03:00</dhEvento><tpEvento>210240</tpEvento>"
+           "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>"
+           "Operacao nao Realizada</descEvento><xJust>Mercadoria devolvida ao transportador</xJust>"
+           "</detEvento>"},
+      {"EPEC",
+       [](TInfEvento& e) {
+         e.tpEvento = teEPECNFe;
+         e.SetcOrgao(91);
+         auto& d = e.detEvento;
+         d.cOrgaoAutor = 35;
+         d.tpAutor = tpaCodigo1;
+         d.verAplic = "Vestrel 1.0";
+         d.dhEmi = rtl::EncodeDateTime(2024, 6, 10, 9, 0, 0);
+         d.tpNF = tnSaida;
+         d.IE = "110042490114";
+         d.dest.UF = "MG";
+         d.dest.CNPJCPF = "11.222.333/0001-81";
+         d.dest.IE = "0623079040081";
+         d.vNF = rtl::Currency(1500.5);
+         d.vICMS = rtl::Currency(180.06);
+       },
+       "e110140NFe_v1.00.xsd", "ID110140" + k + "01",
+       "<cOrgao>91</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + k +
+           "</chNFe><dhEvento>2024-06-10T10:15:00-03:00</dhEvento><tpEvento>110140</tpEvento>"
+           "<nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento><detEvento versao=\"1.00\"><descEvento>"
+           "EPEC</descEvento><cOrgaoAutor>35</cOrgaoAutor><tpAutor>1</tpAutor><verAplic>Vestrel 1.0"
+           "</verAplic><dhEmi>2024-06-10T09:00:00-03:00</dhEmi><tpNF>1</tpNF><IE>110042490114</IE><dest>"
+           "<UF>MG</UF><CNPJ>11222333000181</CNPJ><IE>0623079040081</IE><vNF>1500.50</vNF><vICMS>180.06"
+           "</vICMS><vST>0.00</vST></dest></detEvento>"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    lote = TEventoNFe();
+    lote.idLote = 2406101015;
+    lote.Versao = kVersaoEventoNFe;
+    c.montar(Novo(teNaoMapeado, k));
+    auto& assinatura = lote.Evento[0].signature;
+    assinatura.URI = c.id;
+    assinatura.DigestValue = "Zm9vYmFyZm9vYmFyZm9vYmFyMTI=";
+    assinatura.SignatureValue = "c2lnbmF0dXJl";
+    assinatura.X509Certificate = "Y2VydGlmaWNhZG8=";
+    EXPECT_TRUE(lote.GerarXML()) << lote.Gerador().ListaDeAlertas.Text();
+    EXPECT_EQ(lote.Evento[0].InfEvento.Id, c.id);
+    EXPECT_EQ(Xml(), esperado(c.id, c.corpo));
+    EXPECT_EQ(ErrosDeSchema(Xml(), Schema("envEvento_v1.00.xsd")), "");
+    EXPECT_EQ(ErrosDeSchema(DetalheComNamespace(Xml()), Schema(c.schemaDetalhe)), "");
+  }
 }
 
 std::string Registro(const std::string& chave, const char* tipo, int seq, int cStat,
