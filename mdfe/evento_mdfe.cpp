@@ -6,14 +6,6 @@ namespace mdfe {
 
 int TInfEvento::cOrgao() const { return foundation::OrgaoDoEvento(cOrgao_, chMDFe); }
 
-std::string TInfEvento::TipoEvento() const {
-  return foundation::TpEventoToStr(tpEvento);
-}
-
-std::string TInfEvento::DescEvento() const {
-  return foundation::DescricaoCurtaEvento(tpEvento, foundation::deMDFe);
-}
-
 std::string DescricaoTipoEvento(foundation::TfisTpEvento Tipo) {
   return foundation::DescricaoTipoEvento(Tipo, foundation::deMDFe);
 }

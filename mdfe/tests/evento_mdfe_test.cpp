@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dfe/proc_evento.h"
+#include "assinatura_fixa_test_util.h"
 #include "foundation/chave_acesso.h"
 #include "mdfe/env_evento_mdfe.h"
 #include "mdfe/ret_env_evento_mdfe.h"
@@ -35,6 +36,17 @@ std::string Detalhe(const std::string& xml, const std::string& grupo) {
   std::string d = xml.substr(a, b + grupo.size() + 3 - a);
   d.insert(grupo.size() + 1, std::string(" xmlns=\"") + NAME_SPACE_MDFE + "\"");
   return d;
+}
+
+// The details of every event kind at once: each writes only its own.
+void Detalhes(TDetEvento& d) {
+  d.nProt = "952250000000045";
+  d.xJust = "Manifesto emitido com a placa errada";
+  d.dtEnc = rtl::EncodeDate(2025, 3, 11);
+  d.cUF = 31;
+  d.cMun = 3106200;
+  d.xNome = "MARIA DE SOUZA";
+  d.CPF = "52998224725";
 }
 
 class EventoMDFeTest : public ::testing::Test {
@@ -73,13 +85,7 @@ TEST_F(EventoMDFeTest, EachEventKindIsValidSignedAndVerified) {
     SCOPED_TRACE(k.grupo);
     ev = TEventoMDFe();
     TInfEvento& e = Novo(k.tipo);
-    e.detEvento.nProt = "952250000000045";
-    e.detEvento.xJust = "Manifesto emitido com a placa errada";
-    e.detEvento.dtEnc = rtl::EncodeDate(2025, 3, 11);
-    e.detEvento.cUF = 31;
-    e.detEvento.cMun = 3106200;
-    e.detEvento.xNome = "MARIA DE SOUZA";
-    e.detEvento.CPF = "52998224725";
+    Detalhes(e.detEvento);
     ASSERT_TRUE(ev.GerarXML()) << Alertas();
     const std::string xml = Xml();
     EXPECT_EQ(e.Id, std::string("ID") + k.codigo + Chave() + "01");
@@ -110,15 +116,7 @@ TEST_F(EventoMDFeTest, MessageTextByteForByte) {
            R"("><cOrgao>52</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chMDFe>)" + k +
            R"(</chMDFe><dhEvento>2025-03-11T09:15:30-03:00</dhEvento><tpEvento>)" + tipo +
            R"(</tpEvento><nSeqEvento>1</nSeqEvento><detEvento versaoEvento="3.00">)" + detalhe +
-           R"(</detEvento></infEvento><Signature xmlns="http://www.w3.org/2000/09/xmldsig#"><SignedInfo>)"
-           R"(<CanonicalizationMethod Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/>)"
-           R"(<SignatureMethod Algorithm="http://www.w3.org/2000/09/xmldsig#rsa-sha1"/><Reference URI="#)" + id +
-           R"("><Transforms><Transform Algorithm="http://www.w3.org/2000/09/xmldsig#enveloped-signature"/>)"
-           R"(<Transform Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/></Transforms>)"
-           R"(<DigestMethod Algorithm="http://www.w3.org/2000/09/xmldsig#sha1"/><DigestValue>)"
-           R"(Zm9vYmFyZm9vYmFyZm9vYmFyMTI=</DigestValue></Reference></SignedInfo><SignatureValue>c2lnbmF0dXJl)"
-           R"(</SignatureValue><KeyInfo><X509Data><X509Certificate>Y2VydGlmaWNhZG8=</X509Certificate>)"
-           R"(</X509Data></KeyInfo></Signature></eventoMDFe>)";
+           "</detEvento></infEvento>" + vst_test::TextoAssinaturaFixa(id) + "</eventoMDFe>";
   };
   struct Caso {
     foundation::TfisTpEvento tipo;
@@ -141,18 +139,9 @@ TEST_F(EventoMDFeTest, MessageTextByteForByte) {
     SCOPED_TRACE(c.grupo);
     ev = TEventoMDFe();
     TInfEvento& e = Novo(c.tipo);
-    e.detEvento.nProt = "952250000000045";
-    e.detEvento.xJust = "Manifesto emitido com a placa errada & sem carga";
-    e.detEvento.dtEnc = rtl::EncodeDate(2025, 3, 11);
-    e.detEvento.cUF = 31;
-    e.detEvento.cMun = 3106200;
-    e.detEvento.xNome = "MARIA DE SOUZA";
-    e.detEvento.CPF = "52998224725";
-    auto& assinatura = ev.Evento[0].signature;
-    assinatura.URI = std::string("ID") + c.codigo + k + "01";
-    assinatura.DigestValue = "Zm9vYmFyZm9vYmFyZm9vYmFyMTI=";
-    assinatura.SignatureValue = "c2lnbmF0dXJl";
-    assinatura.X509Certificate = "Y2VydGlmaWNhZG8=";
+    Detalhes(e.detEvento);
+    e.detEvento.xJust += " & sem carga";
+    vst_test::AssinaturaFixa(ev.Evento[0].signature, std::string("ID") + c.codigo + k + "01");
     ASSERT_TRUE(ev.GerarXML()) << Alertas();
     EXPECT_EQ(Xml(), esperado(c.codigo, c.detalhe));
     std::string msg;
@@ -220,6 +209,20 @@ TEST_F(EventoMDFeTest, AuthorKeyAndIdProblemsAreAlertsNotExceptions) {
   g.chMDFe = "5225";
   EXPECT_FALSE(ev.GerarXML());
   EXPECT_NE(Alertas().find("ID:EP04/ID() - ID de Evento inválido."), std::string::npos) << Alertas();
+}
+
+TEST_F(EventoMDFeTest, ReadBackAuthorIsOnlyTheOneBeforeTheKey) {
+  // An author of 13 digits is written as neither CNPJ nor CPF; the driver's
+  // CPF further on must not be read as the author's.
+  TInfEvento& e = Novo(foundation::teInclusaoCondutor);
+  e.CNPJ = "1122233300018";
+  Detalhes(e.detEvento);
+  ev.GerarXML();
+  TRetEventoMDFe r;
+  r.Leitor().Arquivo = Xml();
+  ASSERT_TRUE(r.LerXML());
+  EXPECT_EQ(r.InfEvento.CNPJ, "");
+  EXPECT_EQ(r.InfEvento.detEvento.CPF, "52998224725");
 }
 
 // The authority's answer to an event, as the local authority writes it.

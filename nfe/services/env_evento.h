@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dfe/evento_dfe.h"
 #include "dfe/proc_evento.h"
-#include "foundation/gerador.h"
-#include "foundation/signature_block.h"
 #include "nfe/services/evento_nfe.h"
 #include "rtl/collection.h"
 
@@ -20,28 +19,37 @@ namespace nfe {
 // verEvento): "1.00" whatever the version of the invoice layout.
 inline constexpr const char* kVersaoEventoNFe = "1.00";
 
-class TInfEventoCollectionItem {
-public:
-  TInfEventoCollectionItem() : signature("") {}
-
-  TInfEvento InfEvento;
-  // URI is the event's Id, without "#".
-  foundation::TSignatureBlock signature;
-  TRetInfEvento RetInfEvento;
-};
+using TInfEventoCollectionItem = dfe::TInfEventoCollectionItemDFe<TInfEvento, TRetInfEvento>;
 
 class TInfEventoCollection : public rtl::TCollectionOf<TInfEventoCollectionItem> {};
 
-class TEventoNFe {
+// The names of the NF-e processed event, for dfe::MontarProcEvento.
+inline constexpr dfe::TNomesProcEvento kNomesProcEventoNFe{"procEventoNFe", "evento", "retEvento",
+                                                          NAME_SPACE};
+
+// The NF-e event element and its answers.
+inline constexpr dfe::TLeiauteEvento kLeiauteEventoNFe{
+    .Nomes = kNomesProcEventoNFe,
+    .TagChave = "chNFe",
+    .ChaveInvalida = "Chave de NFe inválida",
+    .VersaoDetalhe = "versao",
+    .TamanhoDhEvento = 50,
+    .IdId = "HP07",
+    .IdcOrgao = "HP08",
+    .IdtpAmb = "HP09",
+    .IdCNPJ = "HP10",
+    .IdCPF = "HP11",
+    .AlertaCNPJ = "HP10",
+    .AlertaCPF = "HP11",
+    .IdChave = "HP12",
+    .IddhEvento = "HP13",
+    .IdtpEvento = "HP14",
+    .IdnSeqEvento = "HP15",
+    .IdverEvento = "HP16",
+    .RegistroVazio = false};
+
+class TEventoNFe : public dfe::TEventoDFe<TInfEventoCollection> {
 public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  // The lot number, up to 15 digits (the clock-derived yymmddhhmm included).
-  int64_t idLote = 0;
-  TInfEventoCollection Evento;
-  // The event layout version: the versao attributes and verEvento (kVersaoEventoNFe).
-  std::string Versao;
-
   // Writes the lot into Gerador().ArquivoFormatoXML (emptied first) and sets
   // each event's Id; true when the writer has no alert.
   bool GerarXML();
@@ -50,11 +58,6 @@ public:
   // with the signature and the first registration, to Evento.
   bool LerXML(const std::string& Arquivo);
   bool LerXMLFromString(const std::string& Texto);
-
-private:
-  void GerarEvento(TInfEventoCollectionItem& Item);
-  void GerarDetalheEPEC(const TInfEvento& Evento);
-  foundation::TGerador gerador_;
 };
 
 // A written lot cut into its head (the text before the first event: the
@@ -72,21 +75,7 @@ TPartesLoteEvento SepararLoteEventos(std::string_view Lote);
 std::string MontarLoteEventos(std::string_view Cabecalho,
                               const std::vector<std::string>& EventosAssinados);
 
-// The names of the NF-e processed event, for dfe::MontarProcEvento.
-inline constexpr dfe::TNomesProcEvento kNomesProcEventoNFe{"procEventoNFe", "evento", "retEvento",
-                                                          NAME_SPACE};
-
 // The correction letters kept by the NF-e component.
-class TCCeNFe {
-public:
-  foundation::TGerador& Gerador() { return gerador_; }
-
-  int64_t idLote = 0;
-  TInfEventoCollection Evento;
-  std::string Versao;
-
-private:
-  foundation::TGerador gerador_;
-};
+class TCCeNFe : public dfe::TEventoDFe<TInfEventoCollection> {};
 
 }  // namespace nfe

@@ -19,12 +19,6 @@ int TInfEvento::cOrgao() const {
   }
 }
 
-std::string TInfEvento::TipoEvento() const { return foundation::TpEventoToStr(tpEvento); }
-
-std::string TInfEvento::DescEvento() const {
-  return foundation::DescricaoCurtaEvento(tpEvento, foundation::deNFe);
-}
-
 std::string TInfEvento::DescricaoTipoEvento() const {
   return foundation::DescricaoTipoEvento(tpEvento, foundation::deNFe);
 }

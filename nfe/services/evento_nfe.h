@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dfe/evento_dfe.h"
 #include "foundation/codes/document_codes.h"
 #include "foundation/codes/event_codes.h"
 #include "nfe/model/nfe_conversao.h"
@@ -13,10 +14,10 @@
 
 namespace nfe {
 
-// The usage conditions of the correction letter, fixed by the national layout.
 // cOrgao of the national environment (the IBGE table extended).
 inline constexpr int kOrgaoAmbienteNacional = 91;
 
+// The usage conditions of the correction letter, fixed by the national layout.
 inline constexpr const char* kCondicaoUsoCCe =
     "A Carta de Correcao e disciplinada pelo paragrafo 1o-A do art. 7o do Convenio S/N, de 15 de "
     "dezembro de 1970 e pode ser utilizada para regularizacao de erro ocorrido na emissao de "
@@ -67,31 +68,15 @@ private:
   std::string xCondUso_ = kCondicaoUsoCCe;
 };
 
-class TInfEvento {
+class TInfEvento : public dfe::TInfEventoDFe<TDetEvento, foundation::deNFe> {
 public:
-  std::string Id;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string CNPJ;
   // The code of the body that registers the event: 91 (the national environment) for
   // the recipient's manifestation, else the one set, else the key's state.
   int cOrgao() const;
-  void SetcOrgao(int Valor) { cOrgao_ = Valor; }
   std::string chNFe;
-  rtl::TDateTime dhEvento = 0;
-  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
-  int nSeqEvento = 0;
-  std::string versaoEvento;
-  TDetEvento detEvento;
 
-  // The six-digit code of tpEvento.
-  std::string TipoEvento() const;
-  // descEvento of the type; empty for types without one.
-  std::string DescEvento() const;
   // The printed description; "Não Definido" for types without one.
   std::string DescricaoTipoEvento() const;
-
-private:
-  int cOrgao_ = 0;
 };
 
 class TRetchNFePendCollectionItem {
@@ -101,27 +86,13 @@ public:
 using TRetchNFePendCollection = rtl::TCollectionOf<TRetchNFePendCollectionItem>;
 
 // The authority's registration of one event.
-class TRetInfEvento {
+class TRetInfEvento : public dfe::TRetInfEventoDFe {
 public:
-  std::string Id;
-  std::string NomeArquivo;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cOrgao = 0;
-  int cStat = 0;
-  std::string xMotivo;
   std::string chNFe;
-  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
-  std::string xEvento;
-  int nSeqEvento = 0;
   std::string CNPJDest;  // CNPJ or CPF of the recipient
   std::string emailDest;
   int cOrgaoAutor = 0;
-  rtl::TDateTime dhRegEvento = 0;
-  std::string nProt;
   TRetchNFePendCollection chNFePend;
-  // The answer's infEvento element as received (or the processed event built from it).
-  std::string XML;
 };
 
 }  // namespace nfe

@@ -11,62 +11,34 @@ using namespace foundation;
 
 namespace {
 
-TfisTpEvento TipoDoEvento(TLeitor& L) { return leitura::Codigo(L, "tpEvento", StrToTpEvento); }
-
-}  // namespace
-
-TRetEventoNFe::TRetEventoNFe() : signature("") {}
-
-void TRetEventoNFe::LerEvento() {
-  auto& L = leitor_;
-  if (!L.ExtrairGrupo(2, "infEvento").empty()) {
-    auto& e = InfEvento;
-    e.Id = L.LerAtributo("Id=", "infEvento").AsString();
-    e.SetcOrgao(leitura::Inteiro(L, "cOrgao"));
-    e.tpAmb = mensagem::Ambiente(L);
-    // The author's CNPJ or CPF, which stand before the key (a recipient's follow it).
-    e.CNPJ = L.LerCampoCNPJCPF("chNFe");
-    e.chNFe = leitura::Texto(L, "chNFe");
-    e.dhEvento = leitura::DataHora(L, "dhEvento");
-    e.tpEvento = TipoDoEvento(L);
-    e.nSeqEvento = leitura::Inteiro(L, "nSeqEvento");
-    e.versaoEvento = leitura::CodigoDecimal(L, "verEvento");
-    if (!L.ExtrairGrupo(3, "detEvento").empty()) {
-      auto& d = e.detEvento;
-      d.xCorrecao = leitura::Texto(L, "xCorrecao");
-      d.SetxCondUso(leitura::Texto(L, "xCondUso"));
-      d.nProt = leitura::Texto(L, "nProt");
-      d.xJust = leitura::Texto(L, "xJust");
-      d.cOrgaoAutor = leitura::Inteiro(L, "cOrgaoAutor");
-      d.tpAutor = leitura::Codigo(L, "tpAutor", StrToTipoAutor);
-      d.verAplic = leitura::Texto(L, "verAplic");
-      d.dhEmi = leitura::DataHora(L, "dhEmi");
-      d.tpNF = leitura::Codigo(L, "tpNF", StrToTipoNFe);
-      d.IE = leitura::Texto(L, "IE");
-      // The totals stand inside dest for the NF-e and after it for the NFC-e.
-      d.vNF = leitura::Moeda(L, "vNF");
-      d.vICMS = leitura::Moeda(L, "vICMS");
-      d.vST = leitura::Moeda(L, "vST");
-      if (!L.ExtrairGrupo(4, "dest").empty()) {
-        d.dest.UF = leitura::Texto(L, "UF");
-        d.dest.CNPJCPF = L.LerCampoCNPJCPF();
-        d.dest.idEstrangeiro = leitura::Texto(L, "idEstrangeiro");
-        d.dest.IE = leitura::Texto(L, "IE");
-      }
-    }
-  }
-  if (!L.ExtrairGrupo(2, "Signature").empty()) {
-    std::string uri = L.LerAtributo("Reference URI=").AsString();
-    if (uri.starts_with('#')) uri.erase(0, 1);
-    signature.URI = uri;
-    signature.DigestValue = leitura::Texto(L, "DigestValue");
-    signature.SignatureValue = leitura::Texto(L, "SignatureValue");
-    signature.X509Certificate = leitura::Texto(L, "X509Certificate");
+// What follows nSeqEvento in an event: verEvento and the detail group.
+void LerDetalhe(TLeitor& L, TInfEvento& e) {
+  e.versaoEvento = leitura::CodigoDecimal(L, "verEvento");
+  if (L.ExtrairGrupo(3, "detEvento").empty()) return;
+  auto& d = e.detEvento;
+  d.xCorrecao = leitura::Texto(L, "xCorrecao");
+  d.SetxCondUso(leitura::Texto(L, "xCondUso"));
+  d.nProt = leitura::Texto(L, "nProt");
+  d.xJust = leitura::Texto(L, "xJust");
+  d.cOrgaoAutor = leitura::Inteiro(L, "cOrgaoAutor");
+  d.tpAutor = leitura::Codigo(L, "tpAutor", StrToTipoAutor);
+  d.verAplic = leitura::Texto(L, "verAplic");
+  d.dhEmi = leitura::DataHora(L, "dhEmi");
+  d.tpNF = leitura::Codigo(L, "tpNF", StrToTipoNFe);
+  d.IE = leitura::Texto(L, "IE");
+  // The totals stand inside dest for the NF-e and after it for the NFC-e.
+  d.vNF = leitura::Moeda(L, "vNF");
+  d.vICMS = leitura::Moeda(L, "vICMS");
+  d.vST = leitura::Moeda(L, "vST");
+  if (!L.ExtrairGrupo(4, "dest").empty()) {
+    d.dest.UF = leitura::Texto(L, "UF");
+    d.dest.CNPJCPF = L.LerCampoCNPJCPF();
+    d.dest.idEstrangeiro = leitura::Texto(L, "idEstrangeiro");
+    d.dest.IE = leitura::Texto(L, "IE");
   }
 }
 
-void TRetEventoNFe::LerRegistro(TRetInfEvento& r) {
-  auto& L = leitor_;
+void LerRegistro(TLeitor& L, TRetInfEvento& r) {
   mensagem::LerRegistroEvento(L, r);
   r.emailDest = leitura::Texto(L, "emailDest");
   r.cOrgaoAutor = leitura::Inteiro(L, "cOrgaoAutor");
@@ -77,31 +49,16 @@ void TRetEventoNFe::LerRegistro(TRetInfEvento& r) {
   }
 }
 
+}  // namespace
+
 bool TRetEventoNFe::LerXml() {
-  return mensagem::LerSemExcecao([&] {
-    auto& L = leitor_;
-    bool resultado = false;
-    if (!L.ExtrairGrupo(1, "evento").empty()) {
-      LerEvento();
-      resultado = true;
-    }
-    std::string raiz = "retEnvEvento";
-    if (L.ExtrairGrupo(1, raiz).empty()) {
-      raiz = "retEvento";
-      if (L.ExtrairGrupo(1, raiz).empty()) return resultado;
-    }
-    mensagem::LerCabecalho(L, raiz, *this);
-    idLote = L.LerCampo(fcInteiro, "idLote").AsInt64();
-    cOrgao = leitura::Inteiro(L, "cOrgao");
-    retEvento.Clear();
-    for (int i = 1;; ++i) {
-      std::string registro = L.ExtrairGrupo(2, "infEvento", {}, i);
-      if (registro.empty()) return true;
-      auto& r = retEvento.Add().RetInfEvento;
-      r.XML = std::move(registro);
-      LerRegistro(r);
-    }
-  });
+  return LerEventos(kLeiauteEventoNFe, &TInfEvento::chNFe, LerDetalhe,
+                    [this](TLeitor& L, std::string_view Raiz) {
+                      mensagem::LerCabecalho(L, Raiz, *this);
+                      idLote = L.LerCampo(fcInteiro, "idLote").AsInt64();
+                      cOrgao = leitura::Inteiro(L, "cOrgao");
+                    },
+                    LerRegistro);
 }
 
 std::vector<int> AssociarRegistros(const TInfEventoCollection& Eventos,

@@ -8,6 +8,7 @@
 
 #include "foundation/chave_acesso.h"
 #include "foundation/time_zone.h"
+#include "assinatura_fixa_test_util.h"
 #include "mensagens_test_util.h"
 #include "nfe/services/ret_env_evento.h"
 #include "rtl/datetime.h"
@@ -25,6 +26,21 @@ using vst_test::kNsNFe;
 std::string Chave(int numero, int modelo = 55) {
   return GerarChaveAcesso(35, rtl::EncodeDate(2024, 6, 10), vst_test::kCNPJCertificado, 1, numero,
                           1, 12345678, modelo);
+}
+
+// A prior-issue declaration of a sale to a recipient in Minas Gerais.
+void DetalheEPEC(TDetEvento& d) {
+  d.cOrgaoAutor = 35;
+  d.tpAutor = tpaCodigo1;
+  d.verAplic = "Vestrel 1.0";
+  d.dhEmi = rtl::EncodeDateTime(2024, 6, 10, 9, 0, 0);
+  d.tpNF = tnSaida;
+  d.IE = "110042490114";
+  d.dest.UF = "MG";
+  d.dest.CNPJCPF = "529.982.247-25";
+  d.vNF = rtl::Currency(1500.5);
+  d.vICMS = rtl::Currency(180.06);
+  d.vST = rtl::Currency(0);
 }
 
 // Events of the test issuer, at a fixed moment under the per-state offsets.
@@ -172,20 +188,9 @@ TEST_F(Lote, DeclaracoesDosEventosAssinadosSaemDoLote) {
 TEST_F(Lote, EPECComDestinatarioETotais) {
   TInfEvento& e = Novo(teEPECNFe, Chave(20));
   e.SetcOrgao(91);
-  auto& d = e.detEvento;
-  d.cOrgaoAutor = 35;
-  d.tpAutor = tpaCodigo1;
-  d.verAplic = "Vestrel 1.0";
-  d.dhEmi = rtl::EncodeDateTime(2024, 6, 10, 9, 0, 0);
-  d.tpNF = tnSaida;
-  d.IE = "110042490114";
-  d.dest.UF = "MG";
-  d.dest.CNPJCPF = "529.982.247-25";
-  d.vNF = rtl::Currency(1500.5);
-  d.vICMS = rtl::Currency(180.06);
-  d.vST = rtl::Currency(0);
+  DetalheEPEC(e.detEvento);
   TInfEvento& nfce = Novo(teEPECNFe, Chave(21, 65));
-  nfce.detEvento = d;
+  nfce.detEvento = e.detEvento;
 
   const std::string enviado = testing::LoteAssinado(lote);
   const auto eventos = SepararLoteEventos(enviado).Eventos;
@@ -210,16 +215,7 @@ TEST_F(Lote, TextoDoLoteByteAByte) {
   const auto esperado = [&](const std::string& id, const std::string& corpo) {
     return R"(<envEvento xmlns="http://www.portalfiscal.inf.br/nfe" versao="1.00"><idLote>2406101015</idLote>)"
            R"(<evento xmlns="http://www.portalfiscal.inf.br/nfe" versao="1.00"><infEvento Id=")" + id +
-           "\">" + corpo +
-           R"(</infEvento><Signature xmlns="http://www.w3.org/2000/09/xmldsig#"><SignedInfo>)"
-           R"(<CanonicalizationMethod Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/>)"
-           R"(<SignatureMethod Algorithm="http://www.w3.org/2000/09/xmldsig#rsa-sha1"/><Reference URI="#)" + id +
-           R"("><Transforms><Transform Algorithm="http://www.w3.org/2000/09/xmldsig#enveloped-signature"/>)"
-           R"(<Transform Algorithm="http://www.w3.org/TR/2001/REC-xml-c14n-20010315"/></Transforms>)"
-           R"(<DigestMethod Algorithm="http://www.w3.org/2000/09/xmldsig#sha1"/><DigestValue>)"
-           R"(Zm9vYmFyZm9vYmFyZm9vYmFyMTI=</DigestValue></Reference></SignedInfo><SignatureValue>c2lnbmF0dXJl)"
-           R"(</SignatureValue><KeyInfo><X509Data><X509Certificate>Y2VydGlmaWNhZG8=</X509Certificate>)"
-           R"(</X509Data></KeyInfo></Signature></evento></envEvento>)";
+           "\">" + corpo + "</infEvento>" + vst_test::TextoAssinaturaFixa(id) + "</evento></envEvento>";
   };
   struct Caso {
     const char* nome;
@@ -269,18 +265,9 @@ TEST_F(Lote, TextoDoLoteByteAByte) {
        [](TInfEvento& e) {
          e.tpEvento = teEPECNFe;
          e.SetcOrgao(91);
-         auto& d = e.detEvento;
-         d.cOrgaoAutor = 35;
-         d.tpAutor = tpaCodigo1;
-         d.verAplic = "Vestrel 1.0";
-         d.dhEmi = rtl::EncodeDateTime(2024, 6, 10, 9, 0, 0);
-         d.tpNF = tnSaida;
-         d.IE = "110042490114";
-         d.dest.UF = "MG";
-         d.dest.CNPJCPF = "11.222.333/0001-81";
-         d.dest.IE = "0623079040081";
-         d.vNF = rtl::Currency(1500.5);
-         d.vICMS = rtl::Currency(180.06);
+         DetalheEPEC(e.detEvento);
+         e.detEvento.dest.CNPJCPF = "11.222.333/0001-81";
+         e.detEvento.dest.IE = "0623079040081";
        },
        "e110140NFe_v1.00.xsd", "ID110140" + k + "01",
        "<cOrgao>91</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ><chNFe>" + k +
@@ -297,11 +284,7 @@ TEST_F(Lote, TextoDoLoteByteAByte) {
     lote.idLote = 2406101015;
     lote.Versao = kVersaoEventoNFe;
     c.montar(Novo(teNaoMapeado, k));
-    auto& assinatura = lote.Evento[0].signature;
-    assinatura.URI = c.id;
-    assinatura.DigestValue = "Zm9vYmFyZm9vYmFyZm9vYmFyMTI=";
-    assinatura.SignatureValue = "c2lnbmF0dXJl";
-    assinatura.X509Certificate = "Y2VydGlmaWNhZG8=";
+    vst_test::AssinaturaFixa(lote.Evento[0].signature, c.id);
     EXPECT_TRUE(lote.GerarXML()) << lote.Gerador().ListaDeAlertas.Text();
     EXPECT_EQ(lote.Evento[0].InfEvento.Id, c.id);
     EXPECT_EQ(Xml(), esperado(c.id, c.corpo));
