@@ -11,6 +11,9 @@
 
 namespace report {
 
+// The system's name a printout shows where the user has set none of their own.
+inline constexpr const char* kSistemaPadrao = "Projeto Vestrel - www.vestrel.com.br";
+
 struct TCampoRelatorio {
   const char* nome;
   rtl::TFieldType tipo;
@@ -21,6 +24,10 @@ struct TDefinicaoDataSet {
   std::string nome;
   std::vector<TCampoRelatorio> campos;
 };
+
+// The fields of the event printout that the DANFE and the DAMDFE share, in
+// the templates' order.
+const std::vector<TCampoRelatorio>& CamposEventos();
 
 class TDataSetsRelatorio {
 public:

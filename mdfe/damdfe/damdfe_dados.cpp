@@ -1,5 +1,6 @@
 #include "mdfe/damdfe/damdfe_dados.h"
 
+#include "dfe/evento_impresso.h"
 #include "foundation/calc_digito.h"
 #include "foundation/chave_acesso.h"
 #include "foundation/codes/codes.h"
@@ -68,14 +69,12 @@ const std::vector<report::TDefinicaoDataSet>& Campos() {
       {"TermDescarrega", {{"cTermDescarreg", ftString, 8}, {"xTermDescarreg", ftString, 60}}},
       {"EmbarcaComboio", {{"cEmbComb", ftString, 10}}},
       {"Eventos",
-       {{"DescricaoTipoEvento", ftString, 150}, {"Modelo", ftString, 2}, {"Serie", ftString, 3},
-        {"Numero", ftString, 9}, {"MesAno", ftString, 5}, {"Barras", ftString, 44}, {"ChaveAcesso", ftString, 60},
-        {"cOrgao", ftInteger, 0}, {"tpAmb", ftString, 100}, {"dhEvento", ftDateTime, 0}, {"TipoEvento", ftString, 6},
-        {"DescEvento", ftString, 100}, {"nSeqEvento", ftInteger, 0}, {"versaoEvento", ftString, 10},
-        {"cStat", ftInteger, 0}, {"xMotivo", ftString, 100}, {"nProt", ftString, 20}, {"dhRegEvento", ftDateTime, 0},
-        {"xJust", ftMemo, 0}, {"xCondUso", ftMemo, 0}, {"xCorrecao", ftMemo, 0}, {"xNome", ftString, 60},
-        {"CPF", ftString, 14}, {"nProtEvento", ftString, 15}, {"dtEnc", ftDateTime, 0}, {"cUf", ftInteger, 0},
-        {"cMun", ftInteger, 0}}},
+       [] {
+         std::vector<F> c = report::CamposEventos();
+         c.insert(c.end(), {{"xNome", ftString, 60}, {"CPF", ftString, 14}, {"nProtEvento", ftString, 15},
+                            {"dtEnc", ftDateTime, 0}, {"cUf", ftInteger, 0}, {"cMun", ftInteger, 0}});
+         return c;
+       }()},
       {"InfUnidCargaVazia", {{"idUnidCargaVazia", ftString, 20}, {"tpUnidCargaVazia", ftString, 20}}},
       {"Seg",
        {{"infResp_respSeg", ftInteger, 0}, {"infResp_respSegStr", ftString, 20}, {"infResp_CNPJCPF", ftString, 20},
@@ -88,7 +87,6 @@ const std::vector<report::TDefinicaoDataSet>& Campos() {
   return k;
 }
 
-constexpr const char* kBanner = "Projeto Vestrel - www.vestrel.com.br";
 constexpr const char* kCRLF = "\r\n";
 
 int Numero(const std::string& codigo) { return rtl::StrToIntDef(codigo, 0); }
@@ -163,7 +161,7 @@ void TDAMDFeDados::PreencherDadosMDFe() {
 void TDAMDFeDados::PreencherParametros() {
   auto& ds = DS("Parametros");
   ds.AppendRecord({rtl::Variant(rtl::FormatFloat("#0.00", MDFe->infMDFe.versao, '.')), rtl::Variant(FOwner.Logo),
-                   rtl::Variant(FOwner.Sistema.empty() ? std::string(kBanner) : FOwner.Sistema),
+                   rtl::Variant(FOwner.Sistema.empty() ? std::string(report::kSistemaPadrao) : FOwner.Sistema),
                    rtl::Variant(FOwner.Usuario)});
 }
 
@@ -359,32 +357,12 @@ void TDAMDFeDados::PreencherEventosMDFe() {
   for (const auto& item : EventoMDFe->Evento) {
     const TInfEvento& e = item.InfEvento;
     const TRetInfEvento& r = item.RetInfEvento;
-    const std::string& k = e.chMDFe;
     ds.Append();
-    auto set = [&](const char* f, const rtl::Variant& v) { ds.FieldByName(f).SetValue(v); };
-    set("DescricaoTipoEvento", DescricaoTipoEvento(e.tpEvento));
-    set("TipoEvento", e.TipoEvento());
-    set("DescEvento", e.DescEvento());
-    set("cOrgao", e.cOrgao());
-    set("Modelo", rtl::Copy(k, 21, 2));
-    set("Serie", rtl::Copy(k, 23, 3));
-    set("Numero", rtl::Copy(k, 26, 9));
-    set("MesAno", rtl::Copy(k, 5, 2) + "/" + rtl::Copy(k, 3, 2));
-    set("Barras", k);
-    set("ChaveAcesso", foundation::FormatarChaveAcesso(k));
-    if (e.tpAmb == foundation::taProducao) {
-      set("tpAmb", std::string("PRODUÇÃO"));
-    } else {
-      set("tpAmb", std::string("HOMOLOGAÇÃO - SEM VALOR FISCAL"));
-      Homologacao = true;
-    }
-    set("dhEvento", rtl::Variant::FromDateTime(e.dhEvento));
-    set("nSeqEvento", e.nSeqEvento);
     // An event built here for sending carries its version only in the lot.
-    set("versaoEvento", e.versaoEvento.empty() ? EventoMDFe->Versao : e.versaoEvento);
-    set("cStat", r.cStat);
-    set("xMotivo", r.xMotivo);
-    set("nProt", r.nProt);
+    dfe::PreencherEventoImpresso(ds, e, r, e.chMDFe, DescricaoTipoEvento(e.tpEvento),
+                                 e.versaoEvento.empty() ? EventoMDFe->Versao : e.versaoEvento);
+    if (e.tpAmb != foundation::taProducao) Homologacao = true;
+    auto set = [&](const char* f, const rtl::Variant& v) { ds.FieldByName(f).SetValue(v); };
     set("dhRegEvento", rtl::Variant::FromDateTime(r.dhRegEvento));
     const TDetEvento& d = e.detEvento;
     set("xJust", d.xJust);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dfe/evento_impresso.h"
 #include "foundation/calc_digito.h"
 #include "foundation/chave_acesso.h"
 #include "foundation/codes/codes.h"
@@ -35,7 +36,6 @@ using F = report::TCampoRelatorio;
 
 // The national portal's authenticity query.
 constexpr const char* kPortalNacional = "www.nfe.fazenda.gov.br/portal";
-constexpr const char* kBanner = "Projeto Vestrel - www.vestrel.com.br";
 
 const std::vector<F>& Campos(const std::string& ds) {
   static const std::vector<std::pair<std::string, std::vector<F>>> kCampos = {
@@ -291,7 +291,7 @@ void TVstNFeFRClass::PreencherParametros() {
     }
     set("LogoCarregado", bytes);
   }
-  set("Sistema", FOwner.Sistema.empty() ? std::string(kBanner) : FOwner.Sistema);
+  set("Sistema", FOwner.Sistema.empty() ? std::string(report::kSistemaPadrao) : FOwner.Sistema);
   set("Usuario", FOwner.Usuario.empty() ? std::string() : " - " + FOwner.Usuario);
   set("Fax", FOwner.Fax.empty() ? std::string() : " - FAX " + FOwner.Fax);
   set("Site", FOwner.Site);
@@ -841,39 +841,15 @@ void TVstNFeFRClass::PreencherEventos() {
   auto& ds = DS("Eventos");
   ds.Close();
   ds.FieldDefs().Clear();
-  for (const F& f : std::vector<F>{{"DescricaoTipoEvento", ftString, 150}, {"Modelo", ftString, 2}, {"Serie", ftString, 3},
-                                   {"Numero", ftString, 9}, {"MesAno", ftString, 5}, {"Barras", ftString, 44},
-                                   {"ChaveAcesso", ftString, 60}, {"cOrgao", ftInteger, 0}, {"tpAmb", ftString, 100},
-                                   {"dhEvento", ftDateTime, 0}, {"TipoEvento", ftString, 6}, {"DescEvento", ftString, 100},
-                                   {"nSeqEvento", ftInteger, 0}, {"versaoEvento", ftString, 10}, {"cStat", ftInteger, 0},
-                                   {"xMotivo", ftString, 100}, {"nProt", ftString, 20}, {"dhRegEvento", ftDateTime, 0},
-                                   {"xJust", ftMemo, 0}, {"xCondUso", ftMemo, 0}, {"xCorrecao", ftMemo, 0}})
-    ds.FieldDefs().Add(f.nome, f.tipo, f.tamanho);
+  for (const F& f : report::CamposEventos()) ds.FieldDefs().Add(f.nome, f.tipo, f.tamanho);
   ds.CreateDataSet();
   if (!EventoNFe) return;
   for (const auto& item : EventoNFe->Evento) {
     const TInfEvento& e = item.InfEvento;
     const TRetInfEvento& r = item.RetInfEvento;
-    const std::string& k = e.chNFe;
     ds.Append();
+    dfe::PreencherEventoImpresso(ds, e, r, e.chNFe, e.DescricaoTipoEvento(), e.versaoEvento);
     auto set = [&](const char* f, const rtl::Variant& v) { ds.FieldByName(f).SetValue(v); };
-    set("DescricaoTipoEvento", e.DescricaoTipoEvento());
-    set("Modelo", rtl::Copy(k, 21, 2));
-    set("Serie", rtl::Copy(k, 23, 3));
-    set("Numero", rtl::Copy(k, 26, 9));
-    set("MesAno", rtl::Copy(k, 5, 2) + "/" + rtl::Copy(k, 3, 2));
-    set("Barras", k);
-    set("ChaveAcesso", foundation::FormatarChaveAcesso(k));
-    set("cOrgao", e.cOrgao());
-    set("tpAmb", e.tpAmb == foundation::taProducao ? "PRODUÇÃO" : "HOMOLOGAÇÃO - SEM VALOR FISCAL");
-    set("dhEvento", rtl::Variant::FromDateTime(e.dhEvento));
-    set("TipoEvento", e.TipoEvento());
-    set("DescEvento", e.DescEvento());
-    set("nSeqEvento", e.nSeqEvento);
-    set("versaoEvento", e.versaoEvento);
-    set("cStat", r.cStat);
-    set("xMotivo", r.xMotivo);
-    set("nProt", r.nProt);
     if (r.dhRegEvento != 0) set("dhRegEvento", rtl::Variant::FromDateTime(r.dhRegEvento));
     if (e.tpEvento == foundation::teCCe) {
       std::string uso = rtl::StringReplace(e.detEvento.xCondUso(), "com: I", "com:\r I");
