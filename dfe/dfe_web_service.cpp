@@ -218,6 +218,16 @@ void TDFeWebService::GravarRetorno() {
   if (FPConfiguracoes->WebServices().Salvar) Salvar(SufixoResposta, Resposta, true, prefixo, true);
 }
 
+void TDFeWebService::GravarNaPasta(const std::string& Pasta, bool Requisicao, bool ComSoap) {
+  const std::string& sufixo = Requisicao ? SufixoEnvio : SufixoResposta;
+  if (sufixo.empty()) return;
+  const std::string prefixo = PrefixoArquivo() + "-" + sufixo;
+  if (FPConfiguracoes->Geral().Salvar)
+    FPDFeOwner->SalvarArquivo(prefixo + ".xml", Requisicao ? DadosMsg : RetornoServico, Pasta);
+  if (ComSoap && FPConfiguracoes->WebServices().Salvar)
+    FPDFeOwner->SalvarArquivo(prefixo + "-soap.xml", Requisicao ? Envelope : Resposta, Pasta);
+}
+
 void TDFeWebService::Transmitir() {
   RetornoServico.clear();
   Resposta.clear();

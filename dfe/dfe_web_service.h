@@ -96,6 +96,11 @@ protected:
   // File-name prefix of the saved request and answer: the date-time in the
   // base; services use a lot, receipt or access key.
   virtual std::string PrefixoArquivo();
+  // For the clients that keep their files in a folder of their own: the
+  // request (Requisicao) or the answer saved in Pasta as PrefixoArquivo "-"
+  // suffix ".xml" with Geral.Salvar, and its SOAP text as "-soap.xml" too
+  // when ComSoap and WebServices.Salvar are set; nothing without a suffix.
+  void GravarNaPasta(const std::string& Pasta, bool Requisicao, bool ComSoap);
 
   TVstDFe* FPDFeOwner;
   TConfiguracoes* FPConfiguracoes;

@@ -95,6 +95,17 @@ private:
   TComponente& FComponente;
 };
 
+// Why a lot is refused before it is posted when its first document's
+// environment is not the configured one.
+inline constexpr const char* kAmbienteDiferente =
+    "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+    "(Configuracoes.WebServices.Ambiente)";
+
+// For the generic sender: the value of the first versao attribute of a
+// request the caller prepared, and the text of a post that failed.
+std::string VersaoDoPedido(const std::string& XMLPedido);
+std::string EnvioInoperante(const std::string& Servico);
+
 // "dd/mm/yyyy hh:nn:ss" for the answers' summaries, empty for the zero date.
 std::string DataHoraTexto(rtl::TDateTime d);
 
@@ -131,16 +142,6 @@ std::string ResumoDaConsulta(const Cliente& c, const std::string& Chave, const s
          LinhaResumo("Status Descrição", c.xMotivo) + LinhaResumo("UF", UF) + LinhaResumo("Chave Acesso", Chave) +
          LinhaResumo("Recebimento", Recebimento) + LinhaResumo("Protocolo", Protocolo) +
          LinhaResumo("Digest Value", DigestValue);
-}
-
-// The summary of an event lot's answer r: the opening lines and, when it
-// holds registrations, the time of the first.
-template <class R>
-std::string ResumoDoEnvioDeEvento(const R& r) {
-  std::string t = ResumoDoRetorno(r);
-  if (r.retEvento.Count() > 0)
-    t += LinhaResumo("Recebimento", DataHoraTexto(r.retEvento[0].RetInfEvento.dhRegEvento));
-  return t;
 }
 
 }  // namespace dfe

@@ -1,7 +1,9 @@
 #include "mdfe/mdfe_consulta.h"
 
+#include "dfe/consulta_dfe.h"
 #include "dfe/dfe_ssl_util.h"
 #include "dfe/envio_pendente.h"
+#include "dfe/protocolos_lote.h"
 #include "foundation/chave_acesso.h"
 #include "foundation/codigos_ibge.h"
 #include "mdfe/manifestos.h"
@@ -11,6 +13,13 @@
 #include "rtl/text.h"
 
 namespace mdfe {
+
+namespace {
+
+const dfe::TNomesDocumentoComEventos kNomesMDFeDFe{"MDFeDFe", "procMDFe", "mdfeProc", "procEventoMDFe",
+                                                   "retConsSitMDFe", false};
+
+}  // namespace
 
 TMDFeConsulta::TMDFeConsulta(TVstMDFe& AOwner, TManifestos& Manifestos)
     : TMDFeWebService(AOwner), FManifestos(Manifestos) {
@@ -105,20 +114,16 @@ bool TMDFeConsulta::TratarResposta() {
     Msg = r.protMDFe.xMotivo;
   }
   const bool resultado = TVstMDFe::StatusProcessado(cStat) || TVstMDFe::StatusCancelado(cStat);
-  for (int i = 0; i < FManifestos.Count(); ++i) {
-    if (FManifestos[i].NumID() != FChave) continue;
-    AtualizarManifesto(FManifestos[i], r, resultado);
-    break;
-  }
+  if (Manifesto* m = dfe::DocumentoDaChave(FManifestos, FChave)) AtualizarManifesto(*m, r, resultado);
   return resultado;
 }
 
 void TMDFeConsulta::AtualizarManifesto(Manifesto& M, const TRetConsSitMDFe& r, bool Resultado) {
   TConfiguracoesMDFe& c = ConfiguracoesMDFe();
   const bool atualizar = !r.XMLprotMDFe.empty() && !TVstMDFe::StatusCancelado(cStat);
-  if (c.Geral().ValidarDigest && !r.protMDFe.digVal.empty() && !M.MDFe().signature.DigestValue.empty() &&
-      !rtl::SameText(r.protMDFe.digVal, M.MDFe().signature.DigestValue))
-    throw EVstMDFeException("DigestValue do documento " + M.NumID() + " não confere.");
+  dfe::ConferirDigest<EVstMDFeException>(c.Geral().ValidarDigest, r.protMDFe.digVal,
+                                         M.MDFe().signature.DigestValue, M.NumID(),
+                                         dfe::TConferenciaDigest::Consulta);
   TProcMDFe& proc = M.MDFe().procMDFe;
   proc.cStat = cStat;
   if (!atualizar) return;
@@ -138,20 +143,7 @@ void TMDFeConsulta::AtualizarManifesto(Manifesto& M, const TRetConsSitMDFe& r, b
   envelope.GerarXML();
   M.SetXMLOriginal(envelope.Gerador().ArquivoFormatoXML);
 
-  XMLMDFeDFe.clear();
-  const size_t ev = RetornoServico.find("<procEventoMDFe");
-  if (ev != std::string::npos) {
-    const size_t fim = RetornoServico.find("</retConsSitMDFe", ev);
-    const std::string eventos = RetornoServico.substr(ev, fim == std::string::npos ? std::string::npos : fim - ev);
-    const std::string& novo = M.XMLOriginal();
-    const size_t a = novo.find("<mdfeProc");
-    const size_t ia = a == std::string::npos ? std::string::npos : novo.find('>', a);
-    const size_t b = novo.rfind("</mdfeProc>");
-    const std::string proc = ia == std::string::npos || b == std::string::npos ? std::string()
-                                                                               : novo.substr(ia + 1, b - ia - 1);
-    XMLMDFeDFe = "<MDFeDFe><procMDFe versao=\"" + versao + "\">" + proc + "</procMDFe><procEventoMDFe versao=\"" +
-                 versao + "\">" + eventos + "</procEventoMDFe></MDFeDFe>";
-  }
+  XMLMDFeDFe = dfe::DocumentoComEventos(kNomesMDFeDFe, versao, M.XMLOriginal(), RetornoServico);
 
   const TArquivosConfMDFe& a = c.Arquivos();
   if (!Resultado || !a.Salvar || (a.SalvarApenasMDFeProcessados && !M.Processado())) return;

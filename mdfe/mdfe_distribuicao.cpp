@@ -1,5 +1,6 @@
 #include "mdfe/mdfe_distribuicao.h"
 
+#include "dfe/envio_evento_dfe.h"
 #include "dfe/resposta_soap.h"
 #include "foundation/chave_acesso.h"
 #include "foundation/leitor.h"
@@ -62,10 +63,8 @@ bool TDistribuicaoDFe::TratarResposta() {
       NomeArquivo = d.resMDFe.chMDFe + "-mdfe.xml";
       if (a.Salvar) pasta = a.GetPathDownload(d.resMDFe.xNome, d.resMDFe.CNPJCPF, data);
     } else if (d.schema == schprocEventoMDFe) {
-      const std::string id = d.procEvento.Id;
-      const std::string digitos = rtl::KeepDigits(id);
-      if (id == "ID" + digitos && digitos.size() == 52) {
-        NomeArquivo = digitos + "-procEventoMDFe.xml";
+      if (dfe::IdDeEventoValido(d.procEvento.Id)) {
+        NomeArquivo = rtl::KeepDigits(d.procEvento.Id) + "-procEventoMDFe.xml";
         if (a.Salvar) pasta = a.GetPathEvento(d.procEvento.tpEvento, d.procEvento.CNPJ, data);
       }
     }
@@ -93,19 +92,13 @@ void TMDFeEnvioWebService::Clear() {
 }
 
 void TMDFeEnvioWebService::DefinirDadosMsg() {
-  foundation::TLeitor L;
-  L.Grupo = XMLPedido;
-  Versao = L.LerAtributo("versao").AsString();
+  Versao = dfe::VersaoDoPedido(XMLPedido);
   DadosMsg = XMLPedido;
 }
 
 bool TMDFeEnvioWebService::TratarResposta() {
   RetornoServico = dfe::ConteudoDoElemento(Resposta, {"Body"});
   return true;
-}
-
-std::string TMDFeEnvioWebService::MensagemDeErro(const std::exception&) {
-  return "WebService: " + Servico + "\r\n- Inativo ou Inoperante tente novamente.";
 }
 
 }  // namespace mdfe

@@ -53,7 +53,7 @@ protected:
   void DefinirDadosMsg() override;
   std::string GerarVersaoDadosSoap() override { return "<versaoDados>" + Versao + "</versaoDados>"; }
   bool TratarResposta() override;
-  std::string MensagemDeErro(const std::exception& E) override;
+  std::string MensagemDeErro(const std::exception&) override { return dfe::EnvioInoperante(Servico); }
 };
 
 }  // namespace mdfe

@@ -1,6 +1,7 @@
 #include "mdfe/mdfe_envio_evento.h"
 
 #include "dfe/dfe_ssl.h"
+#include "dfe/envio_evento_dfe.h"
 #include "dfe/proc_evento.h"
 #include "foundation/codigos_ibge.h"
 #include "foundation/leitor.h"
@@ -135,11 +136,7 @@ bool TMDFeEnvEvento::TratarResposta() {
       TRetInfEvento& reg = r.retEvento[j].RetInfEvento;
       if (rtl::KeepDigits(reg.chMDFe) != chave) continue;
       TRetInfEvento& ret = item.RetInfEvento;
-      ret.tpAmb = reg.tpAmb;
-      ret.nProt = reg.nProt;
-      ret.dhRegEvento = reg.dhRegEvento;
-      ret.cStat = reg.cStat;
-      ret.xMotivo = reg.xMotivo;
+      dfe::CopiarRegistroEvento(ret, reg);
       // The signed event and the registration spliced as they stand, so the
       // signature still verifies inside the processed event.
       const std::string proc =
@@ -165,25 +162,9 @@ std::string TMDFeEnvEvento::PastaEventos() {
       ConfiguracoesMDFe().Arquivos().GetPathEvento(tipo, FCNPJ, rtl::Now()));
 }
 
-void TMDFeEnvEvento::GravarRequisicao() {
-  if (SufixoEnvio.empty()) return;
-  const std::string pasta = PastaEventos();
-  const std::string prefixo = PrefixoArquivo();
-  if (ConfiguracoesMDFe().Geral().Salvar)
-    Componente().SalvarArquivo(pasta + prefixo + "-" + SufixoEnvio + ".xml", DadosMsg);
-  if (ConfiguracoesMDFe().WebServices().Salvar)
-    Componente().SalvarArquivo(pasta + prefixo + "-" + SufixoEnvio + "-soap.xml", Envelope);
-}
+void TMDFeEnvEvento::GravarRequisicao() { GravarNaPasta(PastaEventos(), true, true); }
 
-void TMDFeEnvEvento::GravarRetorno() {
-  if (SufixoResposta.empty()) return;
-  const std::string pasta = PastaEventos();
-  const std::string prefixo = PrefixoArquivo();
-  if (ConfiguracoesMDFe().Geral().Salvar)
-    Componente().SalvarArquivo(pasta + prefixo + "-" + SufixoResposta + ".xml", RetornoServico);
-  if (ConfiguracoesMDFe().WebServices().Salvar)
-    Componente().SalvarArquivo(pasta + prefixo + "-" + SufixoResposta + "-soap.xml", Resposta);
-}
+void TMDFeEnvEvento::GravarRetorno() { GravarNaPasta(PastaEventos(), false, true); }
 
 std::string TMDFeEnvEvento::MensagemDeRetorno() {
   return dfe::ResumoDoEnvioDeEvento(*FRetorno);

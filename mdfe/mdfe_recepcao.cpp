@@ -1,5 +1,6 @@
 #include "mdfe/mdfe_recepcao.h"
 
+#include "dfe/lote_dfe.h"
 #include "foundation/codigos_ibge.h"
 #include "mdfe/manifestos.h"
 #include "mdfe/mensagem_mdfe.h"
@@ -39,20 +40,10 @@ void TMDFeRecepcao::DefinirServicoEAction() {
 }
 
 void TMDFeRecepcao::DefinirDadosMsg() {
-  std::string manifestos;
-  for (int i = 0; i < FManifestos.Count(); ++i) {
-    const std::string& xml = FManifestos[i].XMLAssinado();
-    const size_t inicio = xml.find("<MDFe");
-    if (inicio == std::string::npos) continue;
-    const size_t de = inicio + 5;
-    const size_t fim = xml.find("</MDFe>", de);
-    manifestos += "<MDFe" + xml.substr(de, fim == std::string::npos ? std::string::npos : fim - de) + "</MDFe>";
-  }
-  DadosMsg = "<enviMDFe xmlns=\"" + std::string(NAME_SPACE_MDFE) + "\" versao=\"" + VersaoDados +
-             "\"><idLote>" + mensagem::Atributo(Lote) + "</idLote>" + manifestos + "</enviMDFe>";
-  if (DadosMsg.size() > kTamanhoMaximoLote)
-    LancarErro("Tamanho do XML de Dados superior a 1024 Kbytes. Tamanho atual: " +
-               rtl::IntToStr(static_cast<int64_t>(DadosMsg.size() / 1024)) + " Kbytes");
+  DadosMsg = dfe::MensagemDoLote("enviMDFe", NAME_SPACE_MDFE, VersaoDados, mensagem::Atributo(Lote),
+                                 dfe::DocumentosDoLote(FManifestos, "MDFe"));
+  const std::string excesso = dfe::ExcessoDoLote(DadosMsg.size(), kTamanhoMaximoLote);
+  if (!excesso.empty()) LancarErro(excesso);
   Recibo.clear();
 }
 

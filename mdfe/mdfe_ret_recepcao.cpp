@@ -1,7 +1,6 @@
 #include "mdfe/mdfe_ret_recepcao.h"
 
 #include "dfe/dfe_ssl_util.h"
-#include "dfe/envio_pendente.h"
 #include "dfe/protocolos_lote.h"
 #include "dfe/recibo_lote.h"
 #include "foundation/codigos_ibge.h"
@@ -16,15 +15,12 @@ namespace mdfe {
 
 void MesclarProtocoloMDFe(TVstMDFe& Componente, TManifestos& Manifestos,
                           const TProtMDFeCollectionItem& p, const std::string& VersaoDados) {
-  const std::string chave = rtl::KeepDigits(p.chMDFe);
-  Manifesto* achado = nullptr;
-  for (int i = 0; i < Manifestos.Count() && !achado; ++i)
-    if (Manifestos[i].NumID() == chave) achado = &Manifestos[i];
+  Manifesto* achado = dfe::DocumentoDaChave(Manifestos, p.chMDFe);
   if (!achado) return;
   Manifesto& m = *achado;
   TConfiguracoesMDFe& c = Componente.Configuracoes();
-  if (c.Geral().ValidarDigest && !p.digVal.empty() && p.digVal != m.MDFe().signature.DigestValue)
-    throw EVstMDFeException("DigestValue do documento " + m.NumID() + " não confere.");
+  dfe::ConferirDigest<EVstMDFeException>(c.Geral().ValidarDigest, p.digVal, m.MDFe().signature.DigestValue,
+                                         m.NumID(), dfe::TConferenciaDigest::Lote);
   CopiarProtocoloMDFe(m.MDFe().procMDFe, p);
   if (p.cStat != 100) return;
 
@@ -36,15 +32,8 @@ void MesclarProtocoloMDFe(TVstMDFe& Componente, TManifestos& Manifestos,
   m.SetXMLOriginal(envelope.Gerador().ArquivoFormatoXML);
 
   const TArquivosConfMDFe& a = c.Arquivos();
-  if (!a.Salvar || (a.SalvarApenasMDFeProcessados && !m.Processado())) return;
-  std::string escrito;
-  if (!m.NomeArquivo.empty() && rtl::FileExists(m.NomeArquivo) && !dfe::ArquivoProcessado(m.NomeArquivo)) {
-    escrito = m.NomeArquivo;
-    Componente.SalvarArquivo(escrito, m.XMLOriginal());
-  }
-  // Written once: a later send of the same key never replaces an authorised file.
-  const std::string destino = m.CalcularNomeArquivoCompleto();
-  if (destino != escrito && !dfe::ArquivoProcessado(destino)) m.GravarXML();
+  if (a.Salvar && !(a.SalvarApenasMDFeProcessados && !m.Processado()))
+    dfe::GravarDocumentoProcessado(Componente, m);
 }
 
 // ---------------------------------------------------------------------------

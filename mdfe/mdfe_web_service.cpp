@@ -65,10 +65,7 @@ void TMDFeWebServiceLote::DefinirURL() {
   } else {
     const TMDFe& m = FManifestos[0].MDFe();
     cUF = m.Ide.cUF;
-    if (m.Ide.tpAmb != ws.Ambiente)
-      throw EVstMDFeException(
-          "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
-          "(Configuracoes.WebServices.Ambiente)");
+    if (m.Ide.tpAmb != ws.Ambiente) throw EVstMDFeException(dfe::kAmbienteDiferente);
   }
   tpAmb = ws.Ambiente;
   DefinirURLDaUF(cUF, tpAmb, VersaoMDFeToDbl(VersaoDF));

@@ -218,9 +218,7 @@ void TNFeEnvioWebService::DefinirServicoEAction() {
 }
 
 void TNFeEnvioWebService::DefinirDadosMsg() {
-  foundation::TLeitor l;
-  l.Grupo = XMLPedido;
-  versao = l.LerAtributo("versao").AsString();
+  versao = dfe::VersaoDoPedido(XMLPedido);
   DadosMsg = XMLPedido;
 }
 

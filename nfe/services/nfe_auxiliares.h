@@ -109,9 +109,7 @@ protected:
   void DefinirDadosMsg() override;
   std::string GerarVersaoDadosSoap() override { return "<versaoDados>" + versao + "</versaoDados>"; }
   bool TratarResposta() override;
-  std::string MensagemDeErro(const std::exception&) override {
-    return "WebService: " + Servico + "\r\n- Inativo ou Inoperante tente novamente.";
-  }
+  std::string MensagemDeErro(const std::exception&) override { return dfe::EnvioInoperante(Servico); }
 };
 
 }  // namespace nfe

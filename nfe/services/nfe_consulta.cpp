@@ -1,7 +1,9 @@
 #include "nfe/services/nfe_consulta.h"
 
+#include "dfe/consulta_dfe.h"
 #include "dfe/dfe_ssl_util.h"
 #include "dfe/envio_pendente.h"
+#include "dfe/protocolos_lote.h"
 #include "foundation/chave_acesso.h"
 #include "foundation/codes/fis_conversao.h"
 #include "nfe/services/notas_fiscais.h"
@@ -11,6 +13,13 @@
 #include "rtl/text.h"
 
 namespace nfe {
+
+namespace {
+
+const dfe::TNomesDocumentoComEventos kNomesNFeDFe{"NFeDFe", "procNFe", "nfeProc", "procEventoNFe",
+                                                  "retConsSitNFe", true};
+
+}  // namespace
 
 TNFeConsulta::TNFeConsulta(TVstNFe& AOwner, TNotasFiscais& Notas) : TNFeWebService(AOwner), FNotas(Notas) {
   Clear();
@@ -106,11 +115,7 @@ bool TNFeConsulta::TratarResposta() {
   }
   const bool resultado = TVstNFe::StatusProcessado(cStat) || TVstNFe::StatusCancelado(cStat);
 
-  for (int i = 0; i < FNotas.Count(); ++i) {
-    if (FNotas[i].NumID() != FchNFe) continue;
-    AtualizarNota(FNotas[i]);
-    break;
-  }
+  if (NotaFiscal* nota = dfe::DocumentoDaChave(FNotas, FchNFe)) AtualizarNota(*nota);
   return resultado;
 }
 
@@ -123,10 +128,8 @@ void TNFeConsulta::AtualizarNota(NotaFiscal& Nota) {
   if (atualizar && cancelada && !c.Geral().AtualizarXMLCancelado) atualizar = false;
   if (!atualizar && TVstNFe::StatusProcessado(prot.cStat)) atualizar = true;
 
-  const std::string& digest = Nota.NFe().signature.DigestValue;
-  if (c.Geral().ValidarDigest && !prot.digVal.empty() && !digest.empty() &&
-      !rtl::SameText(prot.digVal, digest))
-    throw EVstNFeException("DigestValue do documento " + Nota.NumID() + " não confere.");
+  dfe::ConferirDigest<EVstNFeException>(c.Geral().ValidarDigest, prot.digVal, Nota.NFe().signature.DigestValue,
+                                        Nota.NumID(), dfe::TConferenciaDigest::Consulta);
 
   TProcNFe& proc = Nota.NFe().procNFe;
   proc.cStat = cStat;
@@ -163,24 +166,7 @@ void TNFeConsulta::AtualizarNota(NotaFiscal& Nota) {
     }
   }
 
-  XMLNFeDFe.clear();
-  const size_t inicioEventos = RetornoServico.find("<procEventoNFe");
-  if (inicioEventos != std::string::npos) {
-    const size_t fimEventos = RetornoServico.find("</retConsSitNFe", inicioEventos);
-    const std::string eventos = RetornoServico.substr(
-        inicioEventos, fimEventos == std::string::npos ? std::string::npos : fimEventos - inicioEventos);
-    const std::string& xml = Nota.XMLOriginal();
-    std::string conteudoProc;
-    const size_t abre = xml.find("<nfeProc");
-    if (abre != std::string::npos) {
-      const size_t de = xml.find('>', abre) + 1;
-      const size_t ate = xml.find("</nfeProc>", de);
-      conteudoProc = xml.substr(de, ate == std::string::npos ? std::string::npos : ate - de);
-    }
-    XMLNFeDFe = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><NFeDFe><procNFe versao=\"" + versao + "\">" +
-                conteudoProc + "</procNFe><procEventoNFe versao=\"" + versao + "\">" + eventos +
-                "</procEventoNFe></NFeDFe>";
-  }
+  XMLNFeDFe = dfe::DocumentoComEventos(kNomesNFeDFe, versao, Nota.XMLOriginal(), RetornoServico);
 
   const bool resultado = TVstNFe::StatusProcessado(cStat) || TVstNFe::StatusCancelado(cStat);
   if (!resultado || !atualizar || !c.Arquivos().Salvar) return;

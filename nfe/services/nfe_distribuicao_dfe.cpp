@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "dfe/envio_evento_dfe.h"
 #include "foundation/codes/event_codes.h"
 #include "nfe/services/nfe_status_servico.h"
 #include "rtl/numbers.h"
@@ -13,11 +14,6 @@ namespace {
 
 bool Chave(const std::string& s) {
   static const std::regex k("^\\d{44}$");
-  return std::regex_match(s, k);
-}
-
-bool IdEvento(const std::string& s) {
-  static const std::regex k("^ID\\d{52}$");
   return std::regex_match(s, k);
 }
 
@@ -75,7 +71,7 @@ std::string TDistribuicaoDFe::NomeDoDocumento(const TdocZipCollectionItem& d) co
       return rtl::KeepDigits(foundation::TpEventoToStr(d.resEvento.tpEvento)) + d.resEvento.chNFe +
              rtl::FillLeftToWidth(rtl::IntToStr(d.resEvento.nSeqEvento % 100), 2, '0') + "-resEventoNFe.xml";
     case schprocEventoNFe:
-      return IdEvento(d.procEvento.Id) ? rtl::KeepDigits(d.procEvento.Id) + "-procEventoNFe.xml" : "";
+      return dfe::IdDeEventoValido(d.procEvento.Id) ? rtl::KeepDigits(d.procEvento.Id) + "-procEventoNFe.xml" : "";
     default:
       return "";
   }

@@ -1,7 +1,6 @@
 #include "nfe/services/nfe_env_evento.h"
 
-#include <regex>
-
+#include "dfe/envio_evento_dfe.h"
 #include "dfe/proc_evento.h"
 #include "foundation/chave_acesso.h"
 #include "foundation/codes/fis_conversao.h"
@@ -123,7 +122,6 @@ bool TNFeEnvEvento::TratarResposta() {
   if (cStat != 128) return false;
 
   const std::string versaoEvento = Componente().VersaoDoLayout(lyRecepcaoEvento);
-  static const std::regex kIdEvento("^ID\\d{52}$");
   const std::vector<int> registros = AssociarRegistros(FEvento.Evento, r.retEvento);
   for (int a = 0; a < FEvento.Evento.Count(); ++a) {
     const int b = a < static_cast<int>(registros.size()) ? registros[static_cast<size_t>(a)] : -1;
@@ -131,17 +129,13 @@ bool TNFeEnvEvento::TratarResposta() {
     TInfEventoCollectionItem& evento = FEvento.Evento[a];
     TRetInfEvento& item = r.retEvento[b].RetInfEvento;
     TRetInfEvento& destino = evento.RetInfEvento;
-    destino.tpAmb = item.tpAmb;
-    destino.nProt = item.nProt;
-    destino.dhRegEvento = item.dhRegEvento;
-    destino.cStat = item.cStat;
-    destino.xMotivo = item.xMotivo;
+    dfe::CopiarRegistroEvento(destino, item);
     std::string proc;
     if (item.cStat == 135 || item.cStat == 136 || item.cStat == 155) {
       proc = dfe::MontarProcEvento(kNomesProcEventoNFe, versaoEvento, DadosMsg, a + 1, RetornoServico, b + 1);
       // The file is named after our own event Id, and only when it has the Id's form.
       if (!proc.empty() && ConfiguracoesNFe().Arquivos().Salvar &&
-          std::regex_match(evento.InfEvento.Id, kIdEvento)) {
+          dfe::IdDeEventoValido(evento.InfEvento.Id)) {
         const std::string pasta = PastaArquivos(evento.InfEvento.CNPJ);
         const std::string nome = rtl::KeepDigits(evento.InfEvento.Id) + "-procEventoNFe.xml";
         if (Componente().SalvarArquivo(nome, proc, pasta)) {
@@ -156,22 +150,9 @@ bool TNFeEnvEvento::TratarResposta() {
   return true;
 }
 
-void TNFeEnvEvento::SalvarNaPasta(const std::string& Sufixo, const std::string& Conteudo, bool Soap) {
-  Componente().SalvarArquivo(PrefixoArquivo() + "-" + Sufixo + (Soap ? "-soap.xml" : ".xml"), Conteudo,
-                             PastaArquivos(CNPJ));
-}
+void TNFeEnvEvento::GravarRequisicao() { GravarNaPasta(PastaArquivos(CNPJ), true, true); }
 
-void TNFeEnvEvento::GravarRequisicao() {
-  if (SufixoEnvio.empty()) return;
-  if (ConfiguracoesNFe().Geral().Salvar) SalvarNaPasta(SufixoEnvio, DadosMsg, false);
-  if (ConfiguracoesNFe().WebServices().Salvar) SalvarNaPasta(SufixoEnvio, Envelope, true);
-}
-
-void TNFeEnvEvento::GravarRetorno() {
-  if (SufixoResposta.empty()) return;
-  if (ConfiguracoesNFe().Geral().Salvar) SalvarNaPasta(SufixoResposta, RetornoServico, false);
-  if (ConfiguracoesNFe().WebServices().Salvar) SalvarNaPasta(SufixoResposta, Resposta, true);
-}
+void TNFeEnvEvento::GravarRetorno() { GravarNaPasta(PastaArquivos(CNPJ), false, true); }
 
 std::string TNFeEnvEvento::MensagemDeRetorno() {
   return dfe::ResumoDoEnvioDeEvento(*FRetEventoNFe);

@@ -39,7 +39,6 @@ protected:
 
 private:
   std::string PastaArquivos(const std::string& CNPJDoEvento);
-  void SalvarNaPasta(const std::string& Sufixo, const std::string& Conteudo, bool Soap);
 
   TEventoNFe& FEvento;
   std::unique_ptr<TRetEventoNFe> FRetEventoNFe;

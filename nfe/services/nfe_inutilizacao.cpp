@@ -85,15 +85,12 @@ void TNFeInutilizacao::DefinirDadosMsg() {
 
 void TNFeInutilizacao::GravarRequisicao() {
   TNFeWebService::GravarRequisicao();
-  if (ConfiguracoesNFe().Geral().Salvar && !SufixoEnvio.empty())
-    Componente().SalvarArquivo(PrefixoArquivo() + "-" + SufixoEnvio + ".xml", DadosMsg, PastaInutilizacao());
+  GravarNaPasta(PastaInutilizacao(), true, false);
 }
 
 void TNFeInutilizacao::GravarRetorno() {
   TNFeWebService::GravarRetorno();
-  if (ConfiguracoesNFe().Geral().Salvar && !SufixoResposta.empty())
-    Componente().SalvarArquivo(PrefixoArquivo() + "-" + SufixoResposta + ".xml", RetornoServico,
-                               PastaInutilizacao());
+  GravarNaPasta(PastaInutilizacao(), false, false);
 }
 
 bool TNFeInutilizacao::TratarResposta() {

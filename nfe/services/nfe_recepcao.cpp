@@ -1,6 +1,7 @@
 #include "nfe/services/nfe_recepcao.h"
 
 #include "dfe/doc_zip.h"
+#include "dfe/lote_dfe.h"
 #include "foundation/codes/fis_conversao.h"
 #include "nfe/services/nfe_status_servico.h"
 #include "nfe/services/notas_fiscais.h"
@@ -57,20 +58,11 @@ void TNFeRecepcao::DefinirDadosMsg() {
       FVersaoLote > ve300)
     indSinc = std::string("<indSinc>") + (EnvioSincrono ? "1" : "0") + "</indSinc>";
 
-  std::string notas;
-  for (int i = 0; i < FNotas.Count(); ++i) {
-    const std::string& xml = FNotas[i].XMLAssinado();
-    const size_t inicio = xml.find("<NFe");
-    if (inicio == std::string::npos) continue;
-    const size_t fim = xml.find("</NFe>", inicio);
-    notas += xml.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio) + "</NFe>";
-  }
-  DadosMsg = "<enviNFe xmlns=\"" + std::string(NAME_SPACE) + "\" versao=\"" + VersaoDados + "\"><idLote>" +
-             EscaparTexto(idLote) + "</idLote>" + indSinc + notas + "</enviNFe>";
+  DadosMsg = dfe::MensagemDoLote("enviNFe", NAME_SPACE, VersaoDados, EscaparTexto(idLote),
+                                 indSinc + dfe::DocumentosDoLote(FNotas, "NFe"));
   if (Compactado) DadosMsg = rtl::EncodeBase64(dfe::CompactarGzip(DadosMsg));
-  if (DadosMsg.size() > kTamanhoMaximoLote)
-    LancarErro("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: " +
-               rtl::IntToStr(static_cast<int64_t>(DadosMsg.size() / 1024)) + " Kbytes");
+  const std::string excesso = dfe::ExcessoDoLote(DadosMsg.size(), kTamanhoMaximoLote);
+  if (!excesso.empty()) LancarErro(excesso);
   nRec.clear();
 }
 

@@ -2,7 +2,7 @@
 
 #include "dfe/dfe_ssl.h"
 #include "dfe/dfe_ssl_util.h"
-#include "dfe/envio_pendente.h"
+#include "dfe/protocolos_lote.h"
 #include "dfe/resposta_soap.h"
 #include "foundation/codes/fis_conversao.h"
 #include "nfe/model/proc_nfe.h"
@@ -126,24 +126,18 @@ TLoteNFe LoteDasNotas(TVstNFe& Componente, TNotasFiscais& Notas) {
   l.Versao = DblToVersaoDF(ok, n.infNFe.Versao());
   l.Modelo = n.Ide.modelo == 65 ? moNFCe : moNFe;
   l.cUF = n.Ide.cUF;
-  if (n.Ide.tpAmb != c.WebServices().Ambiente)
-    throw EVstNFeException(
-        "Ambiente do XML (tpAmb) é diferente do configurado no Componente "
-        "(Configuracoes.WebServices.Ambiente)");
+  if (n.Ide.tpAmb != c.WebServices().Ambiente) throw EVstNFeException(dfe::kAmbienteDiferente);
   return l;
 }
 
 bool MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocoloRecebido& p,
                       const std::string& VersaoDados) {
-  const std::string chave = rtl::KeepDigits(p.chNFe);
-  NotaFiscal* achada = nullptr;
-  for (int i = 0; i < Notas.Count() && !achada; ++i)
-    if (Notas[i].NumID() == chave) achada = &Notas[i];
+  NotaFiscal* achada = dfe::DocumentoDaChave(Notas, p.chNFe);
   if (!achada) return false;
   NotaFiscal& Nota = *achada;
   TConfiguracoesNFe& c = Componente.Configuracoes();
-  if (c.Geral().ValidarDigest && !p.digVal.empty() && p.digVal != Nota.NFe().signature.DigestValue)
-    throw EVstNFeException("DigestValue do documento " + Nota.NumID() + " não confere.");
+  dfe::ConferirDigest<EVstNFeException>(c.Geral().ValidarDigest, p.digVal, Nota.NFe().signature.DigestValue,
+                                        Nota.NumID(), dfe::TConferenciaDigest::Lote);
   TProcNFe& proc = Nota.NFe().procNFe;
   proc.tpAmb = p.tpAmb;
   proc.verAplic = p.verAplic;
@@ -169,15 +163,8 @@ bool MesclarProtocolo(TVstNFe& Componente, TNotasFiscais& Notas, const TProtocol
   Nota.SetXMLOriginal(envelope.Gerador().ArquivoFormatoXML);
 
   const TArquivosConfNFe& a = c.Arquivos();
-  if (!a.Salvar || (a.SalvarApenasNFeProcessadas && !Nota.Processada())) return true;
-  std::string escrito;
-  if (!Nota.NomeArquivo.empty() && rtl::FileExists(Nota.NomeArquivo) && !dfe::ArquivoProcessado(Nota.NomeArquivo)) {
-    escrito = Nota.NomeArquivo;
-    Componente.SalvarArquivo(escrito, Nota.XMLOriginal());
-  }
-  // Written once: a later send of the same key never replaces an authorised file.
-  const std::string destino = Nota.CalcularNomeArquivoCompleto();
-  if (destino != escrito && !dfe::ArquivoProcessado(destino)) Nota.GravarXML();
+  if (a.Salvar && !(a.SalvarApenasNFeProcessadas && !Nota.Processada()))
+    dfe::GravarDocumentoProcessado(Componente, Nota);
   return true;
 }
 
