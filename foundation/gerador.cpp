@@ -68,27 +68,39 @@ private:
   char* p_ = buf_ + sizeof buf_;
 };
 
+// The value in units of 1/10000 to the nearest multiple of U (half away
+// from zero), in multiples of U. U is a constant so that no division is
+// done: the writer formats money in every item.
+template <uint64_t U>
+uint64_t Arredondar(uint64_t a) {
+  uint64_t q = a / U;
+  if (2 * (a % U) >= U) ++q;
+  return q;
+}
+
 // rtl::Currency::ToString(places, separator): rounded half away from zero
 // to at most 4 places, zeros beyond them.
 void EscreverMoeda(TNumero& out, rtl::Currency c, int places, char separador) {
   const int casas = places < 0 ? 0 : (places > 4 ? 4 : places);
-  uint64_t unidade = 1;
-  for (int i = casas; i < 4; ++i) unidade *= 10;
   const int64_t raw = c.Raw();
   const bool neg = raw < 0;
   const uint64_t absoluto = neg ? uint64_t{0} - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
-  uint64_t q = absoluto / unidade;
-  if (2 * (absoluto % unidade) >= unidade) ++q;
-  uint64_t pot = 1;
-  for (int i = 0; i < casas; ++i) pot *= 10;
+  uint64_t q;
+  switch (casas) {
+    case 0: q = Arredondar<10000>(absoluto); break;
+    case 1: q = Arredondar<1000>(absoluto); break;
+    case 2: q = Arredondar<100>(absoluto); break;
+    case 3: q = Arredondar<10>(absoluto); break;
+    default: q = absoluto; break;
+  }
   for (int i = 4; i < places; ++i) out.Caractere('0');
-  uint64_t fracao = q % pot;
+  uint64_t resto = q;
   for (int i = 0; i < casas; ++i) {
-    out.Caractere(static_cast<char>('0' + fracao % 10));
-    fracao /= 10;
+    out.Caractere(static_cast<char>('0' + resto % 10));
+    resto /= 10;
   }
   if (casas > 0) out.Caractere(separador);
-  out.Natural(q / pot);
+  out.Natural(resto);
   if (neg && q != 0) out.Caractere('-');
 }
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -593,6 +595,10 @@ struct TPosicoesCurtas {
   bool operator==(const TPosicoesCurtas& o) const { return p == o.p; }
   bool Tem(size_t i) const { return (p >> i) & 1u; }
   void Por(size_t i) { p |= uint64_t{1} << i; }
+  template <typename F>
+  void ParaCada(F&& f) const {
+    for (uint64_t w = p; w; w &= w - 1) f(static_cast<size_t>(std::countr_zero(w)));
+  }
 };
 
 struct TPosicoesLongas {
@@ -609,6 +615,12 @@ struct TPosicoesLongas {
   bool operator==(const TPosicoesLongas& o) const { return p == o.p; }
   bool Tem(size_t i) const { return (p[i >> 6] >> (i & 63)) & 1u; }
   void Por(size_t i) { p[i >> 6] |= uint64_t{1} << (i & 63); }
+  template <typename F>
+  void ParaCada(F&& f) const {
+    for (size_t k = 0; k < p.size(); ++k)
+      for (uint64_t w = p[k]; w; w &= w - 1)
+        f(k * 64 + static_cast<size_t>(std::countr_zero(w)));
+  }
 };
 
 // Whether the children's codes are a word of the content model's language.
@@ -628,9 +640,11 @@ private:
     switch (p.tipo) {
       case TParticula::Elemento:
       case TParticula::Curinga: {
+        // Only the positions reached so far are tried: in a sequence they are few.
         TPosicoes r(n_);
-        for (size_t i = 0; i < f_.size(); ++i)
-          if (de.Tem(i) && (p.tipo == TParticula::Curinga || f_[i] == p.codigo)) r.Por(i + 1);
+        de.ParaCada([&](size_t i) {
+          if (i < f_.size() && (p.tipo == TParticula::Curinga || f_[i] == p.codigo)) r.Por(i + 1);
+        });
         return r;
       }
       case TParticula::Sequencia: {
@@ -804,6 +818,7 @@ struct TQuadro {
   int ns = -1;
   const TDeclElemento* decl = nullptr;  // null: inside a skipped subtree
   std::vector<int> filhos;
+  size_t proximoFilho = 0;  // where the search for the next child's declaration begins
   std::string texto;
   bool temTexto = false;
   bool referencia = false;  // a reference in element-only content
@@ -860,6 +875,11 @@ private:
   bool Consumir(std::string_view s) {
     if (x_.substr(i_, s.size()) != s) return false;
     i_ += s.size();
+    return true;
+  }
+  bool Consumir(char c) {
+    if (i_ >= x_.size() || x_[i_] != c) return false;
+    ++i_;
     return true;
   }
 
@@ -988,7 +1008,7 @@ private:
       std::string_view an;
       if (!Nome(an)) return false;
       Brancos();
-      if (!Consumir("=")) return false;
+      if (!Consumir('=')) return false;
       Brancos();
       if (usados == valores_.size()) valores_.emplace_back();
       std::string& valor = valores_[usados];
@@ -1018,11 +1038,20 @@ private:
         TQuadro& p = Topo();
         const TTipoComplexo* tp = p.decl->complexo;
         if (!tp || !tp->temModelo) return false;
-        for (const TDeclElemento* d : tp->filhos)
-          if (d->ns == ns && d->nome == nome) {
+        // The children's names are unique in the type, and a document
+        // names them mostly in the model's order: the search begins after
+        // the last one found.
+        const size_t n = tp->filhos.size();
+        for (size_t k = 0, j = p.proximoFilho; k < n; ++k, ++j) {
+          if (j >= n) j = 0;
+          const TDeclElemento* d = tp->filhos[j];
+          if (d->ns == ns && d->nome.size() == nome.size() &&
+              std::memcmp(d->nome.data(), nome.data(), nome.size()) == 0) {
             decl = d;
+            p.proximoFilho = j + 1;
             break;
           }
+        }
         if (!decl && !tp->temCuringa) return false;
         p.filhos.push_back(decl ? decl->codigo : -1);
         if (!decl) pular = true;
@@ -1054,6 +1083,7 @@ private:
     q.ns = ns;
     q.decl = pular ? nullptr : decl;
     q.filhos.clear();
+    q.proximoFilho = 0;
     q.texto.clear();
     q.temTexto = false;
     q.referencia = false;
@@ -1093,7 +1123,7 @@ private:
     std::string_view nome;
     if (!Nome(nome)) return false;
     Brancos();
-    if (!Consumir(">")) return false;
+    if (!Consumir('>')) return false;
     if (profundidade_ == 0 || Topo().nome != nome) return false;
     return Fechar();
   }
