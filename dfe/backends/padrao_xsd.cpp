@@ -376,6 +376,12 @@ struct TPadraoXsd::TDados {
   int intervalos = 0;
   std::vector<int32_t> transicoes;  // estado * intervalos + intervalo -> estado, -1 dead
   std::vector<char> aceita;
+  // The same automaton as Casa runs it: for estado * intervalos + intervalo,
+  // the row of the next state (its estado * intervalos) shifted left by one,
+  // with its acceptance in the low bit; -1 dead. No multiplication stands
+  // between one character and the next.
+  std::vector<int32_t> saltos;
+  int32_t inicio = 0;
   bool proprio = false;
   xmlRegexpPtr libxml2 = nullptr;
 
@@ -462,6 +468,15 @@ bool CompilarProprio(const std::string& expressao, TPadraoXsd::TDados& d) {
         d.transicoes.push_back(alvo);
       }
     }
+    const auto k = static_cast<size_t>(d.intervalos);
+    d.saltos.resize(d.transicoes.size());
+    for (size_t i = 0; i < d.transicoes.size(); ++i) {
+      const int32_t t = d.transicoes[i];
+      d.saltos[i] = t < 0 ? -1
+                          : static_cast<int32_t>((static_cast<size_t>(t) * k) << 1) |
+                                (d.aceita[static_cast<size_t>(t)] ? 1 : 0);
+    }
+    d.inicio = d.aceita[0] ? 1 : 0;
     d.proprio = true;
     return true;
   } catch (const TNaoSuportado&) {
@@ -535,8 +550,8 @@ bool TPadraoXsd::Casa(std::string_view valor) const {
     const std::string v(valor);
     return xmlRegexpExec(d.libxml2, reinterpret_cast<const xmlChar*>(v.c_str())) == 1;
   }
-  int estado = 0;
-  const auto n = static_cast<size_t>(d.intervalos);
+  int32_t estado = d.inicio;
+  const int32_t* const saltos = d.saltos.data();
   for (size_t i = 0; i < valor.size();) {
     const auto c = static_cast<unsigned char>(valor[i]);
     int intervalo;
@@ -548,10 +563,10 @@ bool TPadraoXsd::Casa(std::string_view valor) const {
       if (!ProximoCodigo(valor, i, cp)) return false;
       intervalo = d.Intervalo(cp);
     }
-    estado = d.transicoes[static_cast<size_t>(estado) * n + static_cast<size_t>(intervalo)];
+    estado = saltos[static_cast<size_t>(estado >> 1) + static_cast<size_t>(intervalo)];
     if (estado < 0) return false;
   }
-  return d.aceita[static_cast<size_t>(estado)] != 0;
+  return (estado & 1) != 0;
 }
 
 }  // namespace dfe::xmllib

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -102,6 +103,14 @@ public:
   std::vector<std::unordered_map<std::string, int, THashTexto, std::equal_to<>>> nomes;  // per namespace
   std::unordered_map<int, const TDeclElemento*> globais;
   int codigos = 0;
+  // Never the same for two schemas of one run: what a thread keeps of one
+  // schema is never taken for another at the same address.
+  const uint64_t serie = ProximaSerie();
+
+  static uint64_t ProximaSerie() {
+    static std::atomic<uint64_t> n{0};
+    return ++n;
+  }
 
   int NsId(std::string_view uri) const {
     for (size_t i = 0; i < namespaces.size(); ++i)
@@ -691,6 +700,42 @@ bool ConteudoAceito(const TParticula& modelo, const std::vector<int>& filhos) {
   return TCasador<TPosicoesLongas>(filhos).Aceita(modelo);
 }
 
+// The verdicts of the content model on the children sequences a thread has
+// met: the items of a document, and the documents of a run, mostly repeat
+// the same few.
+class TConteudosVistos {
+public:
+  bool Aceito(const TValidadorSchema& s, const TParticula& modelo, const std::vector<int>& filhos) {
+    chave_.serie = s.serie;
+    chave_.modelo = &modelo;
+    chave_.filhos.assign(filhos.begin(), filhos.end());
+    const auto it = vistos_.find(chave_);
+    if (it != vistos_.end()) return it->second;
+    const bool aceito = ConteudoAceito(modelo, filhos);
+    if (vistos_.size() >= kMaximo) vistos_.clear();
+    vistos_.emplace(chave_, aceito);
+    return aceito;
+  }
+
+private:
+  static constexpr size_t kMaximo = 4096;
+  struct TChave {
+    uint64_t serie = 0;
+    const TParticula* modelo = nullptr;
+    std::vector<int> filhos;
+    bool operator==(const TChave&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TChave& c) const {
+      uint64_t h = (c.serie * 0x9E3779B97F4A7C15ull) ^ reinterpret_cast<uintptr_t>(c.modelo);
+      for (const int f : c.filhos) h = (h ^ static_cast<uint32_t>(f)) * 0x100000001B3ull;
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
+  };
+  TChave chave_;
+  std::unordered_map<TChave, bool, THash> vistos_;
+};
+
 // The bytes that end a run of plain characters in text or an attribute value.
 constexpr std::array<bool, 256> kParaCorrida = [] {
   std::array<bool, 256> t{};
@@ -1139,7 +1184,7 @@ private:
       } else {
         if (q.textoNaoBranco || q.referencia) return false;
         if (d.complexo->temModelo) {
-          if (!ConteudoAceito(d.complexo->modelo, q.filhos)) return false;
+          if (!conteudos_.Aceito(*s_, d.complexo->modelo, q.filhos)) return false;
         } else if (!q.filhos.empty() || q.temTexto) {
           return false;
         }
@@ -1208,6 +1253,7 @@ private:
   std::vector<std::string> valores_;
   std::unordered_set<std::string> ids_;
   std::string descarte_;
+  TConteudosVistos conteudos_;
 };
 
 }  // namespace
