@@ -6,8 +6,8 @@
 #include "nfe/services/danfe/danfe_class.h"
 #include "nfe/services/vst_nfe.h"
 #include "plugin/configuration/emitente.h"
-#include "plugin/shell/form_status.h"
 #include "plugin/configuration/protecao_senhas.h"
+#include "plugin/shell/form_status.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
 

@@ -16,16 +16,16 @@
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/danfe/danfe_fr.h"
 #include "nfe/services/vst_nfe.h"
-#include "plugin/shell/guarda.h"
-#include "plugin/services/impressoras.h"
-#include "plugin/shell/controles.h"
 #include "plugin/configuration/emitente.h"
-#include "plugin/services/servicos_janela.h"
 #include "plugin/configuration/protecao_senhas.h"
+#include "plugin/services/conexao_propria.h"
+#include "plugin/services/impressoras.h"
+#include "plugin/services/servicos_janela.h"
+#include "plugin/shell/controles.h"
+#include "plugin/shell/guarda.h"
 #include "plugin/shell/prompter.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
-#include "plugin/services/conexao_propria.h"
 
 namespace plugin {
 

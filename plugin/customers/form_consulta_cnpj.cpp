@@ -14,10 +14,11 @@
 
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
+#include "plugin/services/conexao_propria.h"
+#include "plugin/services/consulta_propria.h"
 #include "plugin/shell/guarda.h"
 #include "plugin/shell/prompter.h"
 #include "rtl/text.h"
-#include "plugin/services/conexao_propria.h"
 
 namespace plugin {
 
@@ -198,17 +199,14 @@ void TFormConsultaCNPJ::BtGravarClick() {
 
 void BtCadastroClick(hostdb::TQuorIBDatabase& banco, const hostdb::TQuorIBQuery& pedidos, QWidget* pai) {
   if (!pedidos.Active() || pedidos.IsEmpty()) return;
-  hostdb::TQuorIBTransaction tr;
-  tr.SetDefaultDatabase(&banco);
-  hostdb::TQuorIBQuery q;
-  q.Database = &banco;
-  q.Transaction = &tr;
-  q.SetSQL({"select cpf_cnpj from clientes where codigo = :xCODIGO"});
-  q.ParamByName("xCODIGO").SetAsInteger(pedidos.FieldByName("COD_CLIENTE").AsInteger());
-  q.Open();
-  const std::string cnpj = q.IsEmpty() ? std::string() : q.Fields(0).AsString();
-  q.Close();
-  if (tr.InTransaction()) tr.Commit();
+  std::string cnpj;
+  {
+    TConsultaPropria c(banco);
+    c.Q.SetSQL({"select cpf_cnpj from clientes where codigo = :xCODIGO"});
+    c.Q.ParamByName("xCODIGO").SetAsInteger(pedidos.FieldByName("COD_CLIENTE").AsInteger());
+    c.Q.Open();
+    if (!c.Q.IsEmpty()) cnpj = c.Q.Fields(0).AsString();
+  }
   MostrarConsultaCNPJ(banco, cnpj, pai);
 }
 

@@ -2,8 +2,8 @@
 
 #include "plugin/issued_invoices/comandos_nfe_emitidas.h"
 #include "plugin/issued_invoices/import/importar_xml.h"
-#include "plugin/received_invoices/manifestacao_destinatario.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
+#include "plugin/received_invoices/manifestacao_destinatario.h"
 
 namespace plugin {
 

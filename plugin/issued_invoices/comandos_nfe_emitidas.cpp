@@ -9,14 +9,14 @@
 
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/vst_nfe.h"
-#include "plugin/services/localizar_arquivos.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
+#include "plugin/services/arquivo_rar.h"
+#include "plugin/services/localizar_arquivos.h"
 #include "plugin/shell/prompter.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
 #include "rtl/files.h"
 #include "rtl/text.h"
-#include "plugin/services/arquivo_rar.h"
 
 namespace plugin {
 

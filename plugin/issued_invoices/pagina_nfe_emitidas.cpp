@@ -17,10 +17,11 @@
 #include "hostdb/data_set_model.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
-#include "plugin/shell/guarda.h"
+#include "plugin/issued_invoices/nfe_emitidas.h"
+#include "plugin/services/consulta_propria.h"
 #include "plugin/shell/controles.h"
 #include "plugin/shell/grade.h"
-#include "plugin/issued_invoices/nfe_emitidas.h"
+#include "plugin/shell/guarda.h"
 #include "plugin/shell/prompter.h"
 #include "rtl/datetime.h"
 #include "rtl/numbers.h"
@@ -343,8 +344,7 @@ void TPaginaNFeEmitidas::ConsultarNFe(bool porStatus, const std::string& razao, 
     MostrarAviso("Selecione pelo menos um status de NFe para consultar.");
     return;
   }
-  IBTransNFe->SetActive(false);
-  IBTransNFe->SetActive(true);
+  Reiniciar(*IBTransNFe);
   Qry_NFe->Close();
   Qry_NFe->SetSQL(c.linhas);
   Qry_NFe->ParamByName("xDATA1").SetAsDate(DataDe(DConsultaNFe1));

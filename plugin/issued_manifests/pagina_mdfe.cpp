@@ -19,12 +19,13 @@
 #include "mdfe/manifestos.h"
 #include "mdfe/vst_mdfe.h"
 #include "mdfe/web_services_mdfe.h"
-#include "plugin/shell/guarda.h"
-#include "plugin/services/impressoras.h"
-#include "plugin/services/lote_evento.h"
 #include "plugin/services/arquivo_escolhido.h"
+#include "plugin/services/consulta_propria.h"
+#include "plugin/services/impressoras.h"
 #include "plugin/services/localizar_arquivos.h"
+#include "plugin/services/lote_evento.h"
 #include "plugin/services/salvar_mdfe.h"
+#include "plugin/shell/guarda.h"
 #include "plugin/shell/prompter.h"
 #include "plugin/shell/retencao_entrada.h"
 #include "rtl/datetime.h"
@@ -157,8 +158,7 @@ TPaginaMDFeEmitidos::TPaginaMDFeEmitidos(const TServicosJanela& janela, QWidget*
 TPaginaMDFeEmitidos::~TPaginaMDFeEmitidos() { delete DS_MDFe; }
 
 void TPaginaMDFeEmitidos::ConsultarMDFe(const std::string& razao) {
-  IBTransMDFe->SetActive(false);
-  IBTransMDFe->SetActive(true);
+  Reiniciar(*IBTransMDFe);
   Qry_MDFe->Close();
   Qry_MDFe->SetSQL({std::string("SELECT * FROM MDFE WHERE ((STATUS = ") + "'AUTORIZADO'" + ") OR (STATUS = " +
                     "'OUTRO'" + ")) AND " + "      (EMITENTE =:xEMITENTE) " + "ORDER BY NUMERO, DATA_EMISSAO"});

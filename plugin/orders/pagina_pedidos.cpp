@@ -9,11 +9,11 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "foundation/codes/document_codes.h"
 #include "hostdb/data_set_model.h"
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
-#include "foundation/codes/document_codes.h"
 #include "nfe/services/nfe_status_servico.h"
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/web_services.h"
@@ -31,15 +31,6 @@
 #include "rtl/text.h"
 
 namespace plugin {
-
-namespace {
-
-void Reiniciar(hostdb::TQuorIBTransaction& tr) {
-  tr.SetActive(false);
-  tr.SetActive(true);
-}
-
-}  // namespace
 
 TPaginaPedidos::TPaginaPedidos(QWidget* pagina, const TServicosJanela& janela) : Janela(janela) {
   hostdb::TQuorIBDatabase& banco = *janela.AIBZendro;

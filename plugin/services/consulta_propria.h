@@ -18,6 +18,12 @@ inline void CriarConsulta(hostdb::TQuorIBDatabase& banco, std::unique_ptr<hostdb
   q->Transaction = tr.get();
 }
 
+// A fresh transaction for a list that is opened again, so it shows what others committed since.
+inline void Reiniciar(hostdb::TQuorIBTransaction& tr) {
+  tr.SetActive(false);
+  tr.SetActive(true);
+}
+
 class TConsultaPropria {
 public:
   explicit TConsultaPropria(hostdb::TQuorIBDatabase& banco) {

@@ -21,6 +21,7 @@
 #include "plugin/configuration/form_config_nfe.h"
 #include "plugin/customers/form_consulta_cnpj.h"
 #include "plugin/issued_invoices/cancellation/cancelar_nfe.h"
+#include "plugin/issued_invoices/comandos_arquivos_nfe.h"
 #include "plugin/issued_invoices/comandos_nfe_emitidas.h"
 #include "plugin/issued_invoices/consultar_nfe.h"
 #include "plugin/issued_invoices/events/eventos_nfe.h"
@@ -30,7 +31,6 @@
 #include "plugin/issued_manifests/pagina_mdfe.h"
 #include "plugin/orders/emitir_nfe.h"
 #include "plugin/orders/pagina_pedidos.h"
-#include "plugin/issued_invoices/comandos_arquivos_nfe.h"
 #include "plugin/services/consulta_propria.h"
 #include "plugin/shell/controles.h"
 #include "plugin/shell/estado.h"
@@ -43,15 +43,6 @@
 #include "rtl/ini.h"
 
 namespace plugin {
-
-namespace {
-
-void Reiniciar(hostdb::TQuorIBTransaction& tr) {
-  tr.SetActive(false);
-  tr.SetActive(true);
-}
-
-}  // namespace
 
 TFormPrincipal::TFormPrincipal(QWidget* pai) : QWidget(pai) {
   setObjectName(QStringLiteral("FormPrincipal"));

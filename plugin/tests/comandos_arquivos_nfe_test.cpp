@@ -5,9 +5,9 @@
 #include <string>
 
 #include "dialogo_modal.h"
-#include "plugin/shell/form_principal.h"
-#include "plugin/received_invoices/manifestacao_destinatario.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
+#include "plugin/received_invoices/manifestacao_destinatario.h"
+#include "plugin/shell/form_principal.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 

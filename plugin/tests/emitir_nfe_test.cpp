@@ -18,13 +18,13 @@
 #include "envio_nfe_test_util.h"
 #include "nfe/services/danfe/danfe_fr.h"
 #include "plugin/issued_invoices/nfe_complementar.h"
-#include "plugin/orders/pagina_pedidos.h"
-#include "plugin/shell/estado.h"
-#include "plugin/services/impressoras.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/orders/emitir_nfe.h"
 #include "plugin/orders/form_nfe.h"
+#include "plugin/orders/pagina_pedidos.h"
+#include "plugin/services/impressoras.h"
+#include "plugin/shell/estado.h"
 #include "plugin/shell/form_principal.h"
-#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "prompter_roteirizado.h"
 
 namespace {

@@ -25,12 +25,12 @@
 #include <memory>
 
 #include "nfe/services/danfe/danfe_fr.h"
-#include "plugin/orders/pagina_pedidos.h"
-#include "plugin/shell/estado.h"
-#include "plugin/services/impressoras.h"
 #include "plugin/orders/consulta_pedidos.h"
 #include "plugin/orders/emitir_nfe.h"
 #include "plugin/orders/form_nfe.h"
+#include "plugin/orders/pagina_pedidos.h"
+#include "plugin/services/impressoras.h"
+#include "plugin/shell/estado.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin_test_util.h"
 #include "rtl/datetime.h"

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "dialogo_modal.h"
 #include "envio_nfe_test_util.h"
 #include "foundation/chave_acesso.h"
 #include "hostdb/controles_xp.h"
@@ -24,15 +25,14 @@
 #include "nfe/services/danfe/danfe_fr.h"
 #include "nfe/services/env_evento.h"
 #include "nfe/services/inut_nfe.h"
-#include "plugin/shell/estado.h"
-#include "plugin/services/impressoras.h"
-#include "plugin/orders/emitir_nfe.h"
 #include "plugin/issued_invoices/events/form_carta_correcao.h"
 #include "plugin/issued_invoices/events/form_eventos.h"
-#include "plugin/orders/form_nfe.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
-#include "dialogo_modal.h"
+#include "plugin/orders/emitir_nfe.h"
+#include "plugin/orders/form_nfe.h"
+#include "plugin/services/impressoras.h"
+#include "plugin/shell/estado.h"
+#include "plugin/shell/form_principal.h"
 #include "prompter_roteirizado.h"
 #include "report/pdf_export.h"
 #include "report/tests/pdf_tools.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dfe/secret_store.h"
-#include "plugin/issued_invoices/comandos_nfe_emitidas.h"
 #include "lista_nfe_teste.h"
+#include "plugin/issued_invoices/comandos_nfe_emitidas.h"
 #include "rtl/exception.h"
 #include "rtl/ini.h"
 #include "servidor_smtp_local.h"

@@ -13,9 +13,9 @@
 #include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "plugin/customers/form_consulta_cnpj.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/orders/pagina_pedidos.h"
 #include "plugin/shell/form_principal.h"
-#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 

@@ -12,13 +12,13 @@
 #include <QTreeWidget>
 #include <string>
 
+#include "gravacao_teste.h"
 #include "hostdb/utils.h"
-#include "plugin/shell/form_principal.h"
-#include "plugin/issued_invoices/nfe_emitidas.h"
-#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/issued_invoices/manifest/emitir_mdfe.h"
 #include "plugin/issued_invoices/manifest/form_mdfe.h"
-#include "gravacao_teste.h"
+#include "plugin/issued_invoices/nfe_emitidas.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
+#include "plugin/shell/form_principal.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 

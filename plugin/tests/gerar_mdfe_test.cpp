@@ -6,9 +6,9 @@
 
 #include "mdfe/manifestos.h"
 #include "mdfe/vst_mdfe.h"
-#include "plugin/services/lote_evento.h"
 #include "plugin/issued_invoices/manifest/gerar_mdfe.h"
 #include "plugin/issued_manifests/pagina_mdfe.h"
+#include "plugin/services/lote_evento.h"
 #include "plugin/services/salvar_mdfe.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"

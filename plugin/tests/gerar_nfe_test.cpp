@@ -15,8 +15,8 @@
 #include "plugin/services/salvar_nfe.h"
 #include "prompter_roteirizado.h"
 #include "rtl/data_set.h"
-#include "rtl/exception.h"
 #include "rtl/datetime.h"
+#include "rtl/exception.h"
 
 namespace {
 

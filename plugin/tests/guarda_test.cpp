@@ -8,10 +8,10 @@
 #include <stdexcept>
 
 #include "plugin/orders/pagina_pedidos.h"
-#include "plugin/shell/guarda.h"
 #include "plugin/shell/form_principal.h"
-#include "plugin/shell/tratar_excecao.h"
+#include "plugin/shell/guarda.h"
 #include "plugin/shell/retencao_entrada.h"
+#include "plugin/shell/tratar_excecao.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 #include "rtl/datetime.h"

@@ -12,10 +12,10 @@
 
 #include "envio_nfe_test_util.h"
 #include "nfe/model/tests/nfe_builder.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/issued_invoices/import/importar_xml.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/issued_invoices/saltos_nfe.h"
+#include "plugin/shell/form_principal.h"
 #include "prompter_roteirizado.h"
 #include "rtl/files.h"
 #include "rtl/text.h"

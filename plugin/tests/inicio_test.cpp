@@ -9,8 +9,8 @@
 #include <QTableView>
 #include <memory>
 
-#include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_cd_db_combo_box.h"
+#include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
 #include "mdfe/damdfe/damdfe_fr.h"
@@ -19,12 +19,12 @@
 #include "nfe/services/vst_nfe.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/orders/pagina_pedidos.h"
-#include "plugin/shell/estado.h"
 #include "plugin/services/impressoras.h"
+#include "plugin/shell/estado.h"
 #include "plugin/shell/form_principal.h"
+#include "plugin/shell/tratar_excecao.h"
 #include "plugin/vestrel.h"
 #include "plugin_test_util.h"
-#include "plugin/shell/tratar_excecao.h"
 #include "prompter_roteirizado.h"
 #include "rtl/data_set.h"
 #include "rtl/datetime.h"

@@ -16,9 +16,9 @@
 #include "hostdb/controles_xp.h"
 #include "nfe/model/tests/nfe_builder.h"
 #include "nfe/services/env_evento.h"
-#include "plugin/shell/guarda.h"
-#include "plugin/shell/form_principal.h"
 #include "plugin/received_invoices/manifestacao_destinatario.h"
+#include "plugin/shell/form_principal.h"
+#include "plugin/shell/guarda.h"
 #include "prompter_roteirizado.h"
 
 namespace {

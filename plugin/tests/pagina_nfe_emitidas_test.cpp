@@ -12,15 +12,15 @@
 #include <QToolButton>
 #include <string>
 
-#include "hostdb/quor_ib_database.h"
 #include "hostdb/data_set_model.h"
+#include "hostdb/quor_ib_database.h"
 #include "hostdb/quor_ib_query.h"
 #include "hostdb/utils.h"
 #include "plugin/issued_invoices/nfe_complementar.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/orders/pagina_pedidos.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin/shell/grade.h"
-#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 #include "rtl/exception.h"

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "gravacao_teste.h"
 #include "hostdb/quor_cd_db_combo_box.h"
 #include "hostdb/quor_ib_query.h"
 #include "nfe/services/vst_nfe.h"
@@ -18,7 +19,6 @@
 #include "plugin/shell/estado.h"
 #include "plugin/shell/form_principal.h"
 #include "plugin/shell/grade.h"
-#include "gravacao_teste.h"
 #include "plugin_test_util.h"
 #include "prompter_roteirizado.h"
 #include "rtl/numbers.h"

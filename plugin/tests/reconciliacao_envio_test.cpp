@@ -15,8 +15,8 @@
 #include "envio_nfe_test_util.h"
 #include "nfe/services/configuracoes_nfe.h"
 #include "nfe/services/vst_nfe.h"
-#include "plugin/shell/estado.h"
 #include "plugin/orders/form_nfe.h"
+#include "plugin/shell/estado.h"
 #include "prompter_roteirizado.h"
 #include "rtl/files.h"
 

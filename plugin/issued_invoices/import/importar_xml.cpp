@@ -17,13 +17,14 @@
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe.h"
 #include "nfe/services/vst_nfe_exception.h"
-#include "plugin/shell/controles.h"
-#include "plugin/services/impressoras.h"
-#include "plugin/services/salvar_nfe.h"
 #include "plugin/configuration/configurar_componentes.h"
-#include "plugin/services/localizar_arquivos.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/issued_invoices/saltos_nfe.h"
+#include "plugin/services/conexao_propria.h"
+#include "plugin/services/impressoras.h"
+#include "plugin/services/localizar_arquivos.h"
+#include "plugin/services/salvar_nfe.h"
+#include "plugin/shell/controles.h"
 #include "plugin/shell/prompter.h"
 #include "rtl/datetime.h"
 #include "rtl/exception.h"
@@ -31,7 +32,6 @@
 #include "rtl/numbers.h"
 #include "rtl/strings.h"
 #include "rtl/text.h"
-#include "plugin/services/conexao_propria.h"
 
 namespace plugin {
 

@@ -13,9 +13,9 @@
 #include "hostdb/utils.h"
 #include "mdfe/damdfe/damdfe_fr.h"
 #include "mdfe/vst_mdfe.h"
-#include "plugin/services/impressoras.h"
-#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
 #include "plugin/issued_invoices/manifest/form_mdfe.h"
+#include "plugin/issued_invoices/pagina_nfe_emitidas.h"
+#include "plugin/services/impressoras.h"
 #include "plugin/shell/prompter.h"
 
 namespace plugin {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "plugin/services/consulta_propria.h"
 #include "plugin/issued_invoices/nfe_emitidas.h"
+#include "plugin/services/consulta_propria.h"
 #include "report/report.h"
 #include "rtl/exception.h"
 #include "rtl/text.h"

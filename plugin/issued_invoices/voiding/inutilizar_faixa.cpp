@@ -5,8 +5,8 @@
 #include "nfe/services/web_services.h"
 #include "plugin/configuration/configurar_componentes.h"
 #include "plugin/issued_invoices/pagina_nfe_emitidas.h"
-#include "plugin/shell/prompter.h"
 #include "plugin/services/impressoras.h"
+#include "plugin/shell/prompter.h"
 #include "rtl/exception.h"
 #include "rtl/numbers.h"
 
