@@ -28,11 +28,11 @@ namespace dfe {
 
 // Where one family's event layout differs from the other's.
 struct TLeiauteEvento {
-  TNomesProcEvento Nomes;         // the event element, its registration, the namespace
-  std::string_view TagChave;      // the document's key
-  std::string_view ChaveInvalida; // the alert of a key that fails its check
-  std::string_view VersaoDetalhe; // the version attribute of detEvento
-  int16_t TamanhoDhEvento;        // the most characters of dhEvento
+  TNomesProcEvento Nomes;          // the event element, its registration, the namespace
+  std::string_view TagChave;       // the document's key
+  std::string_view ChaveInvalida;  // the alert of a key that fails its check
+  std::string_view VersaoDetalhe;  // the version attribute of detEvento
+  int16_t TamanhoDhEvento;         // the most characters of dhEvento
   // The identifiers of the fields and alerts, in the order they are written;
   // without IdverEvento no verEvento is written.
   std::string_view IdId, IdcOrgao, IdtpAmb, IdCNPJ, IdCPF, AlertaCNPJ, AlertaCPF, IdChave,
