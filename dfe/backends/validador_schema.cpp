@@ -747,6 +747,37 @@ constexpr std::array<bool, 256> kParaCorrida = [] {
 
 bool EspacoXml(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+// Two names of n bytes are the same, compared in place: names are short and
+// compared at every element, where a call to the library costs more than
+// the comparison.
+bool MesmoNome(const char* a, const char* b, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0;; i += 8) {
+      if (i + 8 >= n) i = n - 8;
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return false;
+      if (i + 8 >= n) return true;
+    }
+  }
+  if (n >= 4) {
+    uint32_t x1, y1, x2, y2;
+    std::memcpy(&x1, a, 4);
+    std::memcpy(&y1, b, 4);
+    std::memcpy(&x2, a + n - 4, 4);
+    std::memcpy(&y2, b + n - 4, 4);
+    return x1 == y1 && x2 == y2;
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+bool MesmoNome(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && MesmoNome(a.data(), b.data(), a.size());
+}
+
 bool InicioDeNome(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
@@ -863,8 +894,12 @@ struct TQuadro {
   int ns = -1;
   const TDeclElemento* decl = nullptr;  // null: inside a skipped subtree
   std::vector<int> filhos;
-  size_t proximoFilho = 0;  // where the search for the next child's declaration begins
+  size_t ultimoFilho = 0;  // where the search for the next child's declaration begins
   std::string texto;
+  // The text of a simple-content element read as one run of plain
+  // characters: a view of the document instead of texto.
+  std::string_view vista;
+  bool emVista = false;
   bool temTexto = false;
   bool referencia = false;  // a reference in element-only content
   bool textoNaoBranco = false;
@@ -935,7 +970,7 @@ private:
     return Consumir("?>");
   }
 
-  bool Nome(std::string_view& nome) {
+  [[gnu::always_inline]] bool Nome(std::string_view& nome) {
     const size_t ini = i_;
     if (i_ >= x_.size() || !InicioDeNome(x_[i_])) return false;
     ++i_;
@@ -1084,16 +1119,15 @@ private:
         const TTipoComplexo* tp = p.decl->complexo;
         if (!tp || !tp->temModelo) return false;
         // The children's names are unique in the type, and a document
-        // names them mostly in the model's order: the search begins after
-        // the last one found.
+        // names them mostly in the model's order, repeated ones together:
+        // the search begins at the last one found.
         const size_t n = tp->filhos.size();
-        for (size_t k = 0, j = p.proximoFilho; k < n; ++k, ++j) {
+        for (size_t k = 0, j = p.ultimoFilho; k < n; ++k, ++j) {
           if (j >= n) j = 0;
           const TDeclElemento* d = tp->filhos[j];
-          if (d->ns == ns && d->nome.size() == nome.size() &&
-              std::memcmp(d->nome.data(), nome.data(), nome.size()) == 0) {
+          if (d->ns == ns && MesmoNome(d->nome, nome)) {
             decl = d;
-            p.proximoFilho = j + 1;
+            p.ultimoFilho = j;
             break;
           }
         }
@@ -1128,8 +1162,9 @@ private:
     q.ns = ns;
     q.decl = pular ? nullptr : decl;
     q.filhos.clear();
-    q.proximoFilho = 0;
+    q.ultimoFilho = 0;
     q.texto.clear();
+    q.emVista = false;
     q.temTexto = false;
     q.referencia = false;
     q.textoNaoBranco = false;
@@ -1169,7 +1204,7 @@ private:
     if (!Nome(nome)) return false;
     Brancos();
     if (!Consumir('>')) return false;
-    if (profundidade_ == 0 || Topo().nome != nome) return false;
+    if (profundidade_ == 0 || !MesmoNome(Topo().nome, nome)) return false;
     return Fechar();
   }
 
@@ -1180,7 +1215,7 @@ private:
       const TTipoSimples* simples = d.simples ? d.simples : d.complexo->conteudoSimples;
       if (simples) {
         if (!q.filhos.empty()) return false;
-        if (!ValorValido(*simples, q.texto)) return false;
+        if (!ValorValido(*simples, q.emVista ? q.vista : std::string_view(q.texto))) return false;
       } else {
         if (q.textoNaoBranco || q.referencia) return false;
         if (d.complexo->temModelo) {
@@ -1192,6 +1227,13 @@ private:
     }
     --profundidade_;
     return true;
+  }
+
+  // More text after a run kept as a view: the text so far becomes texto.
+  static void Materializar(TQuadro& q) {
+    if (!q.emVista) return;
+    q.texto.assign(q.vista);
+    q.emVista = false;
   }
 
   // A CDATA section: its characters are text of a simple-content element.
@@ -1213,6 +1255,7 @@ private:
         k += n;
       }
     }
+    Materializar(q);
     q.texto.append(x_.data() + i_, fim - i_);
     q.temTexto = true;
     i_ = fim + 3;
@@ -1224,6 +1267,18 @@ private:
     TQuadro& q = Topo();
     const bool guardar =
         q.decl && (q.decl->simples || (q.decl->complexo && q.decl->complexo->conteudoSimples));
+    if (guardar && !q.emVista && q.texto.empty()) {
+      // The common value: plain characters up to the end tag.
+      size_t j = i_;
+      while (j < x_.size() && !kParaCorrida[static_cast<unsigned char>(x_[j])]) ++j;
+      if (j < x_.size() && x_[j] == '<') {
+        q.vista = x_.substr(i_, j - i_);
+        q.emVista = true;
+        i_ = j;
+        return true;
+      }
+    }
+    if (guardar) Materializar(q);
     std::string& destino = guardar ? q.texto : descarte_;
     while (i_ < x_.size() && x_[i_] != '<') {
       descarte_.clear();

@@ -483,6 +483,11 @@ TEST(ValidadorSchema, SmallSchemaCasesAgreeWithLibxml2) {
       {doc(id, "<cod>12</cod><tipo>A</tipo><livre><qualquer x=\"1\"><y/></qualquer></livre>"), true},
       {doc(id, "\n  <cod>12</cod>\n  <nome>a &amp;</nome>\n"), true},
       {doc(id, "<cod>12</cod><nome><![CDATA[a<b]]></nome>"), true},
+      // A value in pieces is measured whole.
+      {doc(id, "<cod>12</cod><nome>a<![CDATA[b]]>c</nome>"), true},
+      {doc(id, "<cod>12</cod><nome>ab<![CDATA[cdef]]></nome>"), false},
+      {doc(id, "<cod>12</cod><nome>ab<![CDATA[c]]>def</nome>"), false},
+      {doc(id, "<cod>12</cod><nome>abc&amp;de</nome>"), false},
       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doc(id, "<cod>12</cod><nome>ab</nome>"), true},
       {doc(id, "<cod>1</cod><nome>ab</nome>"), false},
       {doc(id, "<cod>12345</cod><nome>ab</nome>"), false},
