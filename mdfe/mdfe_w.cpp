@@ -103,48 +103,20 @@ std::string TMDFeW::TextoProtMDFe() const {
 std::string TMDFeW::IdDaChave() {
   const TMDFe& m = MDFe();
   const Tide& ide = m.Ide;
-  foundation::TGerador& g = Gerador();
   const int modelo = rtl::StrToInt(ide.modelo);
-  bool valida = true;
-  const auto faixa = [&](const char* id, const char* tag, const char* descricao, int64_t valor,
-                         int64_t minimo, int64_t maximo) {
-    if (valor >= minimo && valor <= maximo) return;
-    g.GerarAlerta(id, tag, descricao,
-                  rtl::Concat(foundation::kConteudoInvalido, " [", rtl::IntToStr(valor)) + "]");
-    valida = false;
-  };
-  // The identification writer alerts a state code or a date that is no good.
-  rtl::DateTimeParts emissao;
-  if (!foundation::ValidarCodigoUF(ide.cUF) || !rtl::TryDecodeDateTime(ide.dhEmi, emissao))
-    valida = false;
-  faixa("#008", "mod", "Modelo", modelo, 0, 99);
-  faixa("#009", "serie", "Série do Documento Fiscal", ide.serie, 0, 999);
-  faixa("#010", "nMDF", "Número do Manifesto", ide.nMDF, 1, 999999999);
-  faixa("#011", "cMDF", "Código numérico que compõe a Chave de Acesso", ide.cMDF,
-        std::numeric_limits<int>::min(), 99999999);
-  if (rtl::KeepDigits(m.emit.CNPJCPF).size() > 14) {
-    g.GerarAlerta("#026", "CNPJ", "CNPJ do emitente",
-                  rtl::Concat(foundation::kConteudoInvalido, " [", m.emit.CNPJCPF) + "]");
-    valida = false;
-  }
-  if (!valida) return "MDFe";
-  // A numeric code below -2 raises the key builder's exception.
-  const int tipoEmissao = rtl::StrToIntDef(foundation::TipoEmissaoToStr(ide.tpEmis), 0);
-  return "MDFe" + foundation::GerarChaveAcesso(ide.cUF, ide.dhEmi, m.emit.CNPJCPF, ide.serie,
-                                               ide.nMDF, tipoEmissao, ide.cMDF, modelo);
+  return foundation::IdDaChave(
+      Gerador(), "MDFe", {ide.cUF, ide.dhEmi, m.emit.CNPJCPF, ide.serie, ide.nMDF, ide.tpEmis, ide.cMDF, modelo},
+      {{"#008", "mod", "Modelo", modelo, 0, 99},
+       {"#009", "serie", "Série do Documento Fiscal", ide.serie, 0, 999},
+       {"#010", "nMDF", "Número do Manifesto", ide.nMDF, 1, 999999999},
+       {"#011", "cMDF", "Código numérico que compõe a Chave de Acesso", ide.cMDF,
+        std::numeric_limits<int>::min(), 99999999}},
+      "#026");
 }
 
 std::string TMDFeW::DataHoraComFuso(rtl::TDateTime DataHora, std::string_view ID,
                                     std::string_view TAG, std::string_view Descricao) {
-  rtl::DateTimeParts partes;
-  if (!rtl::TryDecodeDateTime(DataHora, partes)) {
-    Gerador().GerarAlerta(ID, TAG, Descricao,
-                          rtl::Concat(foundation::kConteudoInvalido, " [", rtl::FloatToStr(DataHora)) +
-                              "]");
-    return {};
-  }
-  return foundation::DataHoraParaISO(DataHora) +
-         foundation::UTCPorUF(foundation::CodigoUFParaUF(MDFe().Ide.cUF), DataHora);
+  return foundation::DataHoraDoCampo(Gerador(), DataHora, true, MDFe().Ide.cUF, ID, TAG, Descricao);
 }
 
 void TMDFeW::AlertaOcorrencias(std::string_view ID, std::string_view TAG, int Quantidade,

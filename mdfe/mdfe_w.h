@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "foundation/codes/codes.h"
+#include "foundation/escritor_documento.h"
 #include "foundation/gerador.h"
 #include "mdfe/mdfe_class.h"
 
@@ -37,25 +38,11 @@ extern const char* const kVersaoProcesso;
 struct TGeradorOpcoesAcesso;
 
 // The writer's own options (beside the field writer's foundation::TGeradorOpcoes).
-class TGeradorOpcoes {
+class TGeradorOpcoes : public foundation::TOpcoesEscritorDFe<TGeradorOpcoesAcesso> {
 public:
-  bool AjustarTagNro() const { return AjustarTagNro_; }
-  bool NormatizarMunicipios = false;
-  foundation::TfisTagAssinatura GerarTagAssinatura() const { return GerarTagAssinatura_; }
-  std::string PathArquivoMunicipios;
   // The issuer's RSA-SHA1 signature of the access key, in base64: the sign= of the QR code of a
   // manifest issued in contingency.
   std::function<std::string(const std::string& chave)> AssinarQRCode;
-  bool ValidarInscricoes() const { return ValidarInscricoes_; }
-  bool ValidarListaServicos() const { return ValidarListaServicos_; }
-
-private:
-  friend struct TGeradorOpcoesAcesso;  // tests reach the fixed options through it
-
-  bool AjustarTagNro_ = true;
-  foundation::TfisTagAssinatura GerarTagAssinatura_ = foundation::taSomenteSeAssinada;
-  bool ValidarInscricoes_ = false;
-  bool ValidarListaServicos_ = false;
 };
 
 class TMDFeW {

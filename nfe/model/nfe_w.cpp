@@ -188,47 +188,21 @@ void TNFeW::NormalizarMunicipio(std::string& UF, std::string& xMun, int& cMun, i
 
 std::string TNFeW::DataHoraDoCampo(rtl::TDateTime DataHora, bool ComOffset, std::string_view ID,
                                    std::string_view TAG, std::string_view Descricao) {
-  rtl::DateTimeParts partes;
-  if (!rtl::TryDecodeDateTime(DataHora, partes)) {
-    Gerador().GerarAlerta(ID, TAG, Descricao,
-                          rtl::Concat(kConteudoInvalido, " [", rtl::FloatToStr(DataHora)) + "]");
-    return {};
-  }
-  std::string s = foundation::DataHoraParaISO(DataHora);
-  if (ComOffset) s += foundation::UTCPorUF(foundation::CodigoUFParaUF(NFe().Ide.cUF), DataHora);
-  return s;
+  return foundation::DataHoraDoCampo(Gerador(), DataHora, ComOffset, NFe().Ide.cUF, ID, TAG, Descricao);
 }
 
 std::string TNFeW::IdDaChave() {
-  TNFe& nfe = NFe();
+  const TNFe& nfe = NFe();
   const TIde& ide = nfe.Ide;
-  foundation::TGerador& g = Gerador();
-  bool valida = true;
-  const auto faixa = [&](const char* id, const char* tag, const char* descricao, int64_t valor,
-                         int64_t minimo, int64_t maximo) {
-    if (valor >= minimo && valor <= maximo) return;
-    g.GerarAlerta(id, tag, descricao,
-                  rtl::Concat(kConteudoInvalido, " [", rtl::IntToStr(valor)) + "]");
-    valida = false;
-  };
-  // The identification writer alerts a state code or a date that is no good.
-  if (!foundation::ValidarCodigoUF(ide.cUF)) valida = false;
-  rtl::DateTimeParts emissao;
-  if (!rtl::TryDecodeDateTime(ide.dEmi, emissao)) valida = false;
-  faixa("B03", "cNF", "Código Numérico que compõe a Chave de Acesso", ide.cNF, -2, 99999999);
-  faixa("B06", "mod", "Modelo", ide.modelo, 0, 99);
-  faixa("B07", "serie", "Série do Documento Fiscal", ide.serie, 0, 999);
-  faixa("B08", "nNF", "Número do Documento Fiscal", ide.nNF, 1, 999999999);
   // An avulsa document is keyed by the issuing office.
   const std::string& cnpj = nfe.Avulsa.CNPJ.empty() ? nfe.Emit.CNPJCPF : nfe.Avulsa.CNPJ;
-  if (rtl::KeepDigits(cnpj).size() > 14) {
-    g.GerarAlerta("C02", "CNPJ", "CNPJ do emitente", rtl::Concat(kConteudoInvalido, " [", cnpj) + "]");
-    valida = false;
-  }
-  if (!valida) return "NFe";
-  const int tipoEmissao = rtl::StrToIntDef(foundation::TipoEmissaoToStr(ide.tpEmis), 0);
-  return "NFe" + foundation::GerarChaveAcesso(ide.cUF, ide.dEmi, cnpj, ide.serie, ide.nNF,
-                                              tipoEmissao, ide.cNF, ide.modelo);
+  return foundation::IdDaChave(
+      Gerador(), "NFe", {ide.cUF, ide.dEmi, cnpj, ide.serie, ide.nNF, ide.tpEmis, ide.cNF, ide.modelo},
+      {{"B03", "cNF", "Código Numérico que compõe a Chave de Acesso", ide.cNF, -2, 99999999},
+       {"B06", "mod", "Modelo", ide.modelo, 0, 99},
+       {"B07", "serie", "Série do Documento Fiscal", ide.serie, 0, 999},
+       {"B08", "nNF", "Número do Documento Fiscal", ide.nNF, 1, 999999999}},
+      "C02");
 }
 
 }  // namespace nfe

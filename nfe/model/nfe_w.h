@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "foundation/codes/codes.h"
+#include "foundation/escritor_documento.h"
 #include "foundation/gerador.h"
 #include "nfe/model/nfe_class.h"
 
@@ -28,26 +29,16 @@ struct TGeradorOpcoesAcesso;
 
 // The writer's own options (beside the field writer's foundation::TGeradorOpcoes).
 // Options without a setter keep their defaults for every user of the writer.
-class TGeradorOpcoes {
+class TGeradorOpcoes : public foundation::TOpcoesEscritorDFe<TGeradorOpcoesAcesso> {
 public:
-  bool AjustarTagNro() const { return AjustarTagNro_; }
   bool GerarTagIPIparaNaoTributado() const { return GerarTagIPIparaNaoTributado_; }
   bool GerarTXTSimultaneamente = false;
-  bool NormatizarMunicipios = false;
-  foundation::TfisTagAssinatura GerarTagAssinatura() const { return GerarTagAssinatura_; }
-  std::string PathArquivoMunicipios;
-  bool ValidarInscricoes() const { return ValidarInscricoes_; }
-  bool ValidarListaServicos() const { return ValidarListaServicos_; }
   bool CamposFatObrigatorios = true;
 
 private:
   friend struct TGeradorOpcoesAcesso;  // tests reach the fixed options through it
 
-  bool AjustarTagNro_ = true;
   bool GerarTagIPIparaNaoTributado_ = true;
-  foundation::TfisTagAssinatura GerarTagAssinatura_ = foundation::taSomenteSeAssinada;
-  bool ValidarInscricoes_ = false;
-  bool ValidarListaServicos_ = false;
 };
 
 class TNFeW {
