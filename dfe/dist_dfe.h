@@ -3,6 +3,7 @@
 // fields and NSU groups, the answer retDistDFeInt with its docZip documents,
 // and the reading of a processed event of the batch.
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,56 @@ public:
   std::string CNPJ;
   std::string IE;
   std::string xNome;
+};
+
+// Qt defines emit as an empty macro; the member keeps its name wherever Qt is included.
+#pragma push_macro("emit")
+#undef emit
+// The detail of a processed event of the batch; the invoice's adds its
+// correction text.
+class TDetEventoDoProc {
+public:
+  std::string versao;
+  std::string descEvento;
+  std::string nProt;
+  std::string xJust;
+  TDetEventoCTe CTe;
+  TDetEventoEmit emit;
+};
+#pragma pop_macro("emit")
+
+// The authority's registration of a processed event of the batch, and the
+// event itself, but for the document's key, whose name each family has its
+// own.
+class TRetInfEventoDoProc {
+public:
+  std::string Id;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cOrgao = 0;
+  int cStat = 0;
+  std::string xMotivo;
+  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
+  std::string xEvento;
+  int nSeqEvento = 0;
+  std::string CNPJDest;
+  rtl::TDateTime dhRegEvento = 0;
+  std::string nProt;
+};
+
+template <class TDet, class TRet>
+class TProcEventoDoLote {
+public:
+  std::string Id;
+  int cOrgao = 0;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string CNPJ;
+  rtl::TDateTime dhEvento = 0;
+  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
+  int nSeqEvento = 0;
+  std::string verEvento;
+  TDet detEvento;
+  TRet RetInfEvento;
 };
 
 // The 44 characters after Prefixo in the first Id attribute after the
@@ -156,5 +207,32 @@ std::string ResumoDaDistribuicao(const R& r) {
   return ResumoDoRetorno(r) + LinhaResumo("Resposta", DataHoraTexto(r.dhResp)) +
          LinhaResumo("Último NSU", r.ultNSU) + LinhaResumo("Máximo NSU", r.maxNSU);
 }
+
+// A distribution client over its family's web-service base: the query's
+// company and NSUs, the answer Retorno it owns (recreated by Clear), the
+// files' suffixes, the summary and the text of a service that does not answer.
+template <class Base, class Retorno>
+class TDistribuicaoDFeBase : public Base {
+public:
+  using Base::Base;
+
+  void Clear() override {
+    Base::Clear();
+    this->SufixoEnvio = "con-dist-dfe";
+    this->SufixoResposta = "dist-dfe";
+    FRetDistDFeInt = std::make_unique<Retorno>();
+  }
+
+  std::string CNPJCPF;
+  std::string ultNSU;
+  std::string NSU;
+  Retorno& RetDistDFeInt() { return *FRetDistDFeInt; }
+
+protected:
+  std::string MensagemDeRetorno() override { return ResumoDaDistribuicao(*FRetDistDFeInt); }
+  std::string MensagemDeErro(const std::exception&) override { return kDistribuicaoInoperante; }
+
+  std::unique_ptr<Retorno> FRetDistDFeInt;
+};
 
 }  // namespace dfe

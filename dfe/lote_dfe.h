@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/datetime.h"
+
 namespace dfe {
 
 // The element Tag of a signed text: from its first "<Tag" up to and with
@@ -31,5 +33,36 @@ std::string MensagemDoLote(std::string_view Raiz, std::string_view Namespace, st
 // "Tamanho do XML de Dados superior a <Limite/1024> Kbytes. Tamanho atual:
 // <Tamanho/1024> Kbytes".
 std::string ExcessoDoLote(std::size_t Tamanho, std::size_t Limite);
+
+// A lot-reception client over its family's lot base: when the lot was
+// received and the average processing time its answer gives, and the
+// suffixes of the saved request and answer.
+template <class Base>
+class TRecepcaoLoteDFe : public Base {
+public:
+  using Base::Base;
+
+  void Clear() override {
+    Base::Clear();
+    this->SufixoEnvio = "env-lot";
+    this->SufixoResposta = "rec";
+    dhRecbto = 0;
+    tMed = 0;
+  }
+
+  rtl::TDateTime dhRecbto = 0;
+  int tMed = 0;
+
+protected:
+  // The answer r of a received lot into the client (Msg := xMotivo); gives
+  // the receipt number.
+  template <class R>
+  std::string CopiarRecebimento(const R& r) {
+    this->CopiarRetorno(r);
+    dhRecbto = r.infRec.dhRecbto;
+    tMed = r.infRec.tMed;
+    return r.infRec.nRec;
+  }
+};
 
 }  // namespace dfe

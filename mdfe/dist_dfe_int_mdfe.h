@@ -42,46 +42,16 @@ public:
 using dfe::TDetEventoCTe;
 using dfe::TDetEventoEmit;
 
-class TprocEvento_DetEvento {
+using TprocEvento_DetEvento = dfe::TDetEventoDoProc;
+
+class TprocEvento_RetInfEvento : public dfe::TRetInfEventoDoProc {
 public:
-  std::string versao;
-  std::string descEvento;
-  std::string nProt;
-  std::string xJust;
-  TDetEventoCTe CTe;
-  TDetEventoEmit emit;
+  std::string chMDFe;
 };
 
-class TprocEvento_RetInfEvento {
+class TprocEvento : public dfe::TProcEventoDoLote<TprocEvento_DetEvento, TprocEvento_RetInfEvento> {
 public:
-  std::string Id;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cOrgao = 0;
-  int cStat = 0;
-  std::string xMotivo;
   std::string chMDFe;
-  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
-  std::string xEvento;
-  int nSeqEvento = 0;
-  std::string CNPJDest;
-  rtl::TDateTime dhRegEvento = 0;
-  std::string nProt;
-};
-
-class TprocEvento {
-public:
-  std::string Id;
-  int cOrgao = 0;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string CNPJ;
-  std::string chMDFe;
-  rtl::TDateTime dhEvento = 0;
-  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
-  int nSeqEvento = 0;
-  std::string verEvento;
-  TprocEvento_DetEvento detEvento;
-  TprocEvento_RetInfEvento RetInfEvento;
 };
 
 // NSU, InfZip, XML and Erro come from the shared item.

@@ -7,6 +7,7 @@
 #include "foundation/chave_acesso.h"
 #include "foundation/codigos_ibge.h"
 #include "mdfe/manifestos.h"
+#include "mdfe/mdfe_ret_recepcao.h"
 #include "mdfe/vst_mdfe_exception.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
@@ -82,14 +83,7 @@ bool TMDFeConsulta::TratarResposta() {
   p.PathMDFe = r.protMDFe.PathMDFe;
   p.PathRetConsReciMDFe = r.protMDFe.PathRetConsReciMDFe;
   p.PathRetConsSitMDFe = r.protMDFe.PathRetConsSitMDFe;
-  p.tpAmb = r.protMDFe.tpAmb;
-  p.verAplic = r.protMDFe.verAplic;
-  p.chMDFe = r.protMDFe.chMDFe;
-  p.dhRecbto = r.protMDFe.dhRecbto;
-  p.nProt = r.protMDFe.nProt;
-  p.digVal = r.protMDFe.digVal;
-  p.cStat = r.protMDFe.cStat;
-  p.xMotivo = r.protMDFe.xMotivo;
+  CopiarProtocoloMDFe(p, r.protMDFe);
 
   bool cancelado = false;
   if (r.procEventoMDFe.Count() > 0) {

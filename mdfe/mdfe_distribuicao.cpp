@@ -10,19 +10,16 @@
 
 namespace mdfe {
 
-TDistribuicaoDFe::TDistribuicaoDFe(TVstMDFe& AOwner) : TMDFeWebService(AOwner) { Clear(); }
+TDistribuicaoDFe::TDistribuicaoDFe(TVstMDFe& AOwner) : TDistribuicaoDFeBase(AOwner) { Clear(); }
 
 TDistribuicaoDFe::~TDistribuicaoDFe() = default;
 
 void TDistribuicaoDFe::Clear() {
-  TMDFeWebService::Clear();
+  TDistribuicaoDFeBase::Clear();
   StatusComponente = stmDistDFeInt;
   LayoutServico = lmDistDFeInt;
-  SufixoEnvio = "con-dist-dfe";
-  SufixoResposta = "dist-dfe";
   NomeArquivo.clear();
   ListaArqs.Clear();
-  FRetorno = std::make_unique<TRetDistDFeInt>();
 }
 
 void TDistribuicaoDFe::DefinirURL() {
@@ -46,8 +43,8 @@ void TDistribuicaoDFe::DefinirDadosMsg() {
 
 bool TDistribuicaoDFe::TratarResposta() {
   ExtrairResposta("mdfeDistDFeInteresseResult");
-  FRetorno = std::make_unique<TRetDistDFeInt>();
-  TRetDistDFeInt& r = *FRetorno;
+  FRetDistDFeInt = std::make_unique<TRetDistDFeInt>();
+  TRetDistDFeInt& r = *FRetDistDFeInt;
   r.Leitor().Arquivo = RetornoServico;
   r.LerXML();
   auto& a = ConfiguracoesMDFe().Arquivos();
@@ -74,10 +71,6 @@ bool TDistribuicaoDFe::TratarResposta() {
   }
   CopiarRetorno(r);
   return dfe::DistribuicaoRespondida(cStat);
-}
-
-std::string TDistribuicaoDFe::MensagemDeRetorno() {
-  return dfe::ResumoDaDistribuicao(*FRetorno);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,17 +11,13 @@
 
 namespace mdfe {
 
-class TDistribuicaoDFe : public TMDFeWebService {
+class TDistribuicaoDFe : public dfe::TDistribuicaoDFeBase<TMDFeWebService, TRetDistDFeInt> {
 public:
   explicit TDistribuicaoDFe(TVstMDFe& AOwner);
   ~TDistribuicaoDFe() override;
   const char* ClassName() const override { return "TDistribuicaoDFe"; }
   void Clear() override;
 
-  std::string CNPJCPF;
-  std::string ultNSU;
-  std::string NSU;
-  TRetDistDFeInt& RetDistDFeInt() { return *FRetorno; }
   std::string NomeArquivo;
   rtl::TStringList ListaArqs;
 
@@ -30,11 +26,6 @@ protected:
   void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
-  std::string MensagemDeRetorno() override;
-  std::string MensagemDeErro(const std::exception&) override { return dfe::kDistribuicaoInoperante; }
-
-private:
-  std::unique_ptr<TRetDistDFeInt> FRetorno;
 };
 
 class TMDFeEnvioWebService : public TMDFeWebService {

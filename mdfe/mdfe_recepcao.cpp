@@ -16,21 +16,17 @@ constexpr size_t kTamanhoMaximoLote = 1024 * 1024;
 }  // namespace
 
 TMDFeRecepcao::TMDFeRecepcao(TVstMDFe& AOwner, TManifestos& Manifestos)
-    : TMDFeWebServiceLote(AOwner, Manifestos) {
+    : TRecepcaoLoteDFe(AOwner, Manifestos) {
   Clear();
 }
 
 TMDFeRecepcao::~TMDFeRecepcao() = default;
 
 void TMDFeRecepcao::Clear() {
-  TMDFeWebService::Clear();
+  TRecepcaoLoteDFe::Clear();
   StatusComponente = stmRecepcao;
   LayoutServico = lmRecepcao;
-  SufixoEnvio = "env-lot";
-  SufixoResposta = "rec";
-  tMed = 0;
   Recibo.clear();
-  dhRecbto = 0;
   FRetorno = std::make_unique<TretEnvMDFe>();
 }
 
@@ -52,10 +48,7 @@ bool TMDFeRecepcao::TratarResposta() {
   TretEnvMDFe& r = *FRetorno;
   r.Leitor().Arquivo = RetornoServico;
   r.LerXML();
-  CopiarRetorno(r);
-  dhRecbto = r.infRec.dhRecbto;
-  tMed = r.infRec.tMed;
-  Recibo = r.infRec.nRec;
+  Recibo = CopiarRecebimento(r);
   return cStat == 103;
 }
 

@@ -4,12 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "dfe/lote_dfe.h"
 #include "mdfe/mdfe_web_service.h"
 #include "mdfe/ret_env_mdfe.h"
 
 namespace mdfe {
 
-class TMDFeRecepcao : public TMDFeWebServiceLote {
+class TMDFeRecepcao : public dfe::TRecepcaoLoteDFe<TMDFeWebServiceLote> {
 public:
   TMDFeRecepcao(TVstMDFe& AOwner, TManifestos& Manifestos);
   ~TMDFeRecepcao() override;
@@ -18,8 +19,6 @@ public:
 
   std::string Lote;
   std::string Recibo;
-  rtl::TDateTime dhRecbto = 0;
-  int tMed = 0;
   TretEnvMDFe& MDFeRetorno() { return *FRetorno; }
 
 protected:

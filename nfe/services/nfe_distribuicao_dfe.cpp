@@ -21,19 +21,16 @@ bool DocumentoDeEvento(TSchemaNFe s) { return s == schresEvento || s == schprocE
 
 }  // namespace
 
-TDistribuicaoDFe::TDistribuicaoDFe(TVstNFe& AOwner) : TNFeWebService(AOwner) { Clear(); }
+TDistribuicaoDFe::TDistribuicaoDFe(TVstNFe& AOwner) : TDistribuicaoDFeBase(AOwner) { Clear(); }
 
 TDistribuicaoDFe::~TDistribuicaoDFe() = default;
 
 void TDistribuicaoDFe::Clear() {
-  TNFeWebService::Clear();
+  TDistribuicaoDFeBase::Clear();
   StatusComponente = stnDistDFeInt;
   LayoutServico = lyNFeDistribuicaoDFe;
-  SufixoEnvio = "con-dist-dfe";
-  SufixoResposta = "dist-dfe";
   ElementoCorpo = "nfeDistDFeInteresse";
   ElementoCabecalho.clear();
-  FRetDistDFeInt = std::make_unique<TRetDistDFeInt>();
   ListaArquivos.Clear();
   UltimoArquivo.clear();
 }
@@ -119,10 +116,6 @@ bool TDistribuicaoDFe::TratarResposta() {
   CopiarCampos(r);
   Mensagem = xMotivo + recusados;
   return dfe::DistribuicaoRespondida(cStat);
-}
-
-std::string TDistribuicaoDFe::MensagemDeRetorno() {
-  return dfe::ResumoDaDistribuicao(*FRetDistDFeInt);
 }
 
 }  // namespace nfe

@@ -13,7 +13,7 @@
 
 namespace nfe {
 
-class TDistribuicaoDFe : public TNFeWebService {
+class TDistribuicaoDFe : public dfe::TDistribuicaoDFeBase<TNFeWebService, TRetDistDFeInt> {
 public:
   explicit TDistribuicaoDFe(TVstNFe& AOwner);
   ~TDistribuicaoDFe() override;
@@ -21,28 +21,20 @@ public:
   void Clear() override;
 
   int cUFAutor = 0;
-  std::string CNPJCPF;
-  std::string ultNSU;
-  std::string NSU;
   std::string chNFe;
 
   std::string UltimoArquivo;
   rtl::TStringList ListaArquivos;
-  TRetDistDFeInt& RetDistDFeInt() { return *FRetDistDFeInt; }
 
 protected:
   void DefinirURL() override;
   void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
-  std::string MensagemDeRetorno() override;
-  std::string MensagemDeErro(const std::exception&) override { return dfe::kDistribuicaoInoperante; }
 
 private:
   std::string NomeDoDocumento(const TdocZipCollectionItem& Doc) const;
   std::string PastaDistribuicao(const TdocZipCollectionItem& Doc);
-
-  std::unique_ptr<TRetDistDFeInt> FRetDistDFeInt;
 };
 
 }  // namespace nfe

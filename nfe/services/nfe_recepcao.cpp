@@ -23,21 +23,17 @@ std::string EscaparTexto(const std::string& s) {
 }  // namespace
 
 TNFeRecepcao::TNFeRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas)
-    : TNFeWebServiceLote(AOwner, Notas, lyNfeAutorizacao, lyNfeRecepcao) {
+    : TRecepcaoLoteDFe(AOwner, Notas, lyNfeAutorizacao, lyNfeRecepcao) {
   Clear();
 }
 
 TNFeRecepcao::~TNFeRecepcao() = default;
 
 void TNFeRecepcao::Clear() {
-  TNFeWebService::Clear();
+  TRecepcaoLoteDFe::Clear();
   StatusComponente = stnRecepcao;
   LayoutServico = lyNfeRecepcao;
-  SufixoEnvio = "env-lot";
-  SufixoResposta = "rec";
-  tMed = 0;
   nRec.clear();
-  dhRecbto = 0;
   FRetEnviNFe = std::make_unique<TretEnvNFe>();
   FRetConsSitNFe = std::make_unique<TRetConsSitNFe>();
 }
@@ -77,10 +73,7 @@ bool TNFeRecepcao::TratarResposta() {
   if (!RespostaSincrona()) {
     TretEnvNFe& r = *FRetEnviNFe;
     LerRetorno(r);
-    CopiarRetorno(r);
-    dhRecbto = r.infRec.dhRecbto;
-    tMed = r.infRec.tMed;
-    nRec = rtl::Trim(r.infRec.nRec);
+    nRec = rtl::Trim(CopiarRecebimento(r));
     return cStat == 103;
   }
 

@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "dfe/lote_dfe.h"
 #include "nfe/services/cons_sit_nfe.h"
 #include "nfe/services/nfe_web_service.h"
 #include "nfe/services/ret_env_nfe.h"
 
 namespace nfe {
 
-class TNFeRecepcao : public TNFeWebServiceLote {
+class TNFeRecepcao : public dfe::TRecepcaoLoteDFe<TNFeWebServiceLote> {
 public:
   TNFeRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas);
   ~TNFeRecepcao() override;
@@ -22,8 +23,6 @@ public:
   bool EnvioSincrono = false;
   bool Compactado = false;
 
-  rtl::TDateTime dhRecbto = 0;
-  int tMed = 0;
   std::string nRec;
 
   TretEnvNFe& RetEnviNFe() { return *FRetEnviNFe; }
