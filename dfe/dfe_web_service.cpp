@@ -186,6 +186,11 @@ std::string TDFeWebService::MontarUF() {
 
 std::string TDFeWebService::PrefixoWsdl() { return FPDFeOwner->GetNameSpaceURI() + "/wsdl/"; }
 
+void TDFeWebService::DefinirServicoWsdl(std::string_view Nome, std::string_view Acao) {
+  Servico = PrefixoWsdl() + std::string(Nome);
+  SoapAction = Servico + std::string(Acao);
+}
+
 std::string TDFeWebService::PrefixoArquivo() { return DataHoraArquivo(); }
 
 std::string TDFeWebService::PrefixoSeguro() {

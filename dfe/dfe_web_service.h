@@ -13,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "foundation/gerador.h"
 
@@ -83,6 +84,8 @@ protected:
   // webservice." with the HTTP status and the first characters of the answer.
   std::string MotivoDaResposta() const;
   virtual std::string PrefixoWsdl();
+  // Servico := PrefixoWsdl + Nome; SoapAction := Servico + Acao.
+  void DefinirServicoWsdl(std::string_view Nome, std::string_view Acao);
   virtual void AssinarDados(const std::string& ConteudoXML, const std::string& docElement,
                             const std::string& infElement, const std::string& MsgErro = "",
                             const std::string& SignatureNode = "",

@@ -43,6 +43,15 @@ public:
   std::string& Msg = Mensagem;
 
 protected:
+  // What a client is, set by its Clear: the component's status while it
+  // works, its layout and the suffixes of its saved request and answer.
+  void Identificar(TStatus Status, TLayout Layout, std::string_view Envio, std::string_view Resposta) {
+    StatusComponente = Status;
+    LayoutServico = Layout;
+    SufixoEnvio = Envio;
+    SufixoResposta = Resposta;
+  }
+
   TWebServiceDocumento(TComponente& AOwner, TLayout Layout)
       : TDFeWebService(&AOwner), LayoutServico(Layout), FComponente(AOwner) {}
 

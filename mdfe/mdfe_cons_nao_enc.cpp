@@ -12,10 +12,7 @@ TMDFeConsultaMDFeNaoEnc::~TMDFeConsultaMDFeNaoEnc() = default;
 
 void TMDFeConsultaMDFeNaoEnc::Clear() {
   TMDFeWebService::Clear();
-  StatusComponente = stmConsulta;
-  LayoutServico = lmConsNaoEnc;
-  SufixoEnvio = "ped-cons";
-  SufixoResposta = "cons";
+  Identificar(stmConsulta, lmConsNaoEnc, "ped-cons", "cons");
   MsgNaoEnc.clear();
   FInfMDFe = std::make_unique<TRetInfMDFeCollection>();
   FRetorno = std::make_unique<TRetConsMDFeNaoEnc>();
@@ -27,8 +24,7 @@ void TMDFeConsultaMDFeNaoEnc::DefinirURL() {
 }
 
 void TMDFeConsultaMDFeNaoEnc::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "MDFeConsNaoEnc";
-  SoapAction = Servico + "/mdfeConsNaoEnc";
+  DefinirServicoWsdl("MDFeConsNaoEnc", "/mdfeConsNaoEnc");
 }
 
 void TMDFeConsultaMDFeNaoEnc::DefinirDadosMsg() {

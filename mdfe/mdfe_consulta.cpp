@@ -31,10 +31,7 @@ TMDFeConsulta::~TMDFeConsulta() = default;
 
 void TMDFeConsulta::Clear() {
   TMDFeWebService::Clear();
-  StatusComponente = stmConsulta;
-  LayoutServico = lmConsultaProtocolo;
-  SufixoEnvio = "ped-sit";
-  SufixoResposta = "sit";
+  Identificar(stmConsulta, lmConsultaProtocolo, "ped-sit", "sit");
   NumeroProtocolo.clear();
   dhRecbto = 0;
   XMLMDFeDFe.clear();
@@ -61,8 +58,7 @@ void TMDFeConsulta::DefinirURL() {
 std::string TMDFeConsulta::MontarUF() { return "<cUF>" + rtl::IntToStr(cUF) + "</cUF>"; }
 
 void TMDFeConsulta::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "MDFeConsulta";
-  SoapAction = Servico + "/mdfeConsultaMDF";
+  DefinirServicoWsdl("MDFeConsulta", "/mdfeConsultaMDF");
 }
 
 void TMDFeConsulta::DefinirDadosMsg() {

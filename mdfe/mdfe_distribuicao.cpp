@@ -28,8 +28,7 @@ void TDistribuicaoDFe::DefinirURL() {
 }
 
 void TDistribuicaoDFe::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "MDFeDistribuicaoDFe";
-  SoapAction = Servico + "/mdfeDistDFeInteresse";
+  DefinirServicoWsdl("MDFeDistribuicaoDFe", "/mdfeDistDFeInteresse");
 }
 
 void TDistribuicaoDFe::DefinirDadosMsg() {

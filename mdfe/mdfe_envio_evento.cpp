@@ -22,10 +22,7 @@ TMDFeEnvEvento::~TMDFeEnvEvento() = default;
 
 void TMDFeEnvEvento::Clear() {
   TMDFeWebService::Clear();
-  StatusComponente = stmEvento;
-  LayoutServico = lmRecepcaoEvento;
-  SufixoEnvio = "ped-eve";
-  SufixoResposta = "eve";
+  Identificar(stmEvento, lmRecepcaoEvento, "ped-eve", "eve");
   FCNPJ.clear();
   FRetorno = std::make_unique<TRetEventoMDFe>();
 }
@@ -42,8 +39,7 @@ void TMDFeEnvEvento::DefinirURL() {
 }
 
 void TMDFeEnvEvento::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "MDFeRecepcaoEvento";
-  SoapAction = Servico + "/mdfeRecepcaoEvento";
+  DefinirServicoWsdl("MDFeRecepcaoEvento", "/mdfeRecepcaoEvento");
 }
 
 void TMDFeEnvEvento::DefinirDadosMsg() {

@@ -31,8 +31,7 @@ void TMDFeRecepcao::Clear() {
 }
 
 void TMDFeRecepcao::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "MDFeRecepcao";
-  SoapAction = Servico + "/mdfeRecepcaoLote";
+  DefinirServicoWsdl("MDFeRecepcao", "/mdfeRecepcaoLote");
 }
 
 void TMDFeRecepcao::DefinirDadosMsg() {

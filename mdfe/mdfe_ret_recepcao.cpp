@@ -54,8 +54,7 @@ void TMDFeWebServiceRecibo::Clear() {
 }
 
 void TMDFeWebServiceRecibo::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "MDFeRetRecepcao";
-  SoapAction = Servico + "/mdfeRetRecepcao";
+  DefinirServicoWsdl("MDFeRetRecepcao", "/mdfeRetRecepcao");
 }
 
 void TMDFeWebServiceRecibo::DefinirDadosMsg() {

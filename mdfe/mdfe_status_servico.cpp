@@ -14,8 +14,7 @@ void TMDFeStatusServico::Clear() {
 }
 
 void TMDFeStatusServico::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "MDFeStatusServico";
-  SoapAction = Servico + "/mdfeStatusServicoMDF";
+  DefinirServicoWsdl("MDFeStatusServico", "/mdfeStatusServicoMDF");
 }
 
 void TMDFeStatusServico::DefinirDadosMsg() {

@@ -19,10 +19,7 @@ TNFeConsNFeDest::~TNFeConsNFeDest() = default;
 
 void TNFeConsNFeDest::Clear() {
   TNFeWebService::Clear();
-  StatusComponente = stnConsNFeDest;
-  LayoutServico = lyNfeConsultaDest;
-  SufixoEnvio = "con-nfe-dest";
-  SufixoResposta = "nfe-dest";
+  Identificar(stnConsNFeDest, lyNfeConsultaDest, "con-nfe-dest", "nfe-dest");
   FRet = std::make_unique<TRetConsNFeDest>();
 }
 
@@ -32,8 +29,7 @@ void TNFeConsNFeDest::DefinirURL() {
 }
 
 void TNFeConsNFeDest::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "NfeConsultaDest";
-  SoapAction = Servico + "/nfeConsultaNFDest";
+  DefinirServicoWsdl("NfeConsultaDest", "/nfeConsultaNFDest");
 }
 
 void TNFeConsNFeDest::DefinirDadosMsg() {
@@ -71,10 +67,7 @@ TNFeDownloadNFe::~TNFeDownloadNFe() = default;
 
 void TNFeDownloadNFe::Clear() {
   TNFeWebService::Clear();
-  StatusComponente = stnDownloadNFe;
-  LayoutServico = lyNfeDownloadNF;
-  SufixoEnvio = "ped-down-nfe";
-  SufixoResposta = "down-nfe";
+  Identificar(stnDownloadNFe, lyNfeDownloadNF, "ped-down-nfe", "down-nfe");
   FRet = std::make_unique<TRetDownloadNFe>();
 }
 
@@ -84,8 +77,7 @@ void TNFeDownloadNFe::DefinirURL() {
 }
 
 void TNFeDownloadNFe::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "NfeDownloadNF";
-  SoapAction = Servico + "/nfeDownloadNF";
+  DefinirServicoWsdl("NfeDownloadNF", "/nfeDownloadNF");
 }
 
 void TNFeDownloadNFe::DefinirDadosMsg() {
@@ -126,16 +118,12 @@ TAdministrarCSCNFCe::~TAdministrarCSCNFCe() = default;
 
 void TAdministrarCSCNFCe::Clear() {
   TNFeWebService::Clear();
-  StatusComponente = stnAdmCSCNFCe;
-  LayoutServico = lyAdministrarCSCNFCe;
-  SufixoEnvio = "ped-csc";
-  SufixoResposta = "csc";
+  Identificar(stnAdmCSCNFCe, lyAdministrarCSCNFCe, "ped-csc", "csc");
   FRet = std::make_unique<TRetAdmCSCNFCe>();
 }
 
 void TAdministrarCSCNFCe::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "CscNFCe";
-  SoapAction = Servico + "/admCscNFCe";
+  DefinirServicoWsdl("CscNFCe", "/admCscNFCe");
 }
 
 void TAdministrarCSCNFCe::DefinirDadosMsg() {

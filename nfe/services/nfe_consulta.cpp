@@ -29,10 +29,7 @@ TNFeConsulta::~TNFeConsulta() = default;
 
 void TNFeConsulta::Clear() {
   TNFeWebService::Clear();
-  StatusComponente = stnConsulta;
-  LayoutServico = lyNfeConsultaProtocolo;
-  SufixoEnvio = "ped-sit";
-  SufixoResposta = "sit";
+  Identificar(stnConsulta, lyNfeConsultaProtocolo, "ped-sit", "sit");
   nProt.clear();
   dhRecbto = 0;
   XMLNFeDFe.clear();

@@ -43,8 +43,7 @@ void TDistribuicaoDFe::DefinirURL() {
 }
 
 void TDistribuicaoDFe::DefinirServicoEAction() {
-  Servico = PrefixoWsdl() + "NFeDistribuicaoDFe";
-  SoapAction = Servico + "/nfeDistDFeInteresse";
+  DefinirServicoWsdl("NFeDistribuicaoDFe", "/nfeDistDFeInteresse");
 }
 
 void TDistribuicaoDFe::DefinirDadosMsg() {

@@ -35,10 +35,7 @@ TNFeEnvEvento::~TNFeEnvEvento() = default;
 
 void TNFeEnvEvento::Clear() {
   TNFeWebService::Clear();
-  StatusComponente = stnEvento;
-  LayoutServico = lyRecepcaoEvento;
-  SufixoEnvio = "ped-eve";
-  SufixoResposta = "eve";
+  Identificar(stnEvento, lyRecepcaoEvento, "ped-eve", "eve");
   CNPJ.clear();
   FRetEventoNFe = std::make_unique<TRetEventoNFe>();
 }

@@ -15,10 +15,7 @@ TNFeInutilizacao::TNFeInutilizacao(TVstNFe& AOwner) : TNFeWebService(AOwner) { C
 
 void TNFeInutilizacao::Clear() {
   TNFeWebService::Clear();
-  StatusComponente = stnInutilizacao;
-  LayoutServico = lyNfeInutilizacao;
-  SufixoEnvio = "ped-inu";
-  SufixoResposta = "inu";
+  Identificar(stnInutilizacao, lyNfeInutilizacao, "ped-inu", "inu");
   dhRecbto = 0;
   XMLProcInut.clear();
 }
