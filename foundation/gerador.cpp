@@ -257,10 +257,13 @@ void GuardarIDNivel(std::string& IDNivel, std::string_view ID) {
   const auto maiuscula = [](char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   };
-  // Ids are mostly of one length ("I01"): copied in place then.
+  // Ids are short ("I01", and none on a closing tag): copied in place.
   if (IDNivel.size() == ID.size()) {
     char* d = IDNivel.data();
     for (size_t i = 0; i < ID.size(); ++i) d[i] = maiuscula(ID[i]);
+  } else if (ID.size() <= IDNivel.capacity()) {
+    IDNivel.clear();
+    for (const char c : ID) IDNivel.push_back(maiuscula(c));
   } else {
     IDNivel.assign(ID);
     for (char& c : IDNivel) c = maiuscula(c);
@@ -451,7 +454,12 @@ void TGerador::AtualizarCaminho(std::string_view TAG, bool fechamento) {
     abertos_.clear();
     nomesAbertos_.clear();
   }
-  const auto nome = [](std::string_view t) { return t.substr(0, t.find(' ')); };
+  // The group's name: the tag up to its first blank (tags are short).
+  const auto nome = [](std::string_view t) {
+    size_t i = 0;
+    while (i < t.size() && t[i] != ' ') ++i;
+    return t.substr(0, i);
+  };
   if (!fechamento) {
     // A self-closing group opens and closes at once.
     if (TAG.ends_with('/')) return;
