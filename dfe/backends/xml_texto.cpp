@@ -281,6 +281,16 @@ private:
       const std::string_view nome(t + p + 1, j - p - 1);
       if (abertos_.size() >= kProfundidadeMaxima || nome == alvo_.Nome || nome == "Signature")
         break;
+      // A field: plain text and its own end tag, read without standing in
+      // the list of open elements.
+      size_t k = j + 1;
+      while (k < n && texto[static_cast<unsigned char>(t[k])]) ++k;
+      const size_t fim = k + 2 + nome.size();
+      if (fim < n && t[k] == '<' && t[k + 1] == '/' && t[fim] == '>' &&
+          MesmoNome(t + k + 2, nome, fim + 8 <= n)) {
+        p = fim + 1;
+        continue;
+      }
       abertos_.push_back({nome, abertos_.back().Namespace});
       p = j + 1;
     }
