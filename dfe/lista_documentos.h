@@ -166,8 +166,9 @@ void TDocumentoDaLista<TItem, PastaEmBrancoVazia>::FalharValidacao(std::string_v
   throw Excecao(Exibir ? ErroValidacaoCompleto : ErroValidacao);
 }
 
-// TLista (the derived class) builds its items as TItem(TLista&) and reads a
-// document into an item by TItem::LerXML and, when asked, TItem::GerarXML.
+// TLista (the derived class) builds its items as TItem(TLista&), loads a
+// text by LoadFromString(text, regenerate) and reads a document into an item
+// by TItem::LerXML and, when asked, TItem::GerarXML.
 template <class TLista, class TItem>
 class TListaDocumentos {
 public:
@@ -192,18 +193,18 @@ public:
     for (auto& i : FItens) i->Validar();
   }
 
-protected:
-  // The documents of the file (UTF-8, or read as Windows-1252 when it is not)
-  // by Carregar; the items read keep the file as NomeArquivo.
-  template <class Carregar>
-  bool CarregarArquivo(const std::string& CaminhoArquivo, Carregar LoadFromString) {
+  // The documents of the file (UTF-8, or read as Windows-1252 when it is
+  // not) by TLista::LoadFromString; the items read keep the file as NomeArquivo.
+  bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerar = false) {
     std::string texto = rtl::ReadFileBytes(CaminhoArquivo);
     if (!rtl::IsValidUtf8(texto)) texto = rtl::Win1252ToUtf8(texto);
     const int antes = Count();
-    const bool r = LoadFromString(std::move(texto));
+    const bool r = static_cast<TLista&>(*this).LoadFromString(std::move(texto), AGerar);
     for (int i = antes; i < Count(); ++i) FItens[static_cast<size_t>(i)]->NomeArquivo = CaminhoArquivo;
     return r;
   }
+
+protected:
   // Each document of the text (see SepararDocumentos) read into a new item
   // (and generated again when AGerar); true when the list holds any item.
   bool CarregarTexto(std::string AXMLString, bool AGerar, std::string_view Documento,

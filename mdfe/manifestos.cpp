@@ -153,11 +153,6 @@ void TManifestos::Imprimir() {
   FVstMDFe->DAMDFE()->Imprimir(nullptr);
 }
 
-bool TManifestos::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarMDFe) {
-  return CarregarArquivo(CaminhoArquivo,
-                         [&](std::string Texto) { return LoadFromString(std::move(Texto), AGerarMDFe); });
-}
-
 bool TManifestos::LoadFromString(std::string AXMLString, bool AGerarMDFe) {
   return CarregarTexto(std::move(AXMLString), AGerarMDFe, "MDFe", "mdfeProc", "procMDFe");
 }

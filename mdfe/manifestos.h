@@ -70,7 +70,6 @@ public:
 
   void VerificarDAMDFE();
   void Imprimir();
-  bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarMDFe = false);
   bool LoadFromString(std::string AXMLString, bool AGerarMDFe = false);
 
 private:

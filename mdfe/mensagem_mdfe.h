@@ -18,11 +18,9 @@ namespace mdfe::mensagem {
 // "Tag xmlns=<MDF-e namespace> versao=<Versao>", the text of a root group.
 std::string Raiz(std::string_view Tag, std::string_view Versao);
 
-using dfe::mensagem::Ambiente;
-using dfe::mensagem::Atributo;
-using dfe::mensagem::LerCabecalho;
-using dfe::mensagem::LerSemExcecao;
-using dfe::mensagem::Versao;
+// Every convention the two families share is this family's too; the names
+// below take its own namespace and key.
+using namespace dfe::mensagem;
 
 // The typed field reads shared with the document readers.
 using foundation::leitura::Codigo;

@@ -19,11 +19,9 @@ inline constexpr int kBrasil = 1058;
 // The text of a root group: Tag, xmlns with the NF-e namespace, versao.
 std::string Raiz(std::string_view Tag, std::string_view Versao);
 
-using dfe::mensagem::Ambiente;
-using dfe::mensagem::Atributo;
-using dfe::mensagem::LerCabecalho;
-using dfe::mensagem::LerSemExcecao;
-using dfe::mensagem::Versao;
+// Every convention the two families share is this family's too; the names
+// below take its own namespace and key.
+using namespace dfe::mensagem;
 
 // The authority's registration of one event (the current group of L, an
 // infEvento of an answer) into any holder of its values.

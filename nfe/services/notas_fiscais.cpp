@@ -187,11 +187,6 @@ void TNotasFiscais::Imprimir() {
   FVstNFe->DANFE()->Imprimir(nullptr);
 }
 
-bool TNotasFiscais::LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe) {
-  return CarregarArquivo(CaminhoArquivo,
-                         [&](std::string Texto) { return LoadFromString(std::move(Texto), AGerarNFe); });
-}
-
 bool TNotasFiscais::LoadFromString(std::string AXMLString, bool AGerarNFe) {
   return CarregarTexto(std::move(AXMLString), AGerarNFe, "NFe", "nfeProc", "procNFe");
 }

@@ -80,7 +80,6 @@ public:
 
   void VerificarDANFE();
   void Imprimir();
-  bool LoadFromFile(const std::string& CaminhoArquivo, bool AGerarNFe = false);
   bool LoadFromString(std::string AXMLString, bool AGerarNFe = false);
 
 private:
