@@ -183,5 +183,35 @@ TEST_F(NFeEventosTest, VoidingIsKeptAsAVerifiedProcessedVoiding) {
             "A Justificativa para Inutilização de numeração da Nota Fiscal Eletronica deve ter no minimo 15 caracteres");
 }
 
+TEST_F(NFeEventosTest, AnEventLotsFilesStayInTheEventFolderAndAVoidingsAlsoInTheVoidingFolder) {
+  nfe_.Configuracoes().WebServices().Salvar = true;
+  nfe_.Configuracoes().Arquivos().AdicionarLiteral = true;  // event and voiding folders of their own
+  const std::string salvar = rtl::IncludeTrailingPathDelimiter(nfe_.Configuracoes().Arquivos().PathSalvar());
+  const std::string chave = Autorizada(43);
+  NovoEvento(chave, foundation::teCancelamento).detEvento.xJust = "Cancelamento por erro na digitacao do pedido";
+  ASSERT_TRUE(nfe_.EnviarEvento(2405101100));
+  const std::string eventos = rtl::IncludeTrailingPathDelimiter(nfe_.Configuracoes().Arquivos().MontarPastaEvento(
+      foundation::teCancelamento, vst_test::kCNPJCertificado, rtl::Now()));
+  ASSERT_NE(eventos, salvar);
+  for (const char* sufixo : {"-ped-eve.xml", "-eve.xml", "-ped-eve-soap.xml", "-eve-soap.xml"}) {
+    EXPECT_TRUE(rtl::FileExists(eventos + "2405101100" + sufixo)) << sufixo;
+    EXPECT_FALSE(rtl::FileExists(salvar + "2405101100" + sufixo)) << sufixo;
+  }
+
+  nfe_.WebServices().InutilizarNumeracao("11222333000181", "Numeracao pulada por falha do sistema", 2024, 55, 1,
+                                         920, 921);
+  const nfe::TNFeInutilizacao& i = nfe_.WebServices().Inutilizacao;
+  ASSERT_EQ(i.cStat, 102);
+  const std::string prefixo = rtl::KeepDigits(i.ID);
+  const std::string inutilizacao = rtl::ExtractFilePath(i.ArquivoProcInut);
+  for (const char* sufixo : {"-ped-inu.xml", "-inu.xml", "-ped-inu-soap.xml", "-inu-soap.xml"})
+    EXPECT_TRUE(rtl::FileExists(salvar + prefixo + sufixo)) << sufixo;
+  EXPECT_TRUE(rtl::FileExists(inutilizacao + prefixo + "-ped-inu.xml"));
+  EXPECT_TRUE(rtl::FileExists(inutilizacao + prefixo + "-inu.xml"));
+  if (rtl::IncludeTrailingPathDelimiter(inutilizacao) != salvar) {
+    EXPECT_FALSE(rtl::FileExists(inutilizacao + prefixo + "-ped-inu-soap.xml")) << "SOAP texts stay in the save folder";
+  }
+}
+
 }  // namespace
 #endif
