@@ -1,10 +1,14 @@
 #pragma once
-// What the event-sending clients of both document families share: the
-// registration an event takes from the answer, the form of an event Id that
-// may name a file, and the summary of the answer.
+// What the event-sending clients of both document families share: the lot
+// number, the answer they own, the files of the lot kept in the event
+// folder, the registration an event takes from the answer, the form of an
+// event Id that may name a file, and the summary of the answer.
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dfe/web_service_documento.h"
+#include "rtl/numbers.h"
 
 namespace dfe {
 
@@ -30,5 +34,35 @@ std::string ResumoDoEnvioDeEvento(const R& r) {
     t += LinhaResumo("Recebimento", DataHoraTexto(r.retEvento[0].RetInfEvento.dhRegEvento));
   return t;
 }
+
+// An event-sending client over its family's web-service base, working on the
+// component's event lot Evento; Retorno is the answer it owns (recreated by
+// Clear). The request and the answer are saved, SOAP texts too, in the
+// folder PastaDoLote names, under the lot number.
+template <class Base, class Evento, class Retorno>
+class TEnvioEventoDFe : public Base {
+public:
+  template <class Componente>
+  TEnvioEventoDFe(Componente& AOwner, Evento& AEvento) : Base(AOwner), FEvento(AEvento) {}
+
+  void Clear() override {
+    Base::Clear();
+    this->SufixoEnvio = "ped-eve";
+    this->SufixoResposta = "eve";
+    FRetorno = std::make_unique<Retorno>();
+  }
+
+  int64_t idLote = 0;
+
+protected:
+  virtual std::string PastaDoLote() = 0;
+  void GravarRequisicao() override { this->GravarNaPasta(PastaDoLote(), true, true); }
+  void GravarRetorno() override { this->GravarNaPasta(PastaDoLote(), false, true); }
+  std::string PrefixoArquivo() override { return rtl::IntToStr(idLote); }
+  std::string MensagemDeRetorno() override { return ResumoDoEnvioDeEvento(*FRetorno); }
+
+  Evento& FEvento;
+  std::unique_ptr<Retorno> FRetorno;
+};
 
 }  // namespace dfe

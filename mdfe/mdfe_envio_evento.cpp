@@ -14,20 +14,18 @@ namespace mdfe {
 using foundation::TfisTpEvento;
 
 TMDFeEnvEvento::TMDFeEnvEvento(TVstMDFe& AOwner, TEventoMDFe& Evento)
-    : TMDFeWebService(AOwner), FEvento(Evento) {
+    : TEnvioEventoDFe(AOwner, Evento) {
   Clear();
 }
 
 TMDFeEnvEvento::~TMDFeEnvEvento() = default;
 
 void TMDFeEnvEvento::Clear() {
-  TMDFeWebService::Clear();
-  Identificar(stmEvento, lmRecepcaoEvento, "ped-eve", "eve");
+  TEnvioEventoDFe::Clear();
+  StatusComponente = stmEvento;
+  LayoutServico = lmRecepcaoEvento;
   FCNPJ.clear();
-  FRetorno = std::make_unique<TRetEventoMDFe>();
 }
-
-std::string TMDFeEnvEvento::PrefixoArquivo() { return rtl::IntToStr(idLote); }
 
 void TMDFeEnvEvento::DefinirURL() {
   const TInfEvento& e = FEvento.Evento[0].InfEvento;
@@ -156,14 +154,6 @@ std::string TMDFeEnvEvento::PastaEventos() {
       FEvento.Evento.Count() > 0 ? FEvento.Evento[0].InfEvento.tpEvento : foundation::teNaoMapeado;
   return rtl::IncludeTrailingPathDelimiter(
       ConfiguracoesMDFe().Arquivos().GetPathEvento(tipo, FCNPJ, rtl::Now()));
-}
-
-void TMDFeEnvEvento::GravarRequisicao() { GravarNaPasta(PastaEventos(), true, true); }
-
-void TMDFeEnvEvento::GravarRetorno() { GravarNaPasta(PastaEventos(), false, true); }
-
-std::string TMDFeEnvEvento::MensagemDeRetorno() {
-  return dfe::ResumoDoEnvioDeEvento(*FRetorno);
 }
 
 }  // namespace mdfe

@@ -6,20 +6,20 @@
 #include <memory>
 #include <string>
 
+#include "dfe/envio_evento_dfe.h"
 #include "mdfe/env_evento_mdfe.h"
 #include "mdfe/mdfe_web_service.h"
 #include "mdfe/ret_env_evento_mdfe.h"
 
 namespace mdfe {
 
-class TMDFeEnvEvento : public TMDFeWebService {
+class TMDFeEnvEvento : public dfe::TEnvioEventoDFe<TMDFeWebService, TEventoMDFe, TRetEventoMDFe> {
 public:
   TMDFeEnvEvento(TVstMDFe& AOwner, TEventoMDFe& Evento);
   ~TMDFeEnvEvento() override;
   const char* ClassName() const override { return "TMDFeEnvEvento"; }
   void Clear() override;
 
-  int64_t idLote = 0;
   TRetEventoMDFe& RetornoEvento() { return *FRetorno; }
 
 protected:
@@ -27,16 +27,11 @@ protected:
   void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
-  std::string MensagemDeRetorno() override;
-  std::string PrefixoArquivo() override;
-  void GravarRequisicao() override;
-  void GravarRetorno() override;
+  std::string PastaDoLote() override { return PastaEventos(); }
 
 private:
   std::string PastaEventos();
 
-  TEventoMDFe& FEvento;
-  std::unique_ptr<TRetEventoMDFe> FRetorno;
   std::string FCNPJ;
 };
 

@@ -27,17 +27,17 @@ bool TipoDoEstado(foundation::TfisTpEvento t) {
 
 }  // namespace
 
-TNFeEnvEvento::TNFeEnvEvento(TVstNFe& AOwner, TEventoNFe& Evento) : TNFeWebService(AOwner), FEvento(Evento) {
+TNFeEnvEvento::TNFeEnvEvento(TVstNFe& AOwner, TEventoNFe& Evento) : TEnvioEventoDFe(AOwner, Evento) {
   Clear();
 }
 
 TNFeEnvEvento::~TNFeEnvEvento() = default;
 
 void TNFeEnvEvento::Clear() {
-  TNFeWebService::Clear();
-  Identificar(stnEvento, lyRecepcaoEvento, "ped-eve", "eve");
+  TEnvioEventoDFe::Clear();
+  StatusComponente = stnEvento;
+  LayoutServico = lyRecepcaoEvento;
   CNPJ.clear();
-  FRetEventoNFe = std::make_unique<TRetEventoNFe>();
 }
 
 std::string TNFeEnvEvento::PastaArquivos(const std::string& CNPJDoEvento) {
@@ -110,7 +110,7 @@ void TNFeEnvEvento::DefinirDadosMsg() {
 bool TNFeEnvEvento::TratarResposta() {
   FEvento.idLote = idLote;
   ExtrairResposta({"nfeRecepcaoEventoResult", "nfeRecepcaoEventoNFResult", "nfeResultMsg"});
-  TRetEventoNFe& r = *FRetEventoNFe;
+  TRetEventoNFe& r = *FRetorno;
   LerRetorno(r);
   cStat = r.cStat;
   xMotivo = r.xMotivo;
@@ -145,14 +145,6 @@ bool TNFeEnvEvento::TratarResposta() {
     destino.XML = proc;
   }
   return true;
-}
-
-void TNFeEnvEvento::GravarRequisicao() { GravarNaPasta(PastaArquivos(CNPJ), true, true); }
-
-void TNFeEnvEvento::GravarRetorno() { GravarNaPasta(PastaArquivos(CNPJ), false, true); }
-
-std::string TNFeEnvEvento::MensagemDeRetorno() {
-  return dfe::ResumoDoEnvioDeEvento(*FRetEventoNFe);
 }
 
 }  // namespace nfe

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "dfe/envio_evento_dfe.h"
 #include "nfe/services/env_evento.h"
 #include "nfe/services/nfe_web_service.h"
 #include "rtl/numbers.h"
@@ -16,32 +17,25 @@
 
 namespace nfe {
 
-class TNFeEnvEvento : public TNFeWebService {
+class TNFeEnvEvento : public dfe::TEnvioEventoDFe<TNFeWebService, TEventoNFe, TRetEventoNFe> {
 public:
   TNFeEnvEvento(TVstNFe& AOwner, TEventoNFe& Evento);
   ~TNFeEnvEvento() override;
   const char* ClassName() const override { return "TNFeEnvEvento"; }
   void Clear() override;
 
-  int64_t idLote = 0;
   std::string CNPJ;
-  TRetEventoNFe& RetEventoNFe() { return *FRetEventoNFe; }
+  TRetEventoNFe& RetEventoNFe() { return *FRetorno; }
 
 protected:
   void DefinirURL() override;
   void DefinirServicoEAction() override;
   void DefinirDadosMsg() override;
   bool TratarResposta() override;
-  void GravarRequisicao() override;
-  void GravarRetorno() override;
-  std::string PrefixoArquivo() override { return rtl::IntToStr(idLote); }
-  std::string MensagemDeRetorno() override;
+  std::string PastaDoLote() override { return PastaArquivos(CNPJ); }
 
 private:
   std::string PastaArquivos(const std::string& CNPJDoEvento);
-
-  TEventoNFe& FEvento;
-  std::unique_ptr<TRetEventoNFe> FRetEventoNFe;
 };
 
 }  // namespace nfe
