@@ -128,6 +128,17 @@ protected:
     Bloco.LerXML(leitor);
   }
 
+  // The output of the writer G becomes XMLOriginal and its alerts Alertas;
+  // when NovoNome (the document's key may have changed), a NomeArquivo that
+  // is set becomes the document's own name in the same folder.
+  const std::string& GuardarGerado(const foundation::TGerador& G, bool NovoNome) {
+    SetXMLOriginal(G.ArquivoFormatoXML);
+    if (NovoNome && !NomeArquivo.empty())
+      NomeArquivo = CalcularNomeArquivoCompleto("", rtl::ExtractFilePath(NomeArquivo));
+    Alertas = G.ListaDeAlertas.Text();
+    return FXMLOriginal;
+  }
+
   // The signed text saved as the configuration asks, under NomeArquivo or
   // else the document's own full name (NomeArquivo unchanged).
   void SalvarAssinado(bool SalvarApenasProcessados) {

@@ -65,11 +65,7 @@ std::string Manifesto::GerarXML() {
     return ssl.CalcHash(chave, dfe::dgstSHA1, dfe::fhBase64, true);
   };
   FMDFeW->GerarXML();
-  SetXMLOriginal(FMDFeW->Gerador().ArquivoFormatoXML);
-  if (!NomeArquivo.empty() && FMDFeW->Gerador().ArquivoFormatoXML != anterior)
-    NomeArquivo = CalcularNomeArquivoCompleto("", rtl::ExtractFilePath(NomeArquivo));
-  Alertas = FMDFeW->Gerador().ListaDeAlertas.Text();
-  return FXMLOriginal;
+  return GuardarGerado(FMDFeW->Gerador(), FMDFeW->Gerador().ArquivoFormatoXML != anterior);
 }
 
 bool Manifesto::LerXML(const std::string& AXML) {

@@ -62,12 +62,7 @@ std::string NotaFiscal::GerarXML() {
   FNFeW->Opcoes().GerarTXTSimultaneamente = false;
 
   FNFeW->GerarXML();
-  SetXMLOriginal(FNFeW->Gerador().ArquivoFormatoXML);
-
-  if (!NomeArquivo.empty() && FNFe->infNFe.ID != idAnterior)
-    NomeArquivo = CalcularNomeArquivoCompleto("", rtl::ExtractFilePath(NomeArquivo));
-  Alertas = FNFeW->Gerador().ListaDeAlertas.Text();
-  return FXMLOriginal;
+  return GuardarGerado(FNFeW->Gerador(), FNFe->infNFe.ID != idAnterior);
 }
 
 bool NotaFiscal::LerXML(const std::string& AXML) {
