@@ -2,6 +2,7 @@
 // What the invoice and manifest receipt clients share: the polling of the
 // receipt of a sent lot, the handing of the processed lot's protocols to its
 // documents, and the summary lines of the answer.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,39 @@ namespace dfe {
 
 // The status code of a lot still being processed: another query follows.
 inline constexpr int kLoteEmProcessamento = 105;
+
+// A receipt-query client over its family's lot base: the authority's message
+// cMsg and xMsg, the answer Retorno it owns (recreated by Clear) and the
+// suffixes of the saved request and answer.
+template <class Base, class Retorno>
+class TReciboLoteDFe : public Base {
+public:
+  using Base::Base;
+
+  void Clear() override {
+    Base::Clear();
+    this->SufixoEnvio = "ped-rec";
+    this->SufixoResposta = "pro-rec";
+    cMsg = 0;
+    xMsg.clear();
+    FRetorno = std::make_unique<Retorno>();
+  }
+
+  int cMsg = 0;
+  std::string xMsg;
+
+protected:
+  // The answer read into FRetorno copied into the client (Msg := xMotivo);
+  // gives its cStat.
+  int CopiarRecibo() {
+    this->CopiarRetorno(*FRetorno);
+    cMsg = FRetorno->cMsg;
+    xMsg = FRetorno->xMsg;
+    return this->cStat;
+  }
+
+  std::unique_ptr<Retorno> FRetorno;
+};
 
 // Queries by Consultar (see ConsultarRecibo) while the lot is being
 // processed, with the waits and attempts of ws; the component's status is

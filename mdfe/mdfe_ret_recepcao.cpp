@@ -39,18 +39,13 @@ void MesclarProtocoloMDFe(TVstMDFe& Componente, TManifestos& Manifestos,
 // ---------------------------------------------------------------------------
 
 TMDFeWebServiceRecibo::TMDFeWebServiceRecibo(TVstMDFe& AOwner, TManifestos& Manifestos)
-    : TMDFeWebServiceLote(AOwner, Manifestos) {}
+    : TReciboLoteDFe(AOwner, Manifestos) {}
 
 TMDFeWebServiceRecibo::~TMDFeWebServiceRecibo() = default;
 
 void TMDFeWebServiceRecibo::Clear() {
-  TMDFeWebService::Clear();
+  TReciboLoteDFe::Clear();
   LayoutServico = lmRetRecepcao;
-  SufixoEnvio = "ped-rec";
-  SufixoResposta = "pro-rec";
-  xMsg.clear();
-  cMsg = 0;
-  FRetorno = std::make_unique<TRetConsReciMDFe>();
 }
 
 void TMDFeWebServiceRecibo::DefinirServicoEAction() {
@@ -66,13 +61,9 @@ void TMDFeWebServiceRecibo::DefinirDadosMsg() {
 
 int TMDFeWebServiceRecibo::LerResposta() {
   ExtrairResposta("mdfeRetRecepcaoResult");
-  TRetConsReciMDFe& r = *FRetorno;
-  r.Leitor().Arquivo = RetornoServico;
-  r.LerXML();
-  CopiarRetorno(r);
-  cMsg = r.cMsg;
-  xMsg = r.xMsg;
-  return cStat;
+  FRetorno->Leitor().Arquivo = RetornoServico;
+  FRetorno->LerXML();
+  return CopiarRecibo();
 }
 
 // ---------------------------------------------------------------------------

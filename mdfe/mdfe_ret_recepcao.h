@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dfe/recibo_lote.h"
 #include "dfe/resposta_soap.h"
 #include "mdfe/cons_reci_mdfe.h"
 #include "mdfe/mdfe_web_service.h"
@@ -13,15 +14,13 @@ namespace mdfe {
 
 // What the receipt clients share: the request consReciMDFe of Recibo and
 // the reading of its answer into MDFeRetorno and the client's fields.
-class TMDFeWebServiceRecibo : public TMDFeWebServiceLote {
+class TMDFeWebServiceRecibo : public dfe::TReciboLoteDFe<TMDFeWebServiceLote, TRetConsReciMDFe> {
 public:
   TMDFeWebServiceRecibo(TVstMDFe& AOwner, TManifestos& Manifestos);
   ~TMDFeWebServiceRecibo() override;
   void Clear() override;
 
   std::string Recibo;
-  int cMsg = 0;
-  std::string xMsg;
   TRetConsReciMDFe& MDFeRetorno() { return *FRetorno; }
 
 protected:
@@ -30,8 +29,6 @@ protected:
   void DefinirDadosMsg() override;
   // Reads the answer; gives its cStat.
   int LerResposta();
-
-  std::unique_ptr<TRetConsReciMDFe> FRetorno;
 };
 
 class TMDFeRetRecepcao : public TMDFeWebServiceRecibo {

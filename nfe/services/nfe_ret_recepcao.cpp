@@ -10,18 +10,13 @@
 namespace nfe {
 
 TNFeReciboBase::TNFeReciboBase(TVstNFe& AOwner, TNotasFiscais& Notas)
-    : TNFeWebServiceLote(AOwner, Notas, lyNfeRetAutorizacao, lyNfeRetRecepcao) {}
+    : TReciboLoteDFe(AOwner, Notas, lyNfeRetAutorizacao, lyNfeRetRecepcao) {}
 
 TNFeReciboBase::~TNFeReciboBase() = default;
 
 void TNFeReciboBase::Clear() {
-  TNFeWebService::Clear();
+  TReciboLoteDFe::Clear();
   LayoutServico = lyNfeRetRecepcao;
-  SufixoEnvio = "ped-rec";
-  SufixoResposta = "pro-rec";
-  xMsg.clear();
-  cMsg = 0;
-  FRetConsReciNFe = std::make_unique<TRetConsReciNFe>();
 }
 
 void TNFeReciboBase::DefinirServicoEAction() {
@@ -39,12 +34,8 @@ void TNFeReciboBase::DefinirDadosMsg() {
 int TNFeReciboBase::LerResposta() {
   ExtrairResposta(
       {"nfeRetAutorizacaoResult", "nfeRetAutorizacaoLoteResult", "nfeResultMsg", "nfeRetRecepcao2Result"});
-  TRetConsReciNFe& r = *FRetConsReciNFe;
-  LerRetorno(r);
-  CopiarRetorno(r);
-  cMsg = r.cMsg;
-  xMsg = r.xMsg;
-  return cStat;
+  LerRetorno(*FRetorno);
+  return CopiarRecibo();
 }
 
 std::string TNFeReciboBase::Resumo(bool Completa) {
@@ -59,7 +50,7 @@ TNFeRetRecepcao::TNFeRetRecepcao(TVstNFe& AOwner, TNotasFiscais& Notas) : TNFeRe
 
 void TNFeRetRecepcao::Clear() {
   // The protocols of the last answer, whose data the invoices lose below.
-  std::unique_ptr<TRetConsReciNFe> anterior = std::move(FRetConsReciNFe);
+  std::unique_ptr<TRetConsReciNFe> anterior = std::move(FRetorno);
   TNFeReciboBase::Clear();
   StatusComponente = stnRetRecepcao;
   // The invoices never keep a protocol of an earlier answer.
@@ -85,7 +76,7 @@ bool TNFeRetRecepcao::Executar() {
 bool TNFeRetRecepcao::TratarResposta() { return LerResposta() == dfe::kLoteEmProcessamento; }
 
 bool TNFeRetRecepcao::AtualizarNotas() {
-  TRetConsReciNFe& r = *FRetConsReciNFe;
+  TRetConsReciNFe& r = *FRetorno;
   const dfe::TConferenciaDoLote lote = dfe::MesclarProtocolosDoLote(
       *this, r.ProtNFe, FNotas, "Nota(s) não confirmadas:\r\n",
       [this](const TProtNFeCollectionItem& p) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dfe/recibo_lote.h"
 #include "dfe/resposta_soap.h"
 #include "nfe/services/cons_reci_nfe.h"
 #include "nfe/services/nfe_web_service.h"
@@ -14,17 +15,15 @@ namespace nfe {
 
 // What the polling and the one-shot receipt query share: the request, the
 // service names and the reading of the answer.
-class TNFeReciboBase : public TNFeWebServiceLote {
+class TNFeReciboBase : public dfe::TReciboLoteDFe<TNFeWebServiceLote, TRetConsReciNFe> {
 public:
   TNFeReciboBase(TVstNFe& AOwner, TNotasFiscais& Notas);
   ~TNFeReciboBase() override;
   void Clear() override;
 
   std::string nRec;
-  int cMsg = 0;
-  std::string xMsg;
 
-  TRetConsReciNFe& RetConsReciNFe() { return *FRetConsReciNFe; }
+  TRetConsReciNFe& RetConsReciNFe() { return *FRetorno; }
 
 protected:
   void DefinirServicoEAction() override;
@@ -33,8 +32,6 @@ protected:
   int LerResposta();
   // The summary lines up to "UF: " (Completa: also cMsg and xMsg).
   std::string Resumo(bool Completa);
-
-  std::unique_ptr<TRetConsReciNFe> FRetConsReciNFe;
 };
 
 class TNFeRetRecepcao : public TNFeReciboBase {
