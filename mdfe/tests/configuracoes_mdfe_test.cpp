@@ -43,6 +43,21 @@ TEST_F(ConfiguracoesMDFeTest, NewConfigurationHasTheDefaultsAndBuildsOnTheSaveFo
   EXPECT_TRUE(rtl::DirectoryExists(c.Arquivos().PathSalvar()));
 }
 
+// In the "MDFe" section the file group's keys follow the general group's, in their order.
+TEST_F(ConfiguracoesMDFeTest, SettingsFileListsTheFileGroupKeysInTheirOrder) {
+  rtl::TMemIniFile ini;
+  c.SalvarIni(ini);
+  const std::string texto = ini.GetText();
+  size_t p = texto.find("[MDFe]");
+  ASSERT_NE(p, std::string::npos) << texto;
+  for (const char* chave : {"VersaoDF=", "SalvarApenasMDFeProcessados=", "EmissaoPathMDFe=", "NormatizarMunicipios=",
+                            "PathMDFe=", "PathEvento=", "PathArquivoMunicipios=", "Download.PathDownload=",
+                            "Download.SepararPorNome="}) {
+    p = texto.find(std::string("\n") + chave, p);
+    ASSERT_NE(p, std::string::npos) << chave << "\n" << texto;
+  }
+}
+
 TEST_F(ConfiguracoesMDFeTest, SettingsFileRoundTripKeepsThePasswordEncrypted) {
   c.Geral().VersaoDF = ve300;
   c.Certificados().SetSenha("Senha-Do-Certificado-42");

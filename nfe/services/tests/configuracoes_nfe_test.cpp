@@ -52,6 +52,21 @@ TEST_F(ConfiguracoesNFeTest, DefaultsAndSetters) {
   EXPECT_EQ(d.Geral().CSC(), "ABC def 123");
 }
 
+// In the "NFe" section the file group's keys follow the general group's, in their order.
+TEST_F(ConfiguracoesNFeTest, SettingsFileListsTheFileGroupKeysInTheirOrder) {
+  rtl::TMemIniFile ini;
+  c().SalvarIni(ini);
+  const std::string texto = ini.GetText();
+  size_t p = texto.find("[NFe]");
+  ASSERT_NE(p, std::string::npos) << texto;
+  for (const char* chave : {"CamposFatObrigatorios=", "SalvarEvento=", "SalvarApenasNFeProcessadas=",
+                            "EmissaoPathNFe=", "NormatizarMunicipios=", "PathNFe=", "PathInu=", "PathEvento=",
+                            "PathArquivoMunicipios=", "Download.PathDownload=", "Download.SepararPorNome="}) {
+    p = texto.find(std::string("\n") + chave, p);
+    ASSERT_NE(p, std::string::npos) << chave << "\n" << texto;
+  }
+}
+
 TEST_F(ConfiguracoesNFeTest, SettingsFileKeepsTheCSCEncryptedAndReadsBack) {
   c().Geral().SetIdCSC("7");
   c().Geral().SetCSC("SEGREDO-DO-CSC-0123456789");

@@ -211,6 +211,22 @@ TEST_F(NotasFiscaisTest, SavedNamesAndTheirReadingBackWhateverTheCase) {
   EXPECT_EQ(vst_test::Msg([&] { vazia.EnviarEmail("a@b.c", "x"); }), "Componente VstMail não associado");
 }
 
+// The full name of each way of giving a name and a folder: a blank folder
+// stands for none, a name with a folder of its own keeps it.
+TEST_F(NotasFiscaisTest, FullNameOfEachWayOfGivingNameAndFolder) {
+  nfe::NotaFiscal& n = nfe_.NotasFiscais().Add();
+  n.NFe() = nfe::testing::MakeNFe55();
+  n.GerarXML();
+  const std::string nome = n.NumID() + "-nfe.xml";
+  struct Caso {
+    std::string nome, pasta, completo;
+  };
+  for (const Caso& k : {Caso{"", "", n.CalcularPathArquivo() + nome}, Caso{"", dir_ / "saida", dir_ / ("saida/" + nome)},
+                        Caso{"", "  ", nome}, Caso{"p.xml", dir_ / "d/", dir_ / "d/p.xml"},
+                        Caso{dir_ / "x/y.xml", dir_ / "ignorada", dir_ / "x/y.xml"}})
+    EXPECT_EQ(n.CalcularNomeArquivoCompleto(k.nome, k.pasta), k.completo) << "[" << k.nome << "] [" << k.pasta << "]";
+}
+
 TEST_F(NotasFiscaisTest, TheCertificateMustBelongToTheIssuer) {
   nfe::NotaFiscal& n = nfe_.NotasFiscais().Add();
   n.NFe() = nfe::testing::MakeNFe55();  // another company's CNPJ
