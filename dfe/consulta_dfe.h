@@ -1,9 +1,22 @@
 #pragma once
-// What the protocol queries of both document families share: the text that
-// holds a processed document together with the events of its answer.
+// What the protocol queries of both document families share: the key they
+// ask for, and the text that holds a processed document together with the
+// events of its answer.
 #include <string>
 
+#include "foundation/chave_acesso.h"
+#include "rtl/text.h"
+
 namespace dfe {
+
+// The digits of the access key Valor given to a query; raises Excecao
+// "Chave "<Valor as given>" inválida." when they are no valid key.
+template <class Excecao>
+std::string DigitosDaChave(const std::string& Valor) {
+  std::string digitos = rtl::KeepDigits(Valor);
+  if (!foundation::ValidarChaveAcesso(digitos)) throw Excecao("Chave \"" + Valor + "\" inválida.");
+  return digitos;
+}
 
 // The element names of that text, each family's own.
 struct TNomesDocumentoComEventos {

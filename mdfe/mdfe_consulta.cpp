@@ -4,7 +4,6 @@
 #include "dfe/dfe_ssl_util.h"
 #include "dfe/envio_pendente.h"
 #include "dfe/protocolos_lote.h"
-#include "foundation/chave_acesso.h"
 #include "foundation/codigos_ibge.h"
 #include "mdfe/manifestos.h"
 #include "mdfe/mdfe_ret_recepcao.h"
@@ -41,10 +40,7 @@ void TMDFeConsulta::Clear() {
 
 void TMDFeConsulta::SetChaveConsulta(const std::string& Valor) {
   if (Valor == FChave) return;
-  const std::string digitos = rtl::KeepDigits(Valor);
-  if (!foundation::ValidarChaveAcesso(digitos))
-    throw EVstMDFeException("Chave \"" + Valor + "\" inválida.");
-  FChave = digitos;
+  FChave = dfe::DigitosDaChave<EVstMDFeException>(Valor);
 }
 
 void TMDFeConsulta::DefinirURL() {

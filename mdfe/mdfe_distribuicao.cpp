@@ -3,7 +3,6 @@
 #include "dfe/envio_evento_dfe.h"
 #include "dfe/resposta_soap.h"
 #include "foundation/chave_acesso.h"
-#include "foundation/leitor.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"

@@ -4,7 +4,6 @@
 #include "foundation/codigos_ibge.h"
 #include "mdfe/manifestos.h"
 #include "mdfe/mensagem_mdfe.h"
-#include "rtl/numbers.h"
 #include "rtl/text.h"
 
 namespace mdfe {

@@ -7,8 +7,6 @@
 #include "mdfe/manifestos.h"
 #include "mdfe/proc_mdfe.h"
 #include "mdfe/vst_mdfe_exception.h"
-#include "rtl/files.h"
-#include "rtl/numbers.h"
 #include "rtl/text.h"
 
 namespace mdfe {

@@ -40,10 +40,7 @@ void TNFeConsulta::Clear() {
 
 void TNFeConsulta::DefinirChave(const std::string& Chave) {
   if (Chave == FchNFe) return;
-  const std::string digitos = rtl::KeepDigits(Chave);
-  if (!foundation::ValidarChaveAcesso(digitos))
-    throw EVstNFeException("Chave \"" + Chave + "\" inválida.");
-  FchNFe = digitos;
+  FchNFe = dfe::DigitosDaChave<EVstNFeException>(Chave);
 }
 
 void TNFeConsulta::DefinirURL() {

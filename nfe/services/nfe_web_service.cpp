@@ -8,7 +8,6 @@
 #include "nfe/model/proc_nfe.h"
 #include "nfe/services/notas_fiscais.h"
 #include "nfe/services/vst_nfe_exception.h"
-#include "rtl/files.h"
 #include "rtl/numbers.h"
 #include "rtl/text.h"
 
