@@ -642,15 +642,22 @@ void TGerador::GerarCampo(TFormatoCampo Tipo, std::string_view ID_, std::string_
         if (inteiro) parteInteira = static_cast<int64_t>(std::llround(v));
         formado = texto;
       }
-      // Digits beyond the N places (there are none unless the separator is odd).
-      const size_t p = formado.find(Opcoes.DecimalChar);
-      const size_t alem = p == std::string::npos ? static_cast<size_t>(n) : p + 1 + static_cast<size_t>(n);
-      int excesso = 0;
-      if (alem < formado.size() &&
-          rtl::TryStrToInt(std::string(formado.substr(alem, 10)), excesso) && excesso > 0) {
-        std::string msg(kCasasDecimais);
-        msg += rtl::IntToStr(n);
-        GerarAlerta(ID, TAG, Descricao, msg);
+      // Digits beyond the N places (there are none unless the separator is
+      // odd). Money is written with exactly N places after its one separator,
+      // which a separator other than a digit or "-" shows without a search.
+      const char separador = Opcoes.DecimalChar;
+      const bool separadorUnico = !(separador >= '0' && separador <= '9') && separador != '-';
+      if (!(moeda && separadorUnico)) {
+        const size_t p = formado.find(separador);
+        const size_t alem =
+            p == std::string::npos ? static_cast<size_t>(n) : p + 1 + static_cast<size_t>(n);
+        int excesso = 0;
+        if (alem < formado.size() &&
+            rtl::TryStrToInt(std::string(formado.substr(alem, 10)), excesso) && excesso > 0) {
+          std::string msg(kCasasDecimais);
+          msg += rtl::IntToStr(n);
+          GerarAlerta(ID, TAG, Descricao, msg);
+        }
       }
       const bool imprimivel = Opcoes.DecimalChar >= 0x20 && Opcoes.DecimalChar <= 0x7E;
       if (Opcoes.SuprimirDecimais && inteiro) {

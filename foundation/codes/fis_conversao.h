@@ -65,14 +65,26 @@ class TTabelaPares {
     for (std::size_t i = 0; i < N; ++i) {
       codigos_[i] = linhas[i].Codigo;
       valores_[i] = static_cast<int>(linhas[i].Valor);
+      ultimaLinha_[i] = -1;
     }
+    for (std::size_t i = 0; i < N; ++i)
+      if (valores_[i] >= 0 && static_cast<std::size_t>(valores_[i]) < N)
+        ultimaLinha_[static_cast<std::size_t>(valores_[i])] = static_cast<int>(i);
   }
 
   E ParaValor(bool& ok, std::string_view texto) const {
     return static_cast<E>(CodigoToEnum(ok, texto, codigos_, valores_));
   }
+  // EnumToCodigo's answer; for the values below N (nearly all: the tables
+  // list an enumeration's ordinals) without going through the rows, since
+  // the writer asks for several codes in every item.
   std::string ParaCodigo(E valor) const {
-    return EnumToCodigo(static_cast<int>(valor), codigos_, valores_);
+    const int v = static_cast<int>(valor);
+    if (v >= 0 && static_cast<std::size_t>(v) < N) {
+      const int linha = ultimaLinha_[static_cast<std::size_t>(v)];
+      return linha < 0 ? std::string() : std::string(codigos_[static_cast<std::size_t>(linha)]);
+    }
+    return EnumToCodigo(v, codigos_, valores_);
   }
 
   constexpr std::span<const std::string_view> Codigos() const { return codigos_; }
@@ -81,6 +93,8 @@ class TTabelaPares {
  private:
   std::array<std::string_view, N> codigos_{};
   std::array<int, N> valores_{};
+  // For each value below N, its last row (-1: none).
+  std::array<int, N> ultimaLinha_{};
 };
 
 template <typename E, std::size_t N>

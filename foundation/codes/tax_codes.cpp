@@ -272,19 +272,17 @@ TfisMotivoDesoneracaoICMS StrToMotivoDesoneracaoICMS(bool& ok, std::string_view 
   return kMotivoDesoneracaoICMS.ParaValor(ok, s);
 }
 
-std::string CstIpiToStr(TfisCstIpi v) { return EnumToCodigo(v, kCodigosCstIpi, kOrdinaisIpi); }
+std::string CstIpiToStr(TfisCstIpi v) { return EnumToCodigoTabela(v, kCodigosCstIpi); }
 TfisCstIpi StrToCstIpi(bool& ok, std::string_view s) {
   return static_cast<TfisCstIpi>(CodigoToEnum(ok, s, kCodigosCstIpi, kOrdinaisIpi));
 }
 
-std::string CstPisToStr(TfisCstPis v) { return EnumToCodigo(v, kCodigosCstPisCofins, kOrdinaisPisCofins); }
+std::string CstPisToStr(TfisCstPis v) { return EnumToCodigoTabela(v, kCodigosCstPisCofins); }
 TfisCstPis StrToCstPis(bool& ok, std::string_view s) {
   return static_cast<TfisCstPis>(CodigoToEnum(ok, s, kCodigosCstPisCofins, kOrdinaisPisCofins));
 }
 
-std::string CstCofinsToStr(TfisCstCofins v) {
-  return EnumToCodigo(v, kCodigosCstPisCofins, kOrdinaisPisCofins);
-}
+std::string CstCofinsToStr(TfisCstCofins v) { return EnumToCodigoTabela(v, kCodigosCstPisCofins); }
 TfisCstCofins StrToCstCofins(bool& ok, std::string_view s) {
   return static_cast<TfisCstCofins>(CodigoToEnum(ok, s, kCodigosCstPisCofins, kOrdinaisPisCofins));
 }

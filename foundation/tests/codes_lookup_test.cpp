@@ -88,6 +88,15 @@ TEST(TabelaPares, TypedTableKeepsRowOrder) {
   EXPECT_EQ(tabela.ParaCodigo(corCinza), "C");
 }
 
+TEST(TabelaPares, CodeOfAValueIsThePairListsOwn) {
+  // The rows of kCodigos/kValores: values above the row count, missing, twice.
+  enum Valor : int {};
+  constexpr auto tabela = TabelaPares<Valor>({{"A", Valor{7}}, {"", Valor{3}}, {"b", Valor{1}},
+                                              {"X", Valor{2}}, {"b", Valor{5}}, {"Z", Valor{2}}});
+  for (int v = -2; v <= 9; ++v)
+    EXPECT_EQ(tabela.ParaCodigo(Valor{v}), EnumToCodigo(v, kCodigos, kValores)) << v;
+}
+
 // The national table of federative units, read down each pair of columns.
 struct UF {
   const char* sigla;

@@ -144,6 +144,10 @@ std::vector<CasoCampo> Casos() {
       {"decimal2 moeda", fcDecimal2, 1, 15, 1, rtl::Currency::FromRaw(26750),
        "<campo>2.68</campo>", {}},
       {"decimal2 moeda zero", fcDecimal2, 1, 15, 0, rtl::Currency(), "", {}},
+      // A separator that also stands for the sign is found before the places.
+      {"decimal2 moeda separador menos", fcDecimal2, 1, 15, 1, rtl::Currency::FromRaw(-12500),
+       "<campo>-1-25</campo>", {"Numero máximo de casas decimais permitidas 2"},
+       Opcoes{.decimal = '-'}},
       {"decimal2 suprimir inteiro", fcDecimal2, 1, 4, 1, 7.0, "<campo>7</campo>", {},
        Opcoes{.suprimir = true}},
       {"decimal2 suprimir fracao", fcDecimal2, 1, 4, 1, 7.5, "<campo>7.50</campo>", {},
