@@ -3,10 +3,13 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlschemas.h>
+#include <openssl/evp.h>
 
 #include <cstring>
+#include <memory>
 #include <string_view>
 
+#include "dfe/backends/certificado_openssl.h"
 #include "dfe/backends/xml_lib.h"
 #include "dfe/backends/xml_texto.h"
 #include "dfe/dfe_ssl.h"
@@ -299,19 +302,31 @@ bool AssinarSemArvore(TDFeSSL& ssl, std::string_view texto, const std::string& d
   } catch (const rtl::Exception&) {
     return false;  // the tree road reports it, after any fault of the text itself
   }
-  std::string canonico;
+  // The signed element's digest is taken as its canonical form is made,
+  // without a copy of the form (a digest is the same whoever computes it).
   xmllib::TResumoTexto resumo;
   const std::string local = NomeLocal(uri.empty() ? docElement : infElement);
-  if (!xmllib::CanonizarTexto(texto, {local, atributoId, uri}, canonico, &resumo) ||
-      resumo.BarraMaior || resumo.Assinatura)
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), DigestOpenSSL(digest), nullptr) != 1) return false;
+  bool digerido = true;
+  size_t tamanho = 0;
+  const xmllib::TConsumidorTexto digerir = [&](std::string_view parte) {
+    tamanho += parte.size();
+    if (EVP_DigestUpdate(ctx.get(), parte.data(), parte.size()) != 1) digerido = false;
+  };
+  if (!xmllib::CanonizarTexto(texto, {local, atributoId, uri}, digerir, &resumo) || !digerido ||
+      tamanho == 0 || resumo.BarraMaior || resumo.Assinatura)
     return false;
+  unsigned char bytes[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), bytes, &n) != 1) return false;
+  const std::string valorDigest =
+      rtl::Trim(rtl::EncodeBase64(std::string_view(reinterpret_cast<const char*>(bytes), n)));
 
   std::string modelo = foundation::GerarSignatureTemplate(uri, true, idSignature, ssl.SSLDgst);
   std::string assinatura;
   if (!xmllib::SalvarTexto(modelo, assinatura)) return false;
-  if (!PreencherTexto(assinatura, "DigestValue",
-                      ssl.CalcHash(canonico, digest, fhBase64, false)))
-    return false;
+  if (!PreencherTexto(assinatura, "DigestValue", valorDigest)) return false;
   std::string signedInfo;
   if (!xmllib::CanonizarTexto(assinatura, {"SignedInfo", "", ""}, signedInfo) ||
       !PreencherTexto(assinatura, "SignatureValue",

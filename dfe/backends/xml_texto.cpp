@@ -101,8 +101,9 @@ constexpr size_t kTamanhoMaximo = 8u << 20;
 // reference or character the form writes otherwise, CDATA) is rewritten.
 class TVarredura {
 public:
-  TVarredura(std::string_view xml, TModo modo, const TElementoProcurado& alvo, std::string& saida)
-      : xml_(xml), modo_(modo), alvo_(alvo), saida_(saida) {}
+  TVarredura(std::string_view xml, TModo modo, const TElementoProcurado& alvo, std::string& saida,
+             const TConsumidorTexto* consumidor = nullptr)
+      : xml_(xml), modo_(modo), alvo_(alvo), saida_(saida), consumidor_(consumidor) {}
 
   bool Executar(TResumoTexto* resumo) {
     saida_.clear();
@@ -141,6 +142,7 @@ public:
     if (modo_ == TModo::Salvo) return true;
     if (!achou_ && !temReserva_) return false;
     if (!achou_) saida_.swap(reserva_);
+    if (consumidor_ && !saida_.empty()) (*consumidor_)(saida_);
     return true;
   }
 
@@ -150,6 +152,9 @@ private:
   TModo modo_;
   const TElementoProcurado& alvo_;
   std::string& saida_;
+  // When given, what goes to saida_ is handed over on the way: the runs of
+  // the source as views, the rewritten places from saida_.
+  const TConsumidorTexto* consumidor_;
   std::vector<TAberto> abertos_;
   // The attributes of the start tag being read: the first nAtributos_.
   std::vector<TAtributo> atributos_;
@@ -177,7 +182,13 @@ private:
   // goes out as it stands, and the caller appends the new form.
   std::string& Reescrever(size_t de, size_t ate) {
     std::string& out = *destino_;
-    out.append(xml_.data() + copia_, de - copia_);
+    if (consumidor_ && destino_ == &saida_) {
+      if (!out.empty()) (*consumidor_)(out);
+      out.clear();
+      if (de > copia_) (*consumidor_)(xml_.substr(copia_, de - copia_));
+    } else {
+      out.append(xml_.data() + copia_, de - copia_);
+    }
     copia_ = ate;
     return out;
   }
@@ -495,7 +506,7 @@ private:
       if (Escrevendo()) {
         profundidade_ = abertos_.size() + 1;
         destino_->clear();
-        destino_->reserve(xml_.size() - inicio + 64);
+        if (!consumidor_ || destino_ != &saida_) destino_->reserve(xml_.size() - inicio + 64);
         copia_ = inicio;
         if (comId) achou_ = true;
       }
@@ -718,6 +729,14 @@ bool CanonizarTexto(std::string_view xml, const TElementoProcurado& alvo, std::s
   if (v.Executar(resumo)) return true;
   saida.clear();
   return false;
+}
+
+bool CanonizarTexto(std::string_view xml, const TElementoProcurado& alvo,
+                    const TConsumidorTexto& consumidor, TResumoTexto* resumo) {
+  if (alvo.Nome.empty()) return false;
+  std::string pendente;
+  TVarredura v(xml, TModo::Canonico, alvo, pendente, &consumidor);
+  return v.Executar(resumo);
 }
 
 bool SalvarTexto(std::string_view xml, std::string& saida) {

@@ -6,6 +6,7 @@
 // declaration. Anything else (comments, instructions, a DOCTYPE,
 // prefixes, names outside ASCII) and any well-formedness error gives false,
 // so that the caller takes the tree road, which reports the error.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,14 @@ struct TResumoTexto {
 // is not of the simple form or holds no such element.
 bool CanonizarTexto(std::string_view xml, const TElementoProcurado& alvo, std::string& saida,
                     TResumoTexto* resumo = nullptr);
+
+// The same canonical form handed to consumidor in pieces, in order, as the
+// pass makes it (most of it as views of xml), for a digest taken without
+// the form being copied. The pieces already handed over stand when the
+// answer is false.
+using TConsumidorTexto = std::function<void(std::string_view)>;
+bool CanonizarTexto(std::string_view xml, const TElementoProcurado& alvo,
+                    const TConsumidorTexto& consumidor, TResumoTexto* resumo = nullptr);
 
 // The root element as SalvarElemento writes it once parsed: namespace
 // declaration first, empty elements with an end tag, line breaks in text as

@@ -220,7 +220,14 @@ TEST(CanonizacaoDoTexto, SignatureWithoutTreeIsTheTreeRoadsSignature) {
   const std::string detEvento = "<detEvento versao=\"1.00\"";
   barraNoValor.replace(barraNoValor.find(detEvento), detEvento.size(),
                        detEvento + " x=\"a/>\"");
+  // Places the canonical form writes otherwise inside the signed element:
+  // its digest is taken over the rewritten pieces and the runs between them.
+  std::string reescrita = vst_test::LerArquivo(fonte + "/nfe/model/fuzz/corpus/nfe55_400.xml");
+  reescrita.replace(reescrita.find("<det nItem=\"1\">"), 15, "<det  nItem='1' >");
+  reescrita.replace(reescrita.find("PARAFUSO"), 8, "PAR&#65;FUSO&gt;");
+  reescrita.replace(reescrita.find("CHAVE"), 5, "<![CDATA[CH&VE]]>");
   const Caso casos[] = {
+      {reescrita, "NFe", "infNFe", vst_test::kNsNFe},
       {barraNoTexto, "inutNFe", "infInut", vst_test::kNsNFe},
       {barraNoValor, "evento", "infEvento", vst_test::kNsNFe},
       {vst_test::Dados("evento-cancelamento.xml"), "evento", "infEvento", vst_test::kNsNFe},
