@@ -80,20 +80,9 @@ public:
 // The authority's registration of a processed event of the batch, and the
 // event itself, but for the document's key, whose name each family has its
 // own.
-class TRetInfEventoDoProc {
+class TRetInfEventoDoProc : public TCamposRegistroEvento {
 public:
-  std::string Id;
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cOrgao = 0;
-  int cStat = 0;
-  std::string xMotivo;
-  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
-  std::string xEvento;
-  int nSeqEvento = 0;
   std::string CNPJDest;
-  rtl::TDateTime dhRegEvento = 0;
-  std::string nProt;
 };
 
 template <class TDet, class TRet>

@@ -79,20 +79,9 @@ protected:
 };
 
 // The authority's registration of one event, but for the document's key.
-class TRetInfEventoDFe {
+class TRetInfEventoDFe : public TCamposRegistroEvento {
 public:
-  std::string Id;
   std::string NomeArquivo;  // the saved processed event
-  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
-  std::string verAplic;
-  int cOrgao = 0;
-  int cStat = 0;
-  std::string xMotivo;
-  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
-  std::string xEvento;
-  int nSeqEvento = 0;
-  rtl::TDateTime dhRegEvento = 0;
-  std::string nProt;  // the event's registration protocol
   // The answer's infEvento element as received (or the processed event built from it).
   std::string XML;
 };

@@ -11,6 +11,27 @@
 #include "foundation/codes/event_codes.h"
 #include "foundation/leitor.h"
 #include "foundation/leitor_campos.h"
+#include "rtl/datetime.h"
+
+namespace dfe {
+
+// The fields of the authority's registration of one event (an answer's
+// infEvento) that every holder of it has, but for the document's key.
+struct TCamposRegistroEvento {
+  std::string Id;
+  foundation::TfisTipoAmbiente tpAmb = foundation::taProducao;
+  std::string verAplic;
+  int cOrgao = 0;
+  int cStat = 0;
+  std::string xMotivo;
+  foundation::TfisTpEvento tpEvento = foundation::teNaoMapeado;
+  std::string xEvento;
+  int nSeqEvento = 0;
+  rtl::TDateTime dhRegEvento = 0;
+  std::string nProt;  // the event's registration protocol
+};
+
+}  // namespace dfe
 
 namespace dfe::mensagem {
 
